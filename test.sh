@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test through ctest.
+#   ./test.sh              normal build in build/
+#   ./test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/
+# Extra arguments after the options go to ctest (for example -R engine_core).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+build=build
+cmake_args=()
+if [[ "${1:-}" == "--sanitize" ]]; then
+  shift
+  build=build-sanitize
+  cmake_args+=(-DQV_SANITIZE=ON)
+fi
+
+./tools/install-deps.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_args[@]}"
+cmake --build "$build"
+
+jobs=$(nproc 2>/dev/null || echo 2)
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Sound tests use SDL's dummy driver; display tests get a private X server below.
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
+ctest_cmd=(ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@")
+if command -v xvfb-run >/dev/null 2>&1; then
+  # -a picks a free display number, so parallel runs on one machine do not collide.
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "${ctest_cmd[@]}"
+else
+  echo "test.sh: xvfb-run not found; display tests will fail" >&2
+  "${ctest_cmd[@]}"
+fi
