@@ -39,6 +39,8 @@ function(qv_tests name)
   add_executable(${name}_tests ${test_sources})
   target_compile_options(${name}_tests PRIVATE ${QV_WARNINGS})
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  # Tests read the demo data (engine scripts) from the source tree.
+  target_compile_definitions(${name}_tests PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads ${ARG_DEPS})
   set(props TIMEOUT 300)
   if(ARG_LABELS)

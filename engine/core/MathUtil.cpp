@@ -12,9 +12,9 @@ float distance(float x1, float y1, float x2, float y2) {
     return static_cast<float>(std::sqrt(static_cast<double>(sum)));
 }
 
-float closestPointOnSegment(const Point_t& p, const Point_t& a, const Point_t& b, Point_t* out) {
+float closestPointOnSegment(const Point_t<float>& p, const Point_t<float>& a, const Point_t<float>& b, Point_t<float>* out) {
     // Everything is read before `out` is written, since out may be one of the inputs.
-    const Point_t pt = p, from = a, to = b;
+    const Point_t<float> pt = p, from = a, to = b;
     float t1 = (pt.x - from.x) * (to.x - from.x) + (pt.y - from.y) * (to.y - from.y);
     if (t1 < 0.0f) {
         if (out) *out = from;
@@ -31,7 +31,7 @@ float closestPointOnSegment(const Point_t& p, const Point_t& a, const Point_t& b
             *out = from;  // equal ends: the projection would be 0 / 0
         } else {
             float t = t1 / sum;
-            *out = Point_t{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+            *out = Point_t<float>{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
         }
     }
     return 0.0f;

@@ -12,7 +12,7 @@ float distance(float x1, float y1, float x2, float y2);
 // any argument). Returns a negative value when p projects before `a` (out = a), a positive one
 // when it projects beyond `b` (out = b; the overshoot along the direction times the length),
 // and 0 when it projects onto the segment. A segment with equal ends gives `a` and 0.
-float closestPointOnSegment(const Point_t& p, const Point_t& a, const Point_t& b, Point_t* out);
+float closestPointOnSegment(const Point_t<float>& p, const Point_t<float>& a, const Point_t<float>& b, Point_t<float>* out);
 
 // Remainder with the sign of the divisor: in [0, b) for b > 0, in (b, 0] for b < 0.
 // positiveModulo(next(32), n) is how callers draw an integer below n. A divisor of 0 gives 0.

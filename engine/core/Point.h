@@ -2,10 +2,13 @@
 
 namespace QV {
 
-// A 2-D point or vector in floats; a plain value, copied freely.
+// A 2-D point or vector; a plain value, copied freely. The engine uses Point_t<float>.
+template <typename T>
 struct Point_t {
-    float x = 0.0f;
-    float y = 0.0f;
+    T x = T();
+    T y = T();
+
+    bool operator==(const Point_t&) const = default;
 };
 
 }  // namespace QV

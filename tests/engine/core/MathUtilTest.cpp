@@ -7,7 +7,7 @@
 
 namespace {
 
-using QV::Point_t;
+using Point_t = QV::Point_t<float>;
 
 TEST(MathUtil, DistanceIsEuclidean) {
     const struct {
