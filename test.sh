@@ -18,11 +18,26 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_args[@]}"
 cmake --build "$build"
 
+# The fuzz targets (clang, ASan + UBSan) run over their seeds and briefly beyond, before the
+# suite, so that ctest's summary stays the last line. QV_SKIP_FUZZ=1 skips them locally.
+if [[ "$build" == build && "${QV_SKIP_FUZZ:-0}" != 1 ]]; then
+  mkdir -p build
+  if ./tools/run-fuzz.sh > build/fuzz.log 2>&1; then
+    grep '^run-fuzz:' build/fuzz.log || true
+  else
+    tail -n 60 build/fuzz.log
+    echo "test.sh: fuzzing failed (full log: build/fuzz.log)" >&2
+    exit 1
+  fi
+fi
+
 jobs=$(nproc 2>/dev/null || echo 2)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Sound tests use SDL's dummy driver; display tests get a private X server below.
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+# A message box the tests did not expect is logged and answered, never shown: nothing may block.
+export QV_MESSAGE_BOX=log
 
 ctest_cmd=(ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@")
 if command -v xvfb-run >/dev/null 2>&1; then

@@ -20,7 +20,9 @@ public:
     // Calls the table's "layout" function (found through the class too), when there is one.
     virtual void layout();
     // Applies a description: a nested "setup" table first, then self:copySetupTable(desc),
-    // then a callable "init" is stored into the table.
+    // then a callable "init" is stored into the table. Overrides read their own keys and call
+    // this. A nested "setup" that leads back to a description being applied to this object is
+    // skipped with a log line.
     virtual void setup(const LuaVar& desc);
 
     // Creates the table when needed and sets its metatable to the script class `className`.

@@ -29,7 +29,10 @@ public:
     ~LuaState() override;  // closes the interpreter when still open
 
     // Creates the interpreter and the global environment; false (L stays null) on failure.
+    // True at once when already open; false after close(): handles made before the close hold
+    // references into the old registry, so a closed state is never opened again.
     bool init();
+    // After this every handle of the state reads as nil and releases nothing when destroyed.
     void close();
     bool isOpen() const { return L != nullptr; }
     static lua_State* getRawState(const LuaState* state) { return state ? state->L : nullptr; }
@@ -72,9 +75,12 @@ public:
     const QVVector<utf8string>& getLoadedFiles() const { return loadedFiles; }
 
 private:
+    void rememberRun(const utf8string& text, int kind);
+
     lua_State* L = nullptr;
     QVVector<RunRecord> runs;
     QVVector<utf8string> loadedFiles;
+    bool closed = false;
 };
 
 // The application's Lua state, for code that has no other way to reach it (scriptable objects

@@ -11,7 +11,7 @@ public:
     LuaTableRef() = default;
     LuaTableRef(const LuaVar& table, const LuaVar& key);
 
-    // Reading.
+    // Reading. A reference into nil reads nil, like getField.
     LuaVar get() const;
     operator LuaVar() const { return get(); }
     void push() const;
@@ -22,7 +22,7 @@ public:
 
     // Writing. A value without a state stores nil.
     LuaTableRef& operator=(const LuaVar& v);
-    LuaTableRef& operator=(const LuaTableRef& other);
+    LuaTableRef& operator=(const LuaTableRef& other);  // stores other's value; does not rebind
     void assignString(const utf8string& text);
     void assignFromStack();  // the top value, which is popped
     void setNewTable();

@@ -12,14 +12,15 @@ class LuaState;
 class LuaTableRef;
 class LuaStackRef;
 class LuaObject;
+struct LuaVarAccess;
 
 // A handle on one Lua value, kept alive by a reference in the Lua registry of its state.
 // ref: -2 empty (nothing looked at), -1 nil (never a registry slot), 0.. a registry reference.
 // Copies share tables, functions and userdata. A handle must not outlive its LuaState; after
 // close() the only valid operation is destruction, which then releases nothing.
 // Every operation that can raise a Lua error (metamethods, indexing a non-table, allocation) runs
-// inside a protected C call, so a failure yields nil and never unwinds through native frames.
-// Main thread only.
+// inside a protected C call, so a failure yields nil (and one log line) and never unwinds through
+// native frames. Main thread only.
 class LuaVar {
 public:
     static constexpr int32_t kEmpty = -2;
@@ -47,7 +48,7 @@ public:
     void setNil();
     void takeFromStack(int index);  // takes the slot's value and removes the slot (-1: pops)
     void popFromStack();
-    void push() const;              // pushes the value (nil for empty / nil / stateless)
+    void push() const;              // pushes the value (nil for empty / nil); nothing without an interpreter
     lua_State* getRawState() const;
     LuaState* getState() const { return state; }
     int32_t getRef() const { return ref; }
@@ -120,13 +121,14 @@ public:
     void ensureTable();
     LuaVar newTable() const;
     LuaVar getGlobals() const;
+    // A nil handle first becomes a table; the value goes to #t + 1 (raw, as table.insert does).
     LuaVar appendValue(const LuaVar& v);
     LuaVar appendObject(const LuaObject* object);
     LuaVar appendTable();
     int countEntries() const;
     int length() const;
     LuaVar getMetatable() const;
-    void setMetatable(const LuaVar& metatable);
+    void setMetatable(const LuaVar& metatable);  // tables only; nil removes it
     LuaVar getGettersTable();  // raw "__getters", created when nil
     LuaVar getSettersTable();  // raw "__setters", created when nil
     // Stores a value raw under a text key; an empty value stores nil.
@@ -139,7 +141,11 @@ public:
     // Description callbacks given as code text. Only for description tables from the data
     // packages: these run the text as code, so never use them on save files, the clipboard,
     // dropped files or the network.
+    // compileCallbackField: a string field becomes the result of running "return " .. text,
+    // stored back raw when that (or the field itself) is callable.
     void compileCallbackField(const utf8string& key);
+    // Runs `code` as the body of a function of `self` (this value, passed through the global
+    // "_this", which is cleared afterwards even when the code does not compile).
     LuaVar runWithSelf(const utf8string& code) const;
 
     LuaVar serialize(const utf8string& name, const utf8string& path, bool scramble, int number) const;
@@ -172,31 +178,44 @@ public:
     bool operator==(const LuaVar& other) const;  // raw equality of the values
 
     // Iteration over the pairs of a table, in Lua's next order.
-    class iterator {
-    public:
-        iterator() = default;  // the end
-        explicit iterator(const LuaVar& table);
-        explicit iterator(const LuaTableRef& ref);
-        iterator& operator++();
-        const LuaVar& key() const { return k; }
-        const LuaVar& value() const { return v; }
-        bool operator==(const iterator& other) const;
-        bool operator!=(const iterator& other) const { return !(*this == other); }
-        bool atEnd() const { return table.isNil(); }
-
-    private:
-        LuaVar table;
-        LuaVar k;
-        LuaVar v;
-    };
-    iterator begin() const { return iterator(*this); }
-    iterator end() const { return iterator(); }
+    class iterator;
+    iterator begin() const;
+    iterator end() const;
 
 private:
     friend class LuaTableRef;
+    friend struct LuaVarAccess;
+    void release();  // gives the reference back; the handle keeps its state
+
     LuaState* state = nullptr;
     int32_t ref = kEmpty;
 };
+
+// The iterator over the pairs of a table. An iterator whose table is nil is the end; iterating a
+// value that is not a table yields no pairs. Changing the table's keys during a walk has Lua's
+// usual effect on next. Main thread only.
+class LuaVar::iterator {
+public:
+    iterator() = default;  // the end
+    explicit iterator(const LuaVar& table);
+    explicit iterator(const LuaTableRef& ref);
+    iterator& operator++();
+    const LuaVar& key() const { return k; }
+    const LuaVar& value() const { return v; }
+    // For range-for: the iterator itself stands for the current pair.
+    const iterator& operator*() const { return *this; }
+    bool operator==(const iterator& other) const;
+    bool operator!=(const iterator& other) const { return !(*this == other); }
+    bool atEnd() const { return table.isNil(); }
+
+private:
+    LuaVar table;
+    LuaVar k;
+    LuaVar v;
+};
+
+inline LuaVar::iterator LuaVar::begin() const { return iterator(*this); }
+inline LuaVar::iterator LuaVar::end() const { return iterator(); }
 
 // The integer counterpart of the float and bool readers.
 template <typename Obj, typename Setter>

@@ -4,14 +4,21 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/core/LuaState.h"
+#include "engine/core/LuaVar.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
 #include "platform/system/MessageBox.h"
+#include "platform/window/SdlMessageBox.h"
+#include "platform/system/SystemInfo.h"
+#include "platform/system/UrlLauncher.h"
 
 namespace QV {
 namespace {
 using platform::sys::MessageBoxAnswer;
 using platform::sys::MessageBoxButtons;
+
+constexpr const char* kBuildRevision = "1000";
 
 MessageBoxButtons buttonsFor(int buttonSet) {
     switch (buttonSet) {
@@ -36,9 +43,65 @@ int resultFor(MessageBoxAnswer answer) {
     }
     return 2;  // no choice made counts as cancel
 }
+
+// A global of the application's Lua state; nil when there is no open state.
+LuaVar applicationGlobal(const char* name) {
+    LuaState* lua = getApplicationLuaState();
+    if (!lua || !lua->isOpen()) return LuaVar();
+    return lua->getGlobals().getField(name);
+}
 }  // namespace
 
+// ---- Time
+
+void beginTimerPeriod() {}
+void endTimerPeriod() {}
+
 uint32_t getTimeMs() { return static_cast<uint32_t>(platform::sys::monotonicMs()); }
+
+int64_t getUnixTime() { return platform::sys::unixTime(); }
+
+// ---- Screen, input and clipboard: the window layer answers these once it exists.
+
+int getScreenWidth() { return 0; }
+int getScreenHeight() { return 0; }
+WorkArea getWorkArea() { return {}; }
+int getColorDepth() { return 0; }
+
+bool isKeyDown(int32_t) { return false; }
+int32_t virtualKeyToEngineKey(int32_t) { return 0; }
+Point_t<float> getCursorPosition(GameWindow*) { return {}; }
+bool pumpWindowMessage() { return false; }
+
+utf8string getClipboardText(GameWindow*) { return {}; }
+void setClipboardText(const utf8string&) {}
+
+// ---- Settings
+
+utf8string getLanguage() {
+    LuaVar language = applicationGlobal("language");
+    return language.isString() ? language.toString() : utf8string("English");
+}
+
+bool isFacebookEnabled() {
+    LuaVar enabled = applicationGlobal("doFacebook");
+    return enabled.isBoolean() ? enabled.toBool() : true;
+}
+
+utf8string getBuildRevision() { return kBuildRevision; }
+utf8string getUniqueDeviceId() { return {}; }
+
+// ---- Shell, desktop and system settings
+
+bool shellOpen(GameWindow*, const utf8string& file, const utf8string&, const utf8string&) {
+    return platform::sys::openUrl(file.str());
+}
+
+bool setDesktopWallpaper(const utf8string&, int) { return false; }
+
+bool writeRegistryString(const utf8string&, const utf8string&, const utf8string&, bool) { return false; }
+
+// ---- Messages and log
 
 void log(const utf8string& text, const utf8string& context) {
     if (context.empty()) {
@@ -65,8 +128,17 @@ void logf(const char* fmt, ...) {
 
 int showMessageBox(const utf8string& text, const utf8string& caption, int buttonSet,
                    const utf8string&, const utf8string&, const utf8string&, void*) {
+    // Real boxes are SDL's; a handler a test installs still comes first, and without a screen
+    // (or with QV_MESSAGE_BOX=log) the SDL side logs the request and answers "no choice".
+    static const bool sdlBoxes =
+        (platform::sys::setFallbackMessageBoxHandler(&platform::window::showSdlMessageBox), true);
+    (void)sdlBoxes;
     platform::sys::MessageBoxRequest request{text.str(), caption.str(), buttonsFor(buttonSet)};
     return resultFor(platform::sys::showMessageBox(request));
 }
+
+// ---- Text
+
+utf8string ansiToUtf8(const char* text) { return utf8string(text); }
 
 }  // namespace QV

@@ -1,16 +1,134 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/core/Point.h"
 #include "engine/core/utf8string.h"
 
 namespace QV {
+class GameWindow;
 
-// The engine's free functions for machine services: time, the log and modal message boxes.
-// They keep no state of their own; everything here may be called from any thread.
+// The engine's free functions for machine services: time, machine facts, the settings scripts
+// choose, the browser, message boxes, the log and text conversions. They keep no state of their
+// own and reach the machine only through platform/. getTimeMs and the log may be called from any
+// thread; the rest belong to the main thread (the Lua readers must, the others by habit).
+//
+// Things this system deliberately does not do answer "no": registry writes and the desktop
+// wallpaper. The window queries (keys, cursor, clipboard, screen) answer "nothing" until the
+// window layer provides them.
+
+// ---- Time
+
+// Kept for the frame clock's bracketing; the monotonic clock needs no timer resolution request.
+void beginTimerPeriod();
+void endTimerPeriod();
 
 // Milliseconds of the monotonic clock as a 32-bit count that wraps about every 49.7 days.
 // Compare two readings by unsigned difference; for spans that may be long use the 64-bit clock.
 uint32_t getTimeMs();
+
+// Calendar time in seconds since 1970 (UTC).
+int64_t getUnixTime();
+
+// ---- Screen (0 until the window layer answers)
+
+int getScreenWidth();
+int getScreenHeight();
+// The screen less the task bar, in screen pixels.
+struct WorkArea {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const WorkArea&) const = default;
+};
+WorkArea getWorkArea();
+int getColorDepth();  // bits per pixel
+
+// ---- Machine
+
+// The host name; "UNKNOWN" when the system does not tell.
+utf8string getComputerName();
+int getProcessorCount();
+// A fixed code for the processor family the program was built for: 8664 for x86-64, 586 for
+// 32-bit x86, 0 for others.
+int getProcessorType();
+// Physical memory in bytes, capped at 0xFFFFFFFF: reports built on this figure expect 32 bits.
+uint64_t getPhysicalMemory();
+
+// Capability bits of getCpuCaps.
+enum CpuCaps : uint32_t {
+    kCpuMmx = 0x01,
+    kCpuSse = 0x02,
+    kCpuSse2 = 0x04,
+    kCpuExtended3DNow = 0x08,  // "AuthenticAMD" only
+    kCpu3DNow = 0x10,          // "AuthenticAMD" only
+    kCpuTimeStampCounter = 0x20,
+};
+// The capability bits from CPUID; 0 on processors without it. vendor, when given, receives the
+// 12-character vendor text (empty without CPUID).
+uint32_t getCpuCaps(utf8string* vendor = nullptr);
+
+// The processor clock in MHz as the system reports it (a short measurement when it does not);
+// 0 when unknown. May block for up to about a second, never changes the process priority.
+uint32_t measureCpuSpeed();
+
+// The operating system's name and release ("Linux 6.1.0-18-amd64"), or "Unknown"; the build
+// number is always 0 here. Either output may be null.
+void getOsVersion(utf8string* name, uint32_t* build);
+
+// Reports keep their Direct3D version field; the renderer here stands at that level: 0x900.
+int32_t getDirectXVersion();
+
+// "WIN": text keys fall back to their "_WIN" variants and scripts test the global "Windows",
+// so the platform the content was written for is kept.
+utf8string getPlatformName();
+
+// ---- Settings read from scripts and services
+
+// The application's Lua global "language" when it is a string; "English" otherwise, and when
+// no application state exists.
+utf8string getLanguage();
+// The Lua global "doFacebook" when it is a boolean; true in every other case.
+bool isFacebookEnabled();
+// The four-digit build revision built into the program.
+utf8string getBuildRevision();
+// The device id the player store keeps; empty until that store exists.
+utf8string getUniqueDeviceId();
+
+// ---- Input (nothing until the window layer answers)
+
+// Engine key codes 0 to 76; false for every code here.
+bool isKeyDown(int32_t engineKey);
+// 0 ("no key") for every virtual key here.
+int32_t virtualKeyToEngineKey(int32_t virtualKey);
+// The mouse position; (0, 0) here.
+Point_t<float> getCursorPosition(GameWindow* window = nullptr);
+// Handles one pending window message; false: none was pending.
+bool pumpWindowMessage();
+
+// ---- Clipboard (empty here; setting does nothing)
+
+utf8string getClipboardText(GameWindow* window);
+void setClipboardText(const utf8string& text);
+
+// ---- Shell, desktop and system settings
+
+// Opens a web address in the user's browser. Only absolute http:// and https:// addresses are
+// opened; anything else (a local path, file://, script addresses, relative text) is refused
+// with a log line, because the text may come from scripts or data. The address is handed over
+// as a single argument, never through a shell. directory and parameters are accepted for
+// callers' sake and not used: a browser takes the address alone. True when the browser was
+// started. A full-screen window will be minimised first once the window layer exists.
+bool shellOpen(GameWindow* window, const utf8string& file, const utf8string& directory = {},
+               const utf8string& parameters = {});
+
+// Changing the user's desktop or the system's settings is not this program's business: both
+// do nothing and return false.
+bool setDesktopWallpaper(const utf8string& imagePath, int style);
+bool writeRegistryString(const utf8string& keyPath, const utf8string& valueName, const utf8string& value,
+                         bool userHive);
+
+// ---- Messages and log
 
 // Writes one log entry: the text alone, or the context, a new line, a tab and the text.
 // Nothing is appended, so a message that ends a line carries its own "\n".
@@ -23,10 +141,18 @@ void logf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Shows a modal box and blocks until it is answered. Button sets: 0 OK, 1 OK/Cancel, 2 Yes/No,
 // 3 Yes/No/Cancel, 4 Abort/Retry/Ignore; any other value shows OK only.
 // Results: 1 OK, 2 Cancel, 3 Yes, 4 No, 5 Abort, 6 Retry, 202 Ignore; a box that could not be
-// shown or was closed without a choice gives 2. The three extra texts and the owner window are
+// shown or was closed without a choice gives 2. The box goes to the installed message-box
+// handler (the SDL one once the program installed it, a test's sink); without one, or where
+// no box may show, it is logged and answered 2. The three extra texts and the owner window are
 // accepted for callers' sake and not used here.
 int showMessageBox(const utf8string& text, const utf8string& caption, int buttonSet = 0,
                    const utf8string& extra1 = {}, const utf8string& extra2 = {},
                    const utf8string& extra3 = {}, void* owner = nullptr);
+
+// ---- Text (wideToUtf8 and utf8ToWide live with utf8string)
+
+// Text from calls that hand out "system code page" bytes: here those are UTF-8 already, so the
+// bytes are taken as they are. Null gives "".
+utf8string ansiToUtf8(const char* text);
 
 }  // namespace QV

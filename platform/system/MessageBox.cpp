@@ -9,12 +9,13 @@ namespace platform::sys {
 namespace {
 std::mutex handlerGuard;
 std::shared_ptr<const MessageBoxHandler> currentHandler;
+std::shared_ptr<const MessageBoxHandler> fallbackHandler;
+}  // namespace
 
-MessageBoxAnswer answerWithoutScreen(const MessageBoxRequest& request) {
+MessageBoxAnswer logMessageBox(const MessageBoxRequest& request) {
     writeLog(request.caption + ": " + request.text + "\n");
     return MessageBoxAnswer::none;
 }
-}  // namespace
 
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
     auto fresh = handler ? std::make_shared<const MessageBoxHandler>(std::move(handler)) : nullptr;
@@ -26,14 +27,20 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
     return old ? *old : MessageBoxHandler();
 }
 
+void setFallbackMessageBoxHandler(MessageBoxHandler handler) {
+    auto fresh = handler ? std::make_shared<const MessageBoxHandler>(std::move(handler)) : nullptr;
+    std::lock_guard<std::mutex> hold(handlerGuard);
+    fallbackHandler = std::move(fresh);
+}
+
 MessageBoxAnswer showMessageBox(const MessageBoxRequest& request) {
     std::shared_ptr<const MessageBoxHandler> handler;
     {
         std::lock_guard<std::mutex> hold(handlerGuard);
-        handler = currentHandler;
+        handler = currentHandler ? currentHandler : fallbackHandler;
     }
     // Called outside the lock: a modal box blocks for as long as the user takes.
-    return handler ? (*handler)(request) : answerWithoutScreen(request);
+    return handler ? (*handler)(request) : logMessageBox(request);
 }
 
 RecordingMessageBoxSink::RecordingMessageBoxSink(std::vector<MessageBoxAnswer> answers)

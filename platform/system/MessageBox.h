@@ -27,8 +27,15 @@ using MessageBoxHandler = std::function<MessageBoxAnswer(const MessageBoxRequest
 // "caption: text" and answered none.
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 
+// The handler used while none is installed (empty: log and answer none). The program's real
+// boxes go here, so that a handler installed by a test always takes precedence.
+void setFallbackMessageBoxHandler(MessageBoxHandler handler);
 // Asks the installed handler; any thread, but handlers that open windows want the main thread.
 MessageBoxAnswer showMessageBox(const MessageBoxRequest& request);
+
+// What every handler does when it has no screen to show a box on: logs "caption: text" as one
+// line and answers none.
+MessageBoxAnswer logMessageBox(const MessageBoxRequest& request);
 
 // Test handler: installs itself while it lives, records every request and answers with the
 // scripted answers in order, then none once they run out. Restores the previous handler when

@@ -2,16 +2,40 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/core/LuaState.h"
+#include "engine/core/LuaVar.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
 #include "platform/system/MessageBox.h"
+#include "platform/system/UrlLauncher.h"
 
 namespace QV {
 namespace {
 using platform::sys::MessageBoxAnswer;
 using platform::sys::MessageBoxButtons;
+
+// The application's Lua state for the settings readers; the accessor has to be a plain function.
+LuaState* testLuaState = nullptr;
+LuaState* testLuaStateAccessor() { return testLuaState; }
+
+class ScopedApplicationLuaState {
+public:
+    explicit ScopedApplicationLuaState(LuaState* state) {
+        testLuaState = state;
+        previous = setApplicationLuaStateAccessor(&testLuaStateAccessor);
+    }
+    ~ScopedApplicationLuaState() {
+        setApplicationLuaStateAccessor(previous);
+        testLuaState = nullptr;
+    }
+
+private:
+    LuaStateAccessor previous = nullptr;
+};
 
 TEST(Platform, LogWritesContextNewLineTabTextAndNothingElse) {
     struct Case {
@@ -44,8 +68,9 @@ TEST(Platform, LogfFormatsAndCutsAt1023Bytes) {
     EXPECT_EQ(capture.text(), std::string(1023, 'q'));
 
     capture.clear();
-    const char* noFormat = nullptr;
-    logf(noFormat);
+    // Called through a pointer: the format checks (rightly) reject a null format at compile time.
+    void (*unchecked)(const char*, ...) = &logf;
+    unchecked(nullptr);
     EXPECT_EQ(capture.text(), "");
 }
 
@@ -111,6 +136,116 @@ TEST(Platform, MessageBoxWithoutAScreenIsLoggedAndCountsAsCancel) {
     platform::sys::ScopedLogCapture capture;
     EXPECT_EQ(showMessageBox("Type not found: Foo", "Error", 2), 2);
     EXPECT_EQ(capture.text(), "Error: Type not found: Foo\n");
+}
+
+TEST(Platform, SettingsComeFromTheApplicationsScriptGlobals) {
+    struct Case {
+        const char* script;  // null: no application state at all
+        const char* language;
+        bool facebook;
+    };
+    const Case cases[] = {
+        {nullptr, "English", true},
+        {"x = 1", "English", true},
+        {"language = 'French' doFacebook = false", "French", false},
+        {"language = 7 doFacebook = true", "English", true},
+        {"language = '' doFacebook = 'no'", "", true},
+        {"language = {} doFacebook = 0", "English", true},
+        {"doFacebook = nil", "English", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script ? c.script : "(no state)");
+        LuaState lua;
+        ASSERT_TRUE(lua.isOpen());
+        std::optional<ScopedApplicationLuaState> installed;
+        if (c.script) {
+            lua.runString(utf8string(c.script), false);
+            installed.emplace(&lua);
+        }
+        EXPECT_EQ(getLanguage().str(), c.language);
+        EXPECT_EQ(isFacebookEnabled(), c.facebook);
+    }
+}
+
+TEST(Platform, ShellOpenStartsTheBrowserOnWebAddressesOnly) {
+    struct Case {
+        const char* file;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"file:///etc/passwd", false}, {"/bin/sh", false},          {"javascript:x", false},
+        {"shop/help.html", false},     {"", false},                 {"https://example.com/help", true},
+        {"http://example.com", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        platform::sys::RecordingUrlLauncher launcher;
+        platform::sys::ScopedLogCapture log;
+        EXPECT_EQ(shellOpen(nullptr, c.file, "/tmp", "--extra"), c.opened);
+        if (c.opened) {
+            EXPECT_EQ(launcher.opened(), std::vector<std::string>{c.file}) << "the address alone";
+            EXPECT_EQ(log.text(), "");
+        } else {
+            EXPECT_TRUE(launcher.opened().empty());
+            EXPECT_NE(log.text().find("refused"), std::string::npos);
+        }
+    }
+}
+
+TEST(Platform, MachineFacts) {
+    EXPECT_NE(getComputerName().str(), "UNKNOWN");
+    EXPECT_FALSE(getComputerName().empty());
+    EXPECT_GE(getProcessorCount(), 1);
+    EXPECT_GT(getPhysicalMemory(), 0u);
+    EXPECT_LE(getPhysicalMemory(), 0xFFFFFFFFu);
+
+    utf8string name = "unchanged";
+    uint32_t build = 77;
+    getOsVersion(&name, &build);
+    EXPECT_TRUE(name.startsWith("Linux ")) << name.str();
+    EXPECT_EQ(build, 0u);
+    getOsVersion(nullptr, nullptr);
+
+    utf8string vendor = "unchanged";
+    uint32_t caps = getCpuCaps(&vendor);
+    EXPECT_EQ(getCpuCaps(), caps);
+#if defined(__x86_64__)
+    EXPECT_EQ(getProcessorType(), 8664);
+    EXPECT_EQ(vendor.byteLength(), 12);
+    const uint32_t baseline = kCpuMmx | kCpuSse | kCpuSse2 | kCpuTimeStampCounter;
+    EXPECT_EQ(caps & baseline, baseline) << "every x86-64 processor has these";
+    if (vendor != "AuthenticAMD") {
+        EXPECT_EQ(caps & (kCpuExtended3DNow | kCpu3DNow), 0u);
+    }
+#else
+    EXPECT_EQ(caps, 0u);
+    EXPECT_EQ(vendor.str(), "");
+#endif
+}
+
+// What this layer answers by design: fixed values, the refusals of the settings it does not
+// change, and "nothing" from the window queries until the window layer answers them.
+TEST(Platform, FixedAnswersAndRefusals) {
+    EXPECT_EQ(getDirectXVersion(), 0x900);
+    EXPECT_EQ(getPlatformName().str(), "WIN");
+    utf8string revision = getBuildRevision();
+    ASSERT_EQ(revision.byteLength(), 4);
+    for (char c : revision.str()) EXPECT_TRUE(c >= '0' && c <= '9') << revision.str();
+    EXPECT_EQ(getUniqueDeviceId().str(), "");
+
+    EXPECT_FALSE(writeRegistryString("Software/Orlumen/Game", "Installed", "1", true));
+    EXPECT_FALSE(setDesktopWallpaper("wallpaper/a.png", 2));
+
+    EXPECT_FALSE(isKeyDown(16));
+    EXPECT_EQ(virtualKeyToEngineKey(27), 0);
+    EXPECT_EQ(getCursorPosition(), (Point_t<float>{}));
+    EXPECT_FALSE(pumpWindowMessage());
+    setClipboardText("kept nowhere");
+    EXPECT_EQ(getClipboardText(nullptr).str(), "");
+    EXPECT_EQ(getWorkArea(), WorkArea{});
+
+    EXPECT_EQ(ansiToUtf8("Caf\xC3\xA9").str(), "Caf\xC3\xA9");
+    EXPECT_EQ(ansiToUtf8(nullptr).str(), "");
 }
 
 }  // namespace
