@@ -4,12 +4,14 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "engine/app/FileSystem.h"
+#include "engine/app/ArchiveFile.h"
+#include "engine/app/OpenFile.h"
 #include "engine/app/Scrambler.h"
 #include "engine/core/LuaInternal.h"
 #include "engine/core/LuaTableRef.h"
@@ -25,74 +27,54 @@ namespace {
 
 LuaStateAccessor applicationAccessor = nullptr;
 
-// One script file opened for compiling, with what is known about its scrambling. Read from the
-// disk for now, where a file may or may not be scrambled; the data archives later hand in their
-// entries (known scrambled in an "enc" archive) through the same shape.
+// One script file opened for compiling, through the archives (or the disk before there are
+// any). A file of an "enc" archive arrives already plain; one of unknown scrambling is tried
+// plain first and unscrambled after a syntax error.
 class ScriptFile {
 public:
     enum class Scrambling { plain, scrambled, undetermined };
 
     bool open(const utf8string& path) {
-        file.reset(openCFile(path, "rb"));
-        scrambling = Scrambling::undetermined;
-        return file != nullptr;
+        file = openFile(path);
+        if (!file) return false;
+        switch (file->getScrambleState()) {
+            case ArchiveFile::kPlain: scrambling = Scrambling::plain; break;
+            case ArchiveFile::kScrambled: scrambling = Scrambling::scrambled; break;
+            default: scrambling = Scrambling::undetermined; break;
+        }
+        isPackageEntry = file->isPackageEntry();
+        return true;
     }
 
     // Up to n bytes from the current position; 0 at the end. Never throws: Lua calls it.
     size_t read(char* out, size_t n) noexcept {
-        if (inMemory) {
-            size_t left = memory.size() - position;
-            if (n > left) n = left;
-            std::memcpy(out, memory.data() + position, n);
-            position += n;
-            return n;
-        }
-        return file ? std::fread(out, 1, n, file.get()) : 0;
+        if (!file) return 0;
+        int count = n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
+        int got = file->read(out, 1, count);
+        return got > 0 ? static_cast<size_t>(got) : 0;
     }
 
     void rewind() {
-        position = 0;
-        if (file) std::fseek(file.get(), 0, SEEK_SET);
+        if (file) file->seek(0, 0);
     }
 
-    // Loads the whole file into memory and toggles it with the scrambler. False (and no
-    // buffer) when it cannot be read.
+    // Loads the whole file into memory and undoes the scrambler. False (and no buffer) when it
+    // cannot be read or was plain already.
     bool unscramble() {
-        if (!loadIntoMemory()) return false;
-        scrambleBuffer(reinterpret_cast<uint8_t*>(memory.data()), 0, static_cast<int64_t>(memory.size()));
+        if (!file || !file->unscramble()) return false;
         scrambling = Scrambling::plain;
-        return true;
+        return hasBuffer();
     }
 
-    bool hasBuffer() const { return inMemory; }
-    const std::string& buffer() const { return memory; }
+    bool hasBuffer() const { return file && file->getBuffer(); }
+    const char* bufferData() const { return reinterpret_cast<const char*>(file->getBuffer()); }
+    size_t bufferSize() const { return file ? static_cast<size_t>(file->getSize()) : 0; }
 
     Scrambling scrambling = Scrambling::undetermined;
     bool isPackageEntry = false;  // package entries count as valid without compiling
 
 private:
-    bool loadIntoMemory() {
-        if (inMemory) return true;
-        if (!file) return false;
-        std::string data;
-        std::fseek(file.get(), 0, SEEK_SET);
-        char block[4096];
-        size_t n = 0;
-        while ((n = std::fread(block, 1, sizeof block, file.get())) > 0) data.append(block, n);
-        if (std::ferror(file.get())) return false;
-        memory = std::move(data);
-        inMemory = true;
-        position = 0;
-        return true;
-    }
-
-    struct Closer {
-        void operator()(FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<FILE, Closer> file;
-    std::string memory;
-    bool inMemory = false;
-    size_t position = 0;
+    std::shared_ptr<ArchiveFile> file;
 };
 
 // lua_load's reader: the file in blocks of up to 512 bytes; a byte order mark at the start of
@@ -153,7 +135,7 @@ int compileFile(lua_State* L, ScriptFile& file, const char* chunkName) {
     }
     lua_pop(L, 1);
     file.rewind();
-    return lua::loadBuffer(L, file.buffer().data(), file.buffer().size(), chunkName);
+    return lua::loadBuffer(L, file.bufferData(), file.bufferSize(), chunkName);
 }
 
 // Toggles a code string in place with the text scrambler.

@@ -1,18 +1,17 @@
 #include "engine/app/FileSystem.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaVar.h"
+#include "support/LuaFixture.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 
 namespace QV {
 namespace {
@@ -20,88 +19,28 @@ namespace fs = std::filesystem;
 
 // ---- Fixtures
 
-// Sets (or, with nullopt, removes) environment variables for one scope and restores them after.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment& set(const char* name, std::optional<std::string> value) {
-        const char* old = std::getenv(name);
-        saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        apply(name, value);
-        return *this;
-    }
-    ~ScopedEnvironment() {
-        for (auto it = saved.rbegin(); it != saved.rend(); ++it) apply(it->name.c_str(), it->value);
-    }
-
-private:
-    struct Saved {
-        std::string name;
-        std::optional<std::string> value;
-    };
-    static void apply(const char* name, const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    std::vector<Saved> saved;
-};
-
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : previous(umask(mask)) {}
-    ~ScopedUmask() { umask(previous); }
-
-private:
-    mode_t previous;
-};
+using testsupport::rightsOf;
+using testsupport::ScopedEnvironment;
+using testsupport::ScopedUmask;
 
 // A private temporary folder, removed with everything in it at the end of the test.
 class FileSystemTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qv-fs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
+        ASSERT_TRUE(temp.made());
+        root = temp.path();
     }
     void write(const std::string& relative, const std::string& text = "x") {
         fs::create_directories(fs::path(root + "/" + relative).parent_path());
         std::ofstream(root + "/" + relative) << text;
-    }
-    static mode_t rightsOf(const std::string& path) {
-        struct stat info {};
-        return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
     }
     static std::vector<std::string> strings(const QVVector<utf8string>& list) {
         std::vector<std::string> out;
         for (const utf8string& s : list) out.push_back(s.str());
         return out;
     }
+    testsupport::TempDir temp{"qv-fs"};
     std::string root;
-};
-
-// The application's Lua state for the saved-data tests; the accessor has to be a plain function.
-LuaState* testLuaState = nullptr;
-LuaState* testLuaStateAccessor() { return testLuaState; }
-
-class ScopedApplicationLuaState {
-public:
-    explicit ScopedApplicationLuaState(LuaState* state) {
-        testLuaState = state;
-        previous = setApplicationLuaStateAccessor(&testLuaStateAccessor);
-    }
-    ~ScopedApplicationLuaState() {
-        setApplicationLuaStateAccessor(previous);
-        testLuaState = nullptr;
-    }
-
-private:
-    LuaStateAccessor previous = nullptr;
 };
 
 // ---- Path text
@@ -368,13 +307,9 @@ TEST_F(FileSystemTest, SavedDataFolderFromTheScriptGlobals) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LuaState lua;
-        ASSERT_TRUE(lua.isOpen());
-        std::optional<ScopedApplicationLuaState> installed;
-        if (c.script) {
-            lua.runString(utf8string(c.script), false);
-            installed.emplace(&lua);
-        }
+        testsupport::ScriptedApplicationState application;
+        ASSERT_TRUE(application.state.isOpen());
+        application.install(c.script);
         utf8string folder = composeSavedDataDirectory("Kav: Boutique?");
         EXPECT_EQ(folder.str(), c.expected);
         EXPECT_TRUE(fs::is_directory(c.expected));

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -102,13 +104,8 @@ TEST(Scrambler, NothingHappensWithoutBytes) {
 class ScrambleFile : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-scramble-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
+        ASSERT_TRUE(temp.made());
+        dir = temp.path();
     }
 
     std::filesystem::path write(const char* name, const Bytes& content) {
@@ -123,6 +120,7 @@ protected:
     }
     static QV::utf8string utf8(const std::filesystem::path& path) { return QV::utf8string(path.string()); }
 
+    testsupport::TempDir temp{"qv-scramble"};
     std::filesystem::path dir;
 };
 

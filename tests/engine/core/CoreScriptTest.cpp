@@ -2,16 +2,13 @@
 // JSON, each driven through the interpreter the engine runs it in.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/core/LuaState.h"
 #include "engine/core/LuaTableRef.h"
 #include "engine/core/LuaVar.h"
+#include "support/LuaFixture.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -19,26 +16,17 @@ using QV::LuaState;
 using QV::LuaVar;
 using QV::utf8string;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 class CoreScript : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(state.isOpen());
-        state.runFile(utf8string(QV_SOURCE_DIR) + "/data/engine/core.lua", false);
+        testsupport::loadCoreScript(state);
         ASSERT_TRUE(state.globalRef("serializeTable").isCallable()) << "core.lua did not load";
-        char pattern[] = "/tmp/qv-core-script-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ASSERT_TRUE(temp.made());
+        dir = temp.path();
         // Helpers for the checks below: a deep comparison that takes NaN as equal to NaN.
         run(R"(
             function deepEqual(a, b, seen)
@@ -54,8 +42,6 @@ protected:
             return "ok")");
     }
 
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     // Runs a chunk; its result as text, or what went wrong.
     std::string run(const std::string& code) {
         LuaVar result = state.runString(utf8string(code), false);
@@ -69,6 +55,7 @@ protected:
     }
 
     LuaState state;
+    testsupport::TempDir temp{"qv-core-script"};
     std::string dir;
 };
 

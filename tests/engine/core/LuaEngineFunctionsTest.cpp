@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,8 @@
 #include "engine/core/LuaState.h"
 #include "engine/core/LuaVar.h"
 #include "platform/system/MessageBox.h"
+#include "support/LuaFixture.h"
+#include "support/TempDir.h"
 
 namespace QV {
 namespace {
@@ -15,34 +16,10 @@ namespace {
 using platform::sys::MessageBoxAnswer;
 using platform::sys::MessageBoxButtons;
 using platform::sys::RecordingMessageBoxSink;
+using testsupport::ScopedApplicationLuaState;
 
-LuaState* gAppState = nullptr;
-LuaState* appState() { return gAppState; }
-
-// Makes a state the application's (or none, for null) while it lives.
-class ScopedAppState {
-public:
-    explicit ScopedAppState(LuaState* state) : saved(gAppState) {
-        gAppState = state;
-        previous = setApplicationLuaStateAccessor(&appState);
-    }
-    ~ScopedAppState() {
-        setApplicationLuaStateAccessor(previous);
-        gAppState = saved;
-    }
-
-private:
-    LuaState* saved;
-    LuaStateAccessor previous = nullptr;
-};
-
-class LuaEngineFunctionsTest : public testing::Test {
-protected:
-    LuaVar run(const std::string& code) { return state.runString(utf8string(code), false); }
-    std::string runText(const std::string& code) { return run(code).toString().str(); }
-
-    LuaState state;
-};
+// Each test decides for itself whether, and which, state is the application's.
+class LuaEngineFunctionsTest : public testsupport::LuaStateFixture {};
 
 TEST_F(LuaEngineFunctionsTest, MessageBoxMapsATextOrATableOntoTheSystemBox) {
     struct Case {
@@ -78,13 +55,14 @@ TEST_F(LuaEngineFunctionsTest, MessageBoxMapsATextOrATableOntoTheSystemBox) {
 
 TEST_F(LuaEngineFunctionsTest, LoadfileRunsInTheApplicationStateWithoutRemembering) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("qv-engine-functions-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    testsupport::TempDir temp("qv-engine-functions");
+    ASSERT_TRUE(temp.made());
+    const fs::path dir = temp.path();
     const std::string script = (dir / "seven.lua").string();
     std::ofstream(script) << "loadedOnce = (loadedOnce or 0) + 1\nreturn 7\n";
 
     {
-        ScopedAppState app(&state);
+        ScopedApplicationLuaState app(&state);
         EXPECT_EQ(runText("return QV.loadfile('" + script + "')"), "7");
         EXPECT_EQ(runText("return QV.loadfile('" + script + "', 'ignored')"), "7");
         EXPECT_EQ(runText("return loadedOnce"), "2");
@@ -93,22 +71,21 @@ TEST_F(LuaEngineFunctionsTest, LoadfileRunsInTheApplicationStateWithoutRememberi
         EXPECT_EQ(state.getLoadedFiles().size(), 3u);
     }
     {
-        ScopedAppState none(nullptr);
+        ScopedApplicationLuaState none(nullptr);
         EXPECT_EQ(runText("return tostring(QV.loadfile('" + script + "'))"), "nil");
         EXPECT_EQ(runText("return loadedOnce"), "2");
     }
     {
         // A result from another state's interpreter cannot cross over: nil.
         LuaState application;
-        ScopedAppState app(&application);
+        ScopedApplicationLuaState app(&application);
         EXPECT_EQ(runText("return tostring(QV.loadfile('" + script + "'))"), "nil");
     }
-    fs::remove_all(dir);
 }
 
 TEST_F(LuaEngineFunctionsTest, TracebackDumpsTheApplicationStack) {
     {
-        ScopedAppState app(&state);
+        ScopedApplicationLuaState app(&state);
         testing::internal::CaptureStdout();  // the traceback part is also printed
         const std::string dump = runText("return QV.traceback()");
         const std::string withArguments = runText("return QV.traceback(1, 2)");
@@ -116,7 +93,7 @@ TEST_F(LuaEngineFunctionsTest, TracebackDumpsTheApplicationStack) {
         EXPECT_EQ(dump.rfind("No items on the stack. (# = 0)", 0), 0u) << dump;
         EXPECT_EQ(withArguments.rfind("No items on the stack. (# = 0)", 0), 0u) << withArguments;
     }
-    ScopedAppState none(nullptr);
+    ScopedApplicationLuaState none(nullptr);
     EXPECT_EQ(runText("return '[' .. QV.traceback() .. ']'"), "[]");
 }
 

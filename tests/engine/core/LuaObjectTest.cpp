@@ -14,6 +14,7 @@
 #include "engine/core/LuaTableRef.h"
 #include "engine/core/LuaVar.h"
 #include "engine/core/LuaWrapper.h"
+#include "support/LuaFixture.h"
 
 namespace {
 
@@ -78,44 +79,16 @@ public:
     std::unique_ptr<Probe> child;
 };
 
-LuaState* applicationState = nullptr;
-LuaState* currentApplicationState() { return applicationState; }
-
-class LuaObjectTest : public testing::Test {
+// The application's state with core.lua and the probe classes; expose, check and eval come
+// from the shared fixture.
+class LuaObjectTest : public testsupport::ApplicationLuaFixture {
 protected:
     void SetUp() override {
-        applicationState = &state;
-        previousAccessor = QV::setApplicationLuaStateAccessor(&currentApplicationState);
-        state.runFile(utf8string(QV_SOURCE_DIR) + "/data/engine/core.lua", false);
+        testsupport::loadCoreScript(state);
         ASSERT_TRUE(state.globalRef("getClass").isCallable()) << "core.lua did not load";
         DerivedProbe::registerLuaClass(&state);
         ASSERT_TRUE(QV::isLuaClassDefined(&state, "DerivedProbe"));
     }
-
-    void TearDown() override {
-        QV::setApplicationLuaStateAccessor(previousAccessor);
-        applicationState = nullptr;
-    }
-
-    // Makes a value visible to scripts as a global.
-    void expose(const char* name, const LuaVar& value) { state.getGlobals()[name] = value; }
-
-    // Runs a check body that returns nothing when all is well or raises what went wrong.
-    std::string check(const std::string& body) {
-        LuaVar result = state.runString(
-            utf8string("local function expect(c, what) if not c then error(what, 2) end end\n"
-                       "local ok, err = pcall(function()\n" +
-                       body + "\nend)\nif ok then return 'ok' end\nreturn tostring(err)"),
-            false);
-        return result.isString() ? result.toString().str() : "<script did not run>";
-    }
-
-    LuaVar eval(const std::string& expression) {
-        return state.runString(utf8string("return " + expression), false);
-    }
-
-    LuaState state;
-    QV::LuaStateAccessor previousAccessor = nullptr;
 };
 
 TEST_F(LuaObjectTest, MostDerivedConstructorDecidesTheClassOfOneTable) {
@@ -132,7 +105,7 @@ TEST_F(LuaObjectTest, MostDerivedConstructorDecidesTheClassOfOneTable) {
 }
 
 TEST_F(LuaObjectTest, WithoutAnApplicationStateThereIsNoTable) {
-    applicationState = nullptr;
+    testsupport::ScopedApplicationLuaState none(nullptr);
     Probe object;
     EXPECT_TRUE(object.getLuaTable().isNil());
     object.layout();

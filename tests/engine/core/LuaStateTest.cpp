@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/ArchiveManager.h"
+#include "engine/app/OpenFile.h"
 #include "engine/app/Scrambler.h"
 #include "engine/core/LuaInternal.h"
 #include "engine/core/LuaTableRef.h"
 #include "engine/core/LuaVar.h"
 #include "platform/system/Log.h"
+#include "tests/engine/app/PackageTestWriter.h"
 
 namespace QV {
 namespace {
@@ -429,6 +432,63 @@ TEST_F(LuaStateTest, TheApplicationAccessorIsReplaceable) {
     EXPECT_EQ(mine, &currentTestState);
     EXPECT_EQ(getApplicationLuaState(), nullptr);
     setApplicationLuaStateAccessor(mine);
+}
+
+ArchiveManager* testManager = nullptr;
+ArchiveManager* currentTestManager() { return testManager; }
+
+// Makes a manager the one file runs go through while it lives.
+struct ScopedArchiveManager {
+    explicit ScopedArchiveManager(ArchiveManager* manager) {
+        testManager = manager;
+        previous = setArchiveManagerAccessor(currentTestManager);
+    }
+    ~ScopedArchiveManager() {
+        setArchiveManagerAccessor(previous);
+        testManager = nullptr;
+    }
+    ArchiveManagerAccessor previous = nullptr;
+};
+
+TEST_F(LuaStateTest, FileRunsAndChecksGoThroughTheInstalledArchives) {
+    fs::create_directories(dir / "enc");
+    std::ofstream(dir / "enc" / "secret.lua", std::ios::binary) << scrambled("return 'from enc'");
+    const std::string package = test::PackageTestWriter()
+                                    .file("fine.lua", "return 'packaged'")
+                                    .file("broken.lua", "return = 1")
+                                    .enter("enc")
+                                    .file("hidden.lua", scrambled("return 'from an enc package'"))
+                                    .leave()
+                                    .build();
+    test::PackageTestWriter::writeTo((dir / "scripts.qvpkg").string(), package);
+    ArchiveManager manager;
+    ASSERT_TRUE(manager.registerArchive("enc", utf8string((dir / "enc").string()), true));
+    ASSERT_TRUE(manager.registerArchive("pkg", utf8string((dir / "scripts.qvpkg").string()), false));
+    ASSERT_TRUE(manager.registerArchive("encpkg", utf8string((dir / "scripts.qvpkg").string()), true, "enc"));
+    ScopedArchiveManager installed(&manager);
+
+    struct Case {
+        const char* path;
+        const char* expected;  // toDebugString of the run's result
+        bool valid;
+    };
+    const Case cases[] = {
+        {"secret.lua", "\"from enc\"", true},          // read back plain from an "enc" folder
+        {"hidden.lua", "\"from an enc package\"", true},
+        {"fine.lua", "\"packaged\"", true},
+        {"broken.lua", "<nil>", true},  // a package entry counts as valid without compiling
+        {"missing.lua", "<nil>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        testing::internal::CaptureStdout();
+        int before = stackHeight();
+        LuaVar result = state.runFile(c.path, false);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result.toDebugString(), c.expected);
+        EXPECT_EQ(state.isValidFile(c.path), c.valid);
+        EXPECT_EQ(stackHeight(), before);
+    }
 }
 
 int raiseOutsideProtection(lua_State* L) {

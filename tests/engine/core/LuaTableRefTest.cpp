@@ -10,6 +10,7 @@
 #include "engine/core/LuaStack.h"
 #include "engine/core/LuaState.h"
 #include "platform/system/Log.h"
+#include "support/LuaFixture.h"
 
 namespace QV {
 namespace {
@@ -18,28 +19,9 @@ struct TestObject : LuaObject {
     TestObject() { createLuaTable(); }
 };
 
-LuaState* testState = nullptr;
-LuaState* currentTestState() { return testState; }
-
-class LuaTableRefTest : public ::testing::Test {
+class LuaTableRefTest : public testsupport::ApplicationLuaFixture {
 protected:
-    void SetUp() override {
-        testState = &state;
-        previousAccessor = setApplicationLuaStateAccessor(currentTestState);
-    }
-    void TearDown() override {
-        setApplicationLuaStateAccessor(previousAccessor);
-        testState = nullptr;
-    }
-
-    LuaVar eval(const std::string& expression) { return state.runString(utf8string("return " + expression), false); }
-    void exec(const std::string& code) { state.runString(utf8string(code), false); }
-    lua_State* raw() { return LuaState::getRawState(&state); }
-    int stackHeight() { return lua_gettop(raw()); }
     LuaVar number(double n) { return LuaVar::fromNumber(&state, n); }
-
-    LuaState state;
-    LuaStateAccessor previousAccessor = nullptr;
 };
 
 TEST_F(LuaTableRefTest, ReadsAreLiveAndWritesStoreIntoTheTable) {

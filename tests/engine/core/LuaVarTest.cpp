@@ -13,6 +13,7 @@
 #include "engine/core/LuaState.h"
 #include "engine/core/LuaTableRef.h"
 #include "platform/system/Log.h"
+#include "support/LuaFixture.h"
 
 namespace QV {
 namespace {
@@ -26,35 +27,16 @@ struct TestModifier : LuaObject {
     TestModifier() { createLuaTable(); }
 };
 
-LuaState* testState = nullptr;
-LuaState* currentTestState() { return testState; }
-
-// A state installed as the application's (scriptable objects make their tables in it) and a
-// helper that evaluates one Lua expression.
-class LuaVarTest : public ::testing::Test {
+// A state installed as the application's (scriptable objects make their tables in it), with
+// a look into the registry behind the handles.
+class LuaVarTest : public testsupport::ApplicationLuaFixture {
 protected:
-    void SetUp() override {
-        testState = &state;
-        previousAccessor = setApplicationLuaStateAccessor(currentTestState);
-    }
-    void TearDown() override {
-        setApplicationLuaStateAccessor(previousAccessor);
-        testState = nullptr;
-    }
-
-    LuaVar eval(const std::string& expression) { return state.runString(utf8string("return " + expression), false); }
-    void exec(const std::string& code) { state.runString(utf8string(code), false); }
-    lua_State* raw() { return LuaState::getRawState(&state); }
-    int stackHeight() { return lua_gettop(raw()); }
     bool registrySlotUsed(int ref) {
         lua_rawgeti(raw(), LUA_REGISTRYINDEX, ref);
         bool used = !lua_isnil(raw(), -1);
         lua_pop(raw(), 1);
         return used;
     }
-
-    LuaState state;
-    LuaStateAccessor previousAccessor = nullptr;
 };
 
 TEST_F(LuaVarTest, HandlesOwnOneRegistrySlotWhileTheyHoldAValue) {

@@ -15,29 +15,10 @@
 #include "engine/core/LuaTableRef.h"
 #include "engine/core/LuaVar.h"
 #include "platform/system/Log.h"
+#include "support/LuaFixture.h"
 
 namespace QV {
 namespace {
-
-LuaState* gAppState = nullptr;
-LuaState* appState() { return gAppState; }
-
-// Makes a state the application's while it lives (scriptable objects make their tables there).
-class ScopedAppState {
-public:
-    explicit ScopedAppState(LuaState* state) : saved(gAppState) {
-        gAppState = state;
-        previous = setApplicationLuaStateAccessor(&appState);
-    }
-    ~ScopedAppState() {
-        setApplicationLuaStateAccessor(previous);
-        gAppState = saved;
-    }
-
-private:
-    LuaState* saved;
-    LuaStateAccessor previous = nullptr;
-};
 
 // What a bound function received, as one short text: {1,"a"} for arrays.
 std::string describe(const LuaVar& v) {
@@ -79,7 +60,7 @@ public:
 };
 
 // A state that is the application's, with the object "obj" (a Probe) and helpers in Lua.
-class LuaWrapperTest : public testing::Test {
+class LuaWrapperTest : public testsupport::ApplicationLuaFixture {
 protected:
     LuaWrapperTest() {
         setGlobal("obj", probe.getLuaTable());
@@ -90,9 +71,6 @@ protected:
         // d(...) shows how many values a call gave and the first: "1:number:10".
         run("function d(...) local v = ...; return select('#', ...) .. ':' .. type(v) .. ':' .. tostring(v) end");
     }
-
-    LuaVar run(const std::string& code) { return state.runString(utf8string(code), false); }
-    std::string runText(const std::string& code) { return run(code).toString().str(); }
 
     void setGlobal(const char* name, const LuaVar& value) { state.globalRef(name) = value; }
 
@@ -111,10 +89,6 @@ protected:
         field.assignFromStack();
     }
 
-    int stackHeight() { return lua_gettop(LuaState::getRawState(&state)); }
-
-    LuaState state;
-    ScopedAppState app{&state};
     std::string seen;
     Probe probe{&seen};
     OtherProbe other;

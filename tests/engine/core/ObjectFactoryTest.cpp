@@ -19,6 +19,7 @@
 #include "engine/core/RefCountable.h"
 #include "engine/core/SmartPtr.h"
 #include "platform/system/MessageBox.h"
+#include "support/LuaFixture.h"
 
 namespace QV {
 // Stands in for the scene graph's node class, which lives in a library above this one: a
@@ -120,15 +121,12 @@ struct ResourceFactory : QV::SharedFactory {
     LuaVar lastDesc;
 };
 
-LuaState* applicationState = nullptr;
-LuaState* currentApplicationState() { return applicationState; }
-
-class ObjectFactoryTest : public testing::Test {
+// The application's state with core.lua and a registry holding the three test factories;
+// eval, check and expose come from the shared fixture.
+class ObjectFactoryTest : public testsupport::ApplicationLuaFixture {
 protected:
     void SetUp() override {
-        applicationState = &state;
-        previousAccessor = QV::setApplicationLuaStateAccessor(&currentApplicationState);
-        state.runFile(utf8string(QV_SOURCE_DIR) + "/data/engine/core.lua", false);
+        testsupport::loadCoreScript(state);
         ASSERT_TRUE(state.globalRef("getClass").isCallable()) << "core.lua did not load";
         registry = std::make_unique<QV::ObjectFactory>(&state);
         registry->registerFactory("Button", buttons);
@@ -136,30 +134,8 @@ protected:
         registry->registerSharedFactory("PlainResource", resources);
     }
 
-    void TearDown() override {
-        registry.reset();
-        QV::setApplicationLuaStateAccessor(previousAccessor);
-        applicationState = nullptr;
-    }
+    void TearDown() override { registry.reset(); }
 
-    LuaVar eval(const std::string& expression) {
-        return state.runString(utf8string("return " + expression), false);
-    }
-
-    // Runs a check body that returns nothing when all is well or raises what went wrong.
-    std::string check(const std::string& body) {
-        LuaVar result = state.runString(
-            utf8string("local function expect(c, what) if not c then error(what, 2) end end\n"
-                       "local ok, err = pcall(function()\n" +
-                       body + "\nend)\nif ok then return 'ok' end\nreturn tostring(err)"),
-            false);
-        return result.isString() ? result.toString().str() : "<script did not run>";
-    }
-
-    void expose(const char* name, const LuaVar& value) { state.getGlobals()[name] = value; }
-
-    LuaState state;
-    QV::LuaStateAccessor previousAccessor = nullptr;
     boost::shared_ptr<ButtonFactory> buttons = boost::make_shared<ButtonFactory>();
     boost::shared_ptr<ModifierFactory> modifiers = boost::make_shared<ModifierFactory>();
     boost::shared_ptr<ResourceFactory> resources = boost::make_shared<ResourceFactory>();

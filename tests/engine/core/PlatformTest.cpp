@@ -2,40 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaVar.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/UrlLauncher.h"
+#include "support/LuaFixture.h"
 
 namespace QV {
 namespace {
 using platform::sys::MessageBoxAnswer;
 using platform::sys::MessageBoxButtons;
-
-// The application's Lua state for the settings readers; the accessor has to be a plain function.
-LuaState* testLuaState = nullptr;
-LuaState* testLuaStateAccessor() { return testLuaState; }
-
-class ScopedApplicationLuaState {
-public:
-    explicit ScopedApplicationLuaState(LuaState* state) {
-        testLuaState = state;
-        previous = setApplicationLuaStateAccessor(&testLuaStateAccessor);
-    }
-    ~ScopedApplicationLuaState() {
-        setApplicationLuaStateAccessor(previous);
-        testLuaState = nullptr;
-    }
-
-private:
-    LuaStateAccessor previous = nullptr;
-};
 
 TEST(Platform, LogWritesContextNewLineTabTextAndNothingElse) {
     struct Case {
@@ -155,13 +134,9 @@ TEST(Platform, SettingsComeFromTheApplicationsScriptGlobals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script ? c.script : "(no state)");
-        LuaState lua;
-        ASSERT_TRUE(lua.isOpen());
-        std::optional<ScopedApplicationLuaState> installed;
-        if (c.script) {
-            lua.runString(utf8string(c.script), false);
-            installed.emplace(&lua);
-        }
+        testsupport::ScriptedApplicationState application;
+        ASSERT_TRUE(application.state.isOpen());
+        application.install(c.script);
         EXPECT_EQ(getLanguage().str(), c.language);
         EXPECT_EQ(isFacebookEnabled(), c.facebook);
     }

@@ -2,73 +2,24 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
 namespace platform::sys {
 namespace {
 namespace fs = std::filesystem;
 
-// Sets (or, with nullopt, removes) environment variables for one scope and restores them after.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment& set(const char* name, std::optional<std::string> value) {
-        const char* old = std::getenv(name);
-        saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        apply(name, value);
-        return *this;
-    }
-    ~ScopedEnvironment() {
-        for (auto it = saved.rbegin(); it != saved.rend(); ++it) apply(it->name.c_str(), it->value);
-    }
-
-private:
-    struct Saved {
-        std::string name;
-        std::optional<std::string> value;
-    };
-    static void apply(const char* name, const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    std::vector<Saved> saved;
-};
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "qv-files-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path.empty()) fs::remove_all(path, ignored);
-    }
-    std::string path;
-};
-
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : previous(umask(mask)) {}
-    ~ScopedUmask() { umask(previous); }
-
-private:
-    mode_t previous;
-};
-
-mode_t rightsOf(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
-}
+using testsupport::rightsOf;
+using testsupport::ScopedEnvironment;
+using testsupport::ScopedUmask;
+using testsupport::TempDir;
 
 TEST(Files, UserDataFolderFollowsXdgAndIgnoresRelativeValues) {
     struct Case {
@@ -122,15 +73,15 @@ TEST(Files, DesktopEntryOfUserDirs) {
 }
 
 TEST(Files, DesktopFolderReadsTheConfigFileOrFallsBackToHomeDesktop) {
-    TempFolder temp;
-    ASSERT_FALSE(temp.path.empty());
+    TempDir temp("qv-files");
+    ASSERT_TRUE(temp.made());
     ScopedEnvironment env;
-    env.set("HOME", temp.path).set("XDG_CONFIG_HOME", temp.path + "/config");
-    EXPECT_EQ(desktopFolder(), temp.path + "/Desktop");
+    env.set("HOME", temp.path()).set("XDG_CONFIG_HOME", temp.path() + "/config");
+    EXPECT_EQ(desktopFolder(), temp.path() + "/Desktop");
 
-    fs::create_directories(temp.path + "/config");
-    std::ofstream(temp.path + "/config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n";
-    EXPECT_EQ(desktopFolder(), temp.path + "/Bureau");
+    fs::create_directories(temp.path() + "/config");
+    std::ofstream(temp.path() + "/config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n";
+    EXPECT_EQ(desktopFolder(), temp.path() + "/Bureau");
 
     env.set("HOME", std::nullopt);
     EXPECT_EQ(desktopFolder(), "");
@@ -150,61 +101,61 @@ TEST(Files, TempFolderIsAbsoluteTmpdirOrTmp) {
 }
 
 TEST(Files, MadeFoldersAreOwnerOnlyAndExistingOnesKeepTheirRights) {
-    TempFolder temp;
-    ASSERT_FALSE(temp.path.empty());
+    TempDir temp("qv-files");
+    ASSERT_TRUE(temp.made());
     ScopedUmask openMask(0);  // the loosest umask must not widen anything
-    std::string fresh = temp.path + "/fresh";
+    std::string fresh = temp.path() + "/fresh";
     ASSERT_TRUE(makeFolder(fresh));
     EXPECT_EQ(rightsOf(fresh), 0700);
 
-    std::string shared = temp.path + "/shared";
+    std::string shared = temp.path() + "/shared";
     ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
     EXPECT_TRUE(makeFolder(shared)) << "an existing folder counts as made";
     EXPECT_EQ(rightsOf(shared), 0755) << "and keeps its rights";
 
-    std::string file = temp.path + "/file";
+    std::string file = temp.path() + "/file";
     std::ofstream(file) << "x";
     EXPECT_FALSE(makeFolder(file));
-    EXPECT_FALSE(makeFolder(temp.path + "/missing/child"));
+    EXPECT_FALSE(makeFolder(temp.path() + "/missing/child"));
     EXPECT_FALSE(makeFolder(""));
 }
 
 TEST(Files, PathKindsAndFolderEntries) {
-    TempFolder temp;
-    ASSERT_FALSE(temp.path.empty());
-    for (const char* name : {"b.txt", "a.txt", ".hidden", "Z"}) std::ofstream(temp.path + "/" + name) << name;
-    fs::create_directory(temp.path + "/dir");
+    TempDir temp("qv-files");
+    ASSERT_TRUE(temp.made());
+    for (const char* name : {"b.txt", "a.txt", ".hidden", "Z"}) std::ofstream(temp.path() + "/" + name) << name;
+    fs::create_directory(temp.path() + "/dir");
 
-    EXPECT_EQ(pathKind(temp.path), PathKind::folder);
-    EXPECT_EQ(pathKind(temp.path + "/a.txt"), PathKind::other);
-    EXPECT_EQ(pathKind(temp.path + "/none"), PathKind::missing);
+    EXPECT_EQ(pathKind(temp.path()), PathKind::folder);
+    EXPECT_EQ(pathKind(temp.path() + "/a.txt"), PathKind::other);
+    EXPECT_EQ(pathKind(temp.path() + "/none"), PathKind::missing);
     EXPECT_EQ(pathKind(""), PathKind::missing);
 
     std::vector<std::string> names{"kept"};
-    ASSERT_TRUE(folderEntries(temp.path, names));
+    ASSERT_TRUE(folderEntries(temp.path(), names));
     EXPECT_EQ(names, (std::vector<std::string>{"kept", ".hidden", "Z", "a.txt", "b.txt", "dir"}));
-    EXPECT_FALSE(folderEntries(temp.path + "/none", names));
-    EXPECT_FALSE(folderEntries(temp.path + "/a.txt", names));
+    EXPECT_FALSE(folderEntries(temp.path() + "/none", names));
+    EXPECT_FALSE(folderEntries(temp.path() + "/a.txt", names));
     EXPECT_EQ(names.size(), 6u) << "a failed listing appends nothing";
 
     FileIdentity viaLink, direct;
-    fs::create_directory_symlink(temp.path + "/dir", temp.path + "/link");
-    ASSERT_TRUE(fileIdentity(temp.path + "/link", viaLink));
-    ASSERT_TRUE(fileIdentity(temp.path + "/dir", direct));
+    fs::create_directory_symlink(temp.path() + "/dir", temp.path() + "/link");
+    ASSERT_TRUE(fileIdentity(temp.path() + "/link", viaLink));
+    ASSERT_TRUE(fileIdentity(temp.path() + "/dir", direct));
     EXPECT_EQ(viaLink, direct);
-    EXPECT_FALSE(fileIdentity(temp.path + "/none", direct));
+    EXPECT_FALSE(fileIdentity(temp.path() + "/none", direct));
 }
 
 TEST(Files, ProgramAndCurrentFolder) {
     EXPECT_EQ(fs::path(executablePath()).filename(), "platform_system_tests");
 
-    TempFolder temp;
-    ASSERT_FALSE(temp.path.empty());
+    TempDir temp("qv-files");
+    ASSERT_TRUE(temp.made());
     std::string before = currentFolder();
     ASSERT_FALSE(before.empty());
-    ASSERT_TRUE(setCurrentFolder(temp.path));
-    EXPECT_EQ(fs::path(currentFolder()), fs::canonical(temp.path));
-    EXPECT_FALSE(setCurrentFolder(temp.path + "/none"));
+    ASSERT_TRUE(setCurrentFolder(temp.path()));
+    EXPECT_EQ(fs::path(currentFolder()), fs::canonical(temp.path()));
+    EXPECT_FALSE(setCurrentFolder(temp.path() + "/none"));
     EXPECT_FALSE(setCurrentFolder(""));
     EXPECT_TRUE(setCurrentFolder(before));
 }

@@ -1,17 +1,16 @@
 #include "platform/system/UrlLauncher.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 
 namespace platform::sys {
 namespace {
@@ -85,30 +84,29 @@ TEST(UrlLauncher, LauncherFailureIsReportedAndTheOuterLauncherReturns) {
 // The default launcher against a stand-in xdg-open that writes down what it was given: the
 // address must arrive as one argument, byte for byte, with nothing interpreted on the way.
 TEST(UrlLauncher, DefaultLauncherPassesTheAddressAsOneArgument) {
-    std::string pattern = (fs::temp_directory_path() / "qv-url-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path folder = pattern;
+    testsupport::TempDir temp("qv-url");
+    ASSERT_TRUE(temp.made());
+    const fs::path folder = temp.path();
     const fs::path record = folder / "record";
     const fs::path script = folder / "xdg-open";
     std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" << record.string() << ".tmp\"\nmv \""
                           << record.string() << ".tmp\" \"" << record.string() << "\"\n";
     fs::permissions(script, fs::perms::owner_all);
 
-    const char* oldPath = std::getenv("PATH");
-    std::string savedPath = oldPath ? oldPath : "";
-    setenv("PATH", (folder.string() + ":" + savedPath).c_str(), 1);
     const std::string url = "https://example.com/?q=$(touch${IFS}pwned)&a='b'";
-    bool started = openUrl(url);
-    setenv("PATH", savedPath.c_str(), 1);
+    bool started = false;
+    {
+        const char* oldPath = std::getenv("PATH");
+        testsupport::ScopedEnvironment env;
+        env.set("PATH", folder.string() + ":" + (oldPath ? oldPath : ""));
+        started = openUrl(url);
+    }
     ASSERT_TRUE(started);
 
     // The stand-in runs on its own; wait for its record (bounded, so a broken run cannot hang).
     for (int i = 0; i < 1000 && !fs::exists(record); ++i) sleepMs(10);
-    std::stringstream got;
-    got << std::ifstream(record).rdbuf();
-    EXPECT_EQ(got.str(), "1|" + url);
+    EXPECT_EQ(testsupport::readFile(record), "1|" + url);
     EXPECT_FALSE(fs::exists("pwned"));
-    fs::remove_all(folder);
 }
 
 }  // namespace

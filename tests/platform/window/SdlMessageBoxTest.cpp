@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/system/Log.h"
+#include "support/ScopedEnv.h"
 
 // Starting SDL's video makes libdbus cache a buffer for the rest of the process; SDL releases it
 // only on a full shutdown with a hint we do not set. Not ours to free, so the leak check skips it.
@@ -17,34 +17,7 @@ namespace platform::window {
 namespace {
 using platform::sys::MessageBoxAnswer;
 using platform::sys::MessageBoxButtons;
-
-// Sets (or, with nullopt, removes) environment variables for one scope and restores them after.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment& set(const char* name, std::optional<std::string> value) {
-        const char* old = std::getenv(name);
-        saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        apply(name, value);
-        return *this;
-    }
-    ~ScopedEnvironment() {
-        for (auto it = saved.rbegin(); it != saved.rend(); ++it) apply(it->name.c_str(), it->value);
-    }
-
-private:
-    struct Saved {
-        std::string name;
-        std::optional<std::string> value;
-    };
-    static void apply(const char* name, const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    std::vector<Saved> saved;
-};
+using testsupport::ScopedEnvironment;
 
 std::string describe(const std::vector<MessageBoxButton>& buttons) {
     std::string text;
