@@ -1,5 +1,6 @@
 // The object-factory registry: registration, creation by name and description, the native
-// ancestor of script classes, unknown classes and the "init" call.
+// ancestor of script classes, unknown classes and the "init" call. It lives with the scene
+// tests because node creation needs the real GameNode.
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
@@ -18,23 +19,9 @@
 #include "engine/core/ObjectFactory.h"
 #include "engine/core/RefCountable.h"
 #include "engine/core/SmartPtr.h"
+#include "engine/scene/GameNode.h"
 #include "platform/system/MessageBox.h"
 #include "support/LuaFixture.h"
-
-namespace QV {
-// Stands in for the scene graph's node class, which lives in a library above this one: a
-// counted scriptable object, just what the registry needs. No other file of this test program
-// may define GameNode.
-class GameNode : public LuaObject, public iRefCountImpl {
-public:
-    GameNode() { setLuaClass("GameNode"); }
-
-    static void registerLuaClass(LuaState* state) {
-        if (!isLuaClassDefined(state, "LuaObject")) LuaObject::registerLuaClass(state);
-        createCppClass(state, "GameNode", "LuaObject");
-    }
-};
-}  // namespace QV
 
 namespace {
 

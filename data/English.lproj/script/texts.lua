@@ -1,0 +1,23 @@
+-- English texts. This file lives in English.lproj, so it is found only through the language
+-- folder that the component "AddLocalisedPackages" mounts ("%l" = "English.lproj").
+-- Keys ending in "_WIN" are the platform variants that getText falls back to.
+texts = texts or {}
+
+local english = {
+    GAME_TITLE = "Boutique",
+
+    -- Number formatting: "_" would stand for an en space.
+    DIGIT_GROUPING_SYMBOL = ",",
+    FRACTION_SYMBOL = ".",
+
+    ERROR = "Error",
+    ERROR_HELP = "If this keeps happening, please update your graphics driver and start the game again.",
+    ERROR_NO_DRIVER = "No working graphics driver was found.",
+    ERROR_WRONG_DIRECTX = "The graphics system on this computer is older than the game needs.",
+    ERROR_NO_HARDWARESUPPORT = "Your graphics card does not support the features the game needs.",
+    ERROR_WRONG_DRIVER = "Your graphics driver is too old for this game.",
+}
+
+for key, text in pairs(english) do
+    texts[key] = text
+end

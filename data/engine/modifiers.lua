@@ -1,0 +1,2 @@
+-- engine/modifiers.lua: script-side additions to the native modifier classes (Modifier,
+-- AnimTree and the tweens). Runs after engine/sprites.lua. Nothing is added yet.

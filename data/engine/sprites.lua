@@ -1,0 +1,3 @@
+-- engine/sprites.lua: script-side additions to the native node classes (GameNode, Sprite and
+-- the widgets). Runs after the engine's classes are registered, so class("Sprite") here reopens
+-- the native class. Nothing is added yet.

@@ -1,0 +1,39 @@
+-- script/Application.lua: the components the program runs, created in this order at start-up.
+-- Each entry's "name" picks the component; its other keys are that component's options.
+-- Entries marked onlyDev = true are skipped by the shipped program.
+return {
+    { name = "Application", gameId = "Boutique", language = "English", gameVersion = "0.1.0" },
+    { name = "CheckInstance" },
+    -- A fixed seed replays a session; as a developer-only seed it is ignored here and the
+    -- generator is seeded from the clock.
+    { name = "Random", seed = { value = 20240611, onlyDev = true } },
+    -- Further packages and folders, searched before the working folder, the last one first.
+    { name = "ArchiveManager", archives = {} },
+    -- The language folder (English.lproj) and its packages, searched before everything above.
+    { name = "AddLocalisedPackages" },
+    { name = "Lua", files = {
+        { file = "script/texts.lua" },
+        { file = "script/devtools.lua", onlyDev = true },
+    } },
+    { name = "GameTree" },
+    { name = "AnimTree" },
+    { name = "TaskManager", maxFps = 60 },
+
+    -- Components that follow: window, graphics, input, scenes, sound, profiles, analytics.
+    { name = "SettingsManager" },
+    { name = "PlayerManager" },
+    { name = "GameWindow", width = 1024, height = 768, minAspectRatio = 4 / 3, maxAspectRatio = 16 / 9 },
+    { name = "HardwareCheck" },
+    { name = "Renderer" },
+    { name = "InputHandler" },
+    { name = "SceneManager" },
+    { name = "CheatManager" },
+    { name = "ResourceManager", file = "script/resources.lua" },
+    { name = "RunScripts" },
+    { name = "SoundManager" },
+    { name = "ParticleManager" },
+    -- No telemetry address and no analytics uploader: the demo sends nothing.
+    { name = "DataGatherer" },
+    { name = "Tracker", uploaders = {} },
+    { name = "activateScene", scene = "splash" },
+}

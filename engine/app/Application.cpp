@@ -1,0 +1,336 @@
+// Application: construction, start-up, the main loop, messages, shutdown and the release order.
+// The component list is in ApplicationComponents.cpp, the Lua functions in ApplicationLua.cpp.
+#include "engine/app/Application.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include <boost/make_shared.hpp>
+
+#include "engine/app/EngineClasses.h"
+#include "engine/app/FileSystem.h"
+#include "engine/app/OpenFile.h"
+#include "engine/app/TaskManager.h"
+#include "engine/app/TaskPurge.h"
+#include "engine/app/TaskTickUpdate.h"
+#include "engine/core/DataManager.h"
+#include "engine/core/LuaObject.h"
+#include "engine/core/LuaState.h"
+#include "engine/core/LuaTableRef.h"
+#include "engine/core/LuaVar.h"
+#include "engine/core/Message.h"
+#include "engine/core/ObjectFactory.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Rand.h"
+#include "engine/core/iMessageListener.h"
+#include "engine/modifiers/AnimTree.h"
+#include "engine/scene/GameNode.h"
+#include "engine/scene/GameTree.h"
+#include "platform/system/Clock.h"
+
+namespace QV {
+namespace {
+
+constexpr uint32_t kIdleSleepMs = 40;
+
+Application* gInstance = nullptr;
+
+// Written by signal handlers, so it must be lock-free; read and cleared on the main thread.
+std::atomic<bool> gQuitRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the quit flag is set from signal handlers");
+
+// The process's shared generator; it holds no Lua value, so a static owner is safe.
+std::unique_ptr<Random> gRandom;
+
+InputFocusNotifier gFocusNotifier = nullptr;
+
+// The engine's accessors answer from the live application.
+LuaState* applicationLuaState() { return gInstance ? gInstance->getLuaState() : nullptr; }
+ArchiveManager* applicationArchiveManager() { return gInstance; }
+ObjectFactory* applicationObjectFactory() { return gInstance ? gInstance->getObjectFactory() : nullptr; }
+AnimTree* applicationAnimTree() { return gInstance ? gInstance->getAnimTree() : nullptr; }
+DataManager* applicationDataManager() { return gInstance ? gInstance->getDataManager() : nullptr; }
+MessageSender* applicationSender() { return gInstance; }
+
+// The accessors that were installed before the application: put back by its destructor, so a
+// test's own accessors survive an application made inside it.
+struct SavedAccessors {
+    LuaStateAccessor luaState = nullptr;
+    ArchiveManagerAccessor archiveManager = nullptr;
+    NodeFactoryAccessor nodeFactory = nullptr;
+    AnimTreeAccessor animTree = nullptr;
+    DataManagerAccessor dataManager;
+    SenderAccessor sender;
+};
+SavedAccessors gSaved;
+
+}  // namespace
+
+InputFocusNotifier setInputFocusNotifier(InputFocusNotifier notifier) { return std::exchange(gFocusNotifier, notifier); }
+
+
+Application::Application(const utf8string& scriptPath) : scriptPath(scriptPath) {
+    luaState = boost::make_shared<LuaState>();
+    std::srand(getTimeMs());
+    if (!gInstance) {
+        gInstance = this;
+        gSaved.luaState = setApplicationLuaStateAccessor(&applicationLuaState);
+        gSaved.archiveManager = setArchiveManagerAccessor(&applicationArchiveManager);
+        gSaved.nodeFactory = setNodeFactoryAccessor(&applicationObjectFactory);
+        gSaved.animTree = setApplicationAnimTreeAccessor(&applicationAnimTree);
+        gSaved.dataManager = setApplicationDataManagerAccessor(&applicationDataManager);
+        gSaved.sender = setApplicationSenderAccessor(&applicationSender);
+    } else {
+        log("Application: another application exists already; this one is not the instance\n");
+    }
+}
+
+Application::~Application() {
+    // The profiles and the settings are saved here when they still exist; neither is built yet.
+    Application::releaseComponents();
+    focusedInputLabel = nullptr;
+    if (gInstance == this) {
+        setApplicationSenderAccessor(std::move(gSaved.sender));
+        setApplicationDataManagerAccessor(std::move(gSaved.dataManager));
+        setApplicationAnimTreeAccessor(gSaved.animTree);
+        setNodeFactoryAccessor(gSaved.nodeFactory);
+        setArchiveManagerAccessor(gSaved.archiveManager);
+        setApplicationLuaStateAccessor(gSaved.luaState);
+        gSaved = SavedAccessors();
+        gInstance = nullptr;
+    }
+}
+
+Application* Application::instance() { return gInstance; }
+
+void Application::destroyInstance() {
+    // The destructor clears the pointer itself.
+    delete gInstance;
+    gInstance = nullptr;
+}
+
+void Application::requestQuit() { gQuitRequested.store(true); }
+
+bool Application::takeQuitRequest() {
+    if (!gQuitRequested.exchange(false)) return false;
+    running = false;
+    return true;
+}
+
+Random* Application::getRandom() { return gRandom.get(); }
+
+void Application::replaceRandom(std::unique_ptr<Random> generator) { gRandom = std::move(generator); }
+
+// ---- Start-up
+
+void Application::run() {
+    init();
+    if (running) {
+        mainLoop();
+        shutdown();
+    }
+    // Also after a failed start-up: whatever was created is released.
+    finish();
+}
+
+void Application::init() {
+    if (!findWorkingDirectory("main.dat") && !findWorkingDirectory(scriptPath)) {
+        log("Error: Couldn't find '" + scriptPath + "' nor 'main.dat'\n");
+        running = false;
+    }
+    // Also without a working folder: the Lua functions and tables exist in every case.
+    registerLuaFunctions();
+    if (running) runApplicationScript();
+    if (running) startTasks();
+    if (running) onInitialized();
+}
+
+void Application::finish() { releaseComponents(); }
+
+bool Application::findWorkingDirectory(const utf8string& fileName) {
+    const utf8string remembered = getCurrentDirectory();
+    const utf8string programFolder = getModuleDirectory();
+    setCurrentDirectory(programFolder);
+    for (const utf8string& candidate : {remembered, programFolder}) {
+        // A starting folder that no longer exists has no name; the program's folder is then
+        // the only candidate.
+        if (candidate.empty()) continue;
+        workDirectory = candidate;
+        setCurrentDirectory(candidate);
+        if (isFile(fileName)) return true;
+    }
+    setCurrentDirectory(remembered);
+    return false;
+}
+
+void Application::registerLuaFunctions() {
+    LuaState* lua = luaState.get();
+    if (!lua || !lua->isOpen()) {
+        log("Error: the Lua interpreter could not be started\n");
+        running = false;
+        return;
+    }
+    bindEngineFunctions();
+    LuaVar globals = lua->getGlobals();
+    for (const char* table : {"texts", "setups", "scenes", "dialogs", "blueprints"}) globals[table].ensureTable();
+
+    mountPackages();
+    if (!exists("engine/core.lua")) {
+        log("Error: Couldn't find 'engine/core.lua'\n");
+        running = false;
+        return;
+    }
+    lua->runFile("engine/core.lua", true);
+    objectFactory = boost::make_shared<ObjectFactory>(lua);
+    registerClasses();
+    lua->runFile("engine/sprites.lua", true);
+    lua->runFile("engine/modifiers.lua", true);
+    LuaObject::registerLuaClass(lua);
+}
+
+void Application::mountPackages() {
+    registerArchive("main_pkg", "main.dat", false);
+    const utf8string base = workDirectory.empty() ? utf8string() : workDirectory + "/";
+    registerArchive("work_main_pkg", base + "main.dat", false);
+    registerArchive("work", workDirectory, false);
+}
+
+void Application::mountLocalisedPackages() {
+    utf8string language = "English";
+    if (luaState) {
+        LuaVar global = luaState->getGlobals().getField("language");
+        if (global.isString()) language = global.toString();
+    }
+    registerArchive("main_pkg_loc", "main.dat", false, language + ".lproj");
+    const utf8string base = workDirectory.empty() ? utf8string() : workDirectory + "/";
+    // The archive manager turns "%l" into the language followed by ".lproj".
+    registerArchive("loc1", base + "%l", false);
+    registerArchive("loc2", base + "localization/%l", false);
+    if (!base.empty()) registerArchive("loc3", "localization/%l", false);
+}
+
+void Application::registerClasses() {
+    if (objectFactory) registerEngineClasses(*objectFactory, luaState.get());
+}
+
+bool Application::checkInstance() { return false; }
+
+void Application::onInitialized() {}
+
+void Application::onTasksStarted() {}
+
+// ---- Main loop
+
+void Application::mainLoop() {
+    while (running) {
+        if (takeQuitRequest()) break;
+        // Window messages are drained before any frame work.
+        if (pumpWindowMessage()) continue;
+        // A frame needs a window to show it in; without one the program idles.
+        if (gameWindow && taskManager) {
+            taskManager->tick();
+        } else {
+            platform::sys::sleepMs(kIdleSleepMs);
+        }
+    }
+}
+
+// ---- Messages
+
+void Application::dispatch(Message* message, QVVector<iMessageListener*>* emptyEntries) {
+    MessageSender::dispatch(message, emptyEntries);
+    if (!message) return;
+    if (message->type == kMessageRelayout) {
+        if (!gameTree) return;
+        // Held for the walk: a layout may run scripts that replace the tree.
+        SmartPtr<GameTree> root = gameTree;
+        GameNode::findFirst(root.get(), [](GameNode* node) {
+            node->layout();
+            return 0;
+        });
+    } else if (message->type == kMessageStringPair) {
+        if (auto* pair = message->getPayloadAs<StringPairMessage>()) onStringPairMessage(pair);
+    }
+}
+
+void Application::onStringPairMessage(StringPairMessage*) {}
+
+void Application::externalRequest(int32_t, const utf8string&) {}
+
+bool Application::isExternalSession() { return false; }
+
+utf8string Application::getBuildType() { return {}; }
+
+utf8string Application::getSavedDataDirectory() { return composeSavedDataDirectory(gameId); }
+
+// ---- Properties
+
+void Application::setBuiltFor(int32_t width, int32_t height) {
+    builtForWidth = width;
+    builtForHeight = height;
+}
+
+void Application::setFocusedInputLabel(InputLabel* label) {
+    if (label == focusedInputLabel) return;
+    if (InputLabel* previous = std::exchange(focusedInputLabel, nullptr)) {
+        if (gFocusNotifier) gFocusNotifier(previous, false);
+    }
+    focusedInputLabel = label;
+}
+
+void Application::clearFocusedInputLabel(InputLabel* label) {
+    if (!label || label != focusedInputLabel) return;
+    focusedInputLabel = nullptr;
+    if (gFocusNotifier) gFocusNotifier(label, false);
+}
+
+void Application::trackLevelScreen(int32_t, int32_t, int32_t) {
+    // Reported to the usage analytics once they exist; without a tracker nothing happens.
+}
+
+// ---- Shutdown
+
+void Application::shutdown() {
+    // The profiles (final save) and the settings ("shutdowncorrect") are saved here once the
+    // profile store and the settings exist.
+}
+
+void Application::releaseComponents() {
+    // 1-2. The scene manager hides its scenes and the window closes, once they exist.
+    gameWindow.reset();
+    // 3.
+    dataManager.reset();
+    playerManager.reset();
+    resourceManager.reset();
+    objectFactory.reset();
+    // 4. The renderer releases its device objects here; it is dropped in step 9.
+    // 5. The task manager goes before the tasks it lists, so they are told (onRemove) while
+    //    their references still hold.
+    particleManager.reset();
+    taskManager.reset();
+    renderTask.reset();
+    tickTask.reset();
+    purgeTask.reset();
+    inputHandler.reset();
+    soundManager.reset();
+    gameSettings.reset();
+    cheatManager.reset();
+    sceneManager.reset();
+    animTree.reset();
+    gameTree = nullptr;
+    // 6-7. The telemetry and analytics uploaders get up to 8 s to finish, once they exist.
+    dataGatherer.reset();
+    analyticsTracker.reset();
+    // 8-9. The generator is the process's, so only the instance lets it go.
+    if (gInstance == this) gRandom.reset();
+    renderer.reset();
+    // 10. Last: everything above may still hold Lua values.
+    if (luaState) {
+        luaState->close();
+        luaState.reset();
+    }
+}
+
+}  // namespace QV

@@ -1,0 +1,203 @@
+#pragma once
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/app/ArchiveManager.h"
+#include "engine/core/MessageSender.h"
+#include "engine/core/SmartPtr.h"
+#include "engine/core/utf8string.h"
+
+namespace QV {
+class AnalyticsTracker;
+class AnimTree;
+class CheatManager;
+class DataGatherer;
+class DataManager;
+class GameSettings;
+class GameTree;
+class GameWindow;
+class InputHandler;
+class InputLabel;
+class LuaState;
+class LuaVar;
+class ObjectFactory;
+class ParticleManager;
+class PlayerManager;
+class Random;
+class Renderer;
+class ResourceManager;
+class SceneManager;
+class SoundManager;
+class StringPairMessage;
+class TaskManager;
+class TaskPurge;
+class TaskRender;
+class TaskTickUpdate;
+
+// The root object of the running program: owns the Lua interpreter and every engine component,
+// builds the components from the list the application script returns, runs the main loop and
+// releases everything in a fixed order, Lua last. One exists at a time; the game derives its own
+// class and overrides the virtual steps. Main thread only, except requestQuit.
+class Application : public ArchiveManager, public MessageSender {
+public:
+    // Message kinds the application handles itself after the listeners had them.
+    static constexpr int32_t kMessageRelayout = 519;    // the window's view changed size
+    static constexpr int32_t kMessageStringPair = 2307;  // payload: a StringPairMessage
+
+    // Creates the Lua state, seeds the C library's rand() from the clock and becomes the
+    // instance when there is none. From here until its destructor the instance answers the
+    // engine's accessors (Lua state, archive manager behind openFile, node factory, animation
+    // tree, data manager, sender of dying listeners); the destructor puts back the ones it found.
+    explicit Application(const utf8string& scriptPath);
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The application from its construction until its destruction; null outside.
+    static Application* instance();
+    // Deletes the instance, if any, through its virtual destructor.
+    static void destroyInstance();
+
+    // Asks the running application to quit as "exitApp" does. Async-signal-safe: it only sets a
+    // flag, which the component walk and the main loop read on the main thread.
+    static void requestQuit();
+
+    // ---- The frame's steps; the game overrides some of them.
+    virtual void run();
+    virtual void init();
+    virtual void finish();
+    // Inert here: nothing outside the program asks for external sessions.
+    virtual void externalRequest(int32_t code, const utf8string& key);
+    virtual bool isExternalSession();
+    // Reported by the session telemetry; empty here.
+    virtual utf8string getBuildType();
+    // Where profiles and settings are written (created); empty when the user has no data folder.
+    virtual utf8string getSavedDataDirectory();
+    virtual void onStringPairMessage(StringPairMessage* message);
+    // The engine's classes, in their fixed order; the game registers its own after calling this.
+    virtual void registerClasses();
+    // Makes the first folder of (starting folder, program folder) that holds fileName the current
+    // folder and workDirectory; false, with the starting folder current again, when neither does.
+    virtual bool findWorkingDirectory(const utf8string& fileName);
+    // Runs the application script and creates one component per entry of the list it returns.
+    // False when the script returns no table.
+    virtual bool runApplicationScript();
+    // Creates the component an entry names (exact, case-sensitive names); others are ignored.
+    virtual void initComponent(const LuaVar& entry);
+    // Adds the created components to the task manager and the message sender, then binds the
+    // text functions.
+    virtual void startTasks();
+    virtual void registerLuaFunctions();
+    virtual void mountPackages();
+    virtual void mountLocalisedPackages();
+    virtual void onInitialized();
+    // Until running is cleared: one window message per turn; a frame when the window can show
+    // one; otherwise a 40 ms sleep.
+    virtual void mainLoop();
+    virtual void onTasksStarted();
+    virtual void shutdown();
+    // Releases every component in a fixed order, the Lua state last. Safe to call again.
+    virtual void releaseComponents();
+    virtual void createTaskManager(const LuaVar& entry);
+    virtual void createDataManager(const LuaVar& entry);
+    // Filters component entries, the "Random" seed table and the file entries of "Lua".
+    virtual bool acceptsEntry(const LuaVar& table);
+
+    // MessageSender: the listeners first, then the kinds above.
+    void dispatch(Message* message, QVVector<iMessageListener*>* emptyEntries) override;
+
+    // True when another instance of the game runs. There is no hand-over between instances here,
+    // so it answers false.
+    bool checkInstance();
+
+    // Clearing ends start-up after the current component, or the main loop at its next test.
+    void setRunning(bool value) { running = value; }
+    bool isRunning() const { return running; }
+    void quit() { running = false; }
+
+    // The size in pixels the content was designed for.
+    void setBuiltFor(int32_t width, int32_t height);
+    int32_t getBuiltForWidth() const { return builtForWidth; }
+    int32_t getBuiltForHeight() const { return builtForHeight; }
+
+    // At most one text-input label holds the keyboard focus. Giving it to another label first
+    // tells the previous one that it lost it; the label that already has it is not told anything.
+    // Labels are borrowed: a label must clear itself before it dies.
+    void setFocusedInputLabel(InputLabel* label);
+    void clearFocusedInputLabel(InputLabel* label);
+    InputLabel* getFocusedInputLabel() const { return focusedInputLabel; }
+
+    // Reports a level's screen to the usage analytics; nothing without them.
+    void trackLevelScreen(int32_t episode, int32_t day, int32_t level);
+
+    // Components; each may be empty. Borrowed pointers live until releaseComponents.
+    LuaState* getLuaState() const { return luaState.get(); }
+    ObjectFactory* getObjectFactory() const { return objectFactory.get(); }
+    DataManager* getDataManager() const { return dataManager.get(); }
+    TaskManager* getTaskManager() const { return taskManager.get(); }
+    TaskTickUpdate* getTickTask() const { return tickTask.get(); }
+    TaskPurge* getPurgeTask() const { return purgeTask.get(); }
+    AnimTree* getAnimTree() const { return animTree.get(); }
+    GameTree* getGameTree() const { return gameTree.get(); }
+    // The process's shared random generator, made by the component "Random"; null before it and
+    // after releaseComponents.
+    static Random* getRandom();
+
+    const utf8string& getGameId() const { return gameId; }
+    const utf8string& getScriptPath() const { return scriptPath; }
+    const utf8string& getWorkDirectory() const { return workDirectory; }
+
+protected:
+    boost::shared_ptr<PlayerManager> playerManager;
+    boost::shared_ptr<ObjectFactory> objectFactory;
+    boost::shared_ptr<ResourceManager> resourceManager;
+    boost::shared_ptr<TaskManager> taskManager;
+    boost::shared_ptr<GameWindow> gameWindow;
+    boost::shared_ptr<InputHandler> inputHandler;
+    boost::shared_ptr<SoundManager> soundManager;
+    boost::shared_ptr<GameSettings> gameSettings;
+    boost::shared_ptr<Renderer> renderer;
+    boost::shared_ptr<CheatManager> cheatManager;
+    boost::shared_ptr<ParticleManager> particleManager;
+    boost::shared_ptr<SceneManager> sceneManager;
+    boost::shared_ptr<TaskRender> renderTask;
+    boost::shared_ptr<TaskTickUpdate> tickTask;
+    boost::shared_ptr<TaskPurge> purgeTask;
+    boost::shared_ptr<LuaState> luaState;
+    boost::shared_ptr<DataGatherer> dataGatherer;
+    boost::shared_ptr<AnalyticsTracker> analyticsTracker;
+    InputLabel* focusedInputLabel = nullptr;
+    boost::shared_ptr<DataManager> dataManager;
+    boost::shared_ptr<AnimTree> animTree;
+    SmartPtr<GameTree> gameTree;
+    utf8string workDirectory;
+    utf8string scriptPath;
+    utf8string gameId = "<untitled>";
+    bool fullScreen = true;
+    bool running = true;
+    int32_t builtForWidth = 0;
+    int32_t builtForHeight = 0;
+
+private:
+    // Binds the general functions of the table "QV" (in ApplicationLua.cpp).
+    void bindEngineFunctions();
+    // Binds "getText", "hasText", "toNumberString" and "computerName" (in ApplicationLua.cpp).
+    void bindTextFunctions();
+    // Clears running when a quit was requested from outside (a signal); true when it did.
+    bool takeQuitRequest();
+    // The "Random" component's generator replaces the previous one.
+    static void replaceRandom(std::unique_ptr<Random> generator);
+};
+
+// How a text-input label hears that it lost the keyboard focus: the label class installs its
+// notifier; without one nothing is told. Returns the notifier it replaces. Main thread only.
+using InputFocusNotifier = void (*)(InputLabel* label, bool focused);
+InputFocusNotifier setInputFocusNotifier(InputFocusNotifier notifier);
+
+// The Lua function "hashPositive": 32-bit FNV-1 over the low byte of each code point of the text
+// (for ASCII text the plain FNV-1 of its bytes).
+uint32_t hashPositive(const utf8string& text);
+
+}  // namespace QV

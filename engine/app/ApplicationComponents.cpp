@@ -1,0 +1,154 @@
+// Application: the component list of the application script, component creation and the wiring
+// of the created components into the task manager and the message sender.
+#include <boost/make_shared.hpp>
+#include <boost/pointer_cast.hpp>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/app/Application.h"
+#include "engine/app/TaskManager.h"
+#include "engine/app/TaskPurge.h"
+#include "engine/app/TaskTickUpdate.h"
+#include "engine/core/DataManager.h"
+#include "engine/core/LuaState.h"
+#include "engine/core/LuaTableRef.h"
+#include "engine/core/LuaVar.h"
+#include "engine/core/LuaWrapper.h"
+#include "engine/core/ObjectFactory.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Rand.h"
+#include "engine/modifiers/AnimTree.h"
+#include "engine/scene/GameTree.h"
+
+namespace QV {
+
+namespace {
+
+// Names the component list may hold whose components are not part of this program yet: they are
+// accepted and do nothing, unlike misspelt names, which are logged.
+constexpr const char* kInertComponents[] = {
+    "AppStartCursor", "InputHandler", "SceneManager", "SettingsManager", "RunScripts",    "PlayerManager",
+    "CheatManager",   "activateScene", "DebugMenu",   "ComponentMover",  "Log",           "HardwareCheck",
+    "ResourceManager", "GameWindow",  "Renderer",     "SoundManager",    "ParticleManager", "PhysicsManager",
+    "iCloud",         "DataGatherer", "Tracker",
+};
+
+bool isInertComponent(const utf8string& name) {
+    for (const char* inert : kInertComponents) {
+        if (name == inert) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Application::runApplicationScript() {
+    if (!luaState) return false;
+    LuaVar list = luaState->runFile(scriptPath, true);
+    if (!list.isTable()) {
+        log("Error: '" + scriptPath + "' gave no component list\n");
+        return false;
+    }
+    for (const auto& pair : list) {
+        const LuaVar& entry = pair.value();
+        if (acceptsEntry(entry)) {
+            initComponent(entry);
+            while (running && pumpWindowMessage()) {
+            }
+        }
+        takeQuitRequest();
+        if (!running) break;
+    }
+    return true;
+}
+
+bool Application::acceptsEntry(const LuaVar&) { return true; }
+
+void Application::initComponent(const LuaVar& entry) {
+    const utf8string name = entry.getField("name").toString();
+    LuaState* lua = luaState.get();
+
+    if (name == "Application") {
+        gameId = entry.getField("gameId").toString();
+        if (!lua) return;
+        LuaVar globals = lua->getGlobals();
+        globals["language"] = entry.getField("language");
+        LuaVar version = entry.getField("gameVersion");
+        if (version.isString()) globals["gameVersion"] = version;
+    } else if (name == "CheckInstance") {
+        if (checkInstance()) running = false;
+    } else if (name == "GameTree") {
+        gameTree = new GameTree(lua);
+        // The tooltip factory that shares this tree comes with the tooltips.
+    } else if (name == "AnimTree") {
+        if (!objectFactory) return;
+        animTree = boost::dynamic_pointer_cast<AnimTree>(objectFactory->createSharedByName("AnimTree"));
+        if (!animTree) return;
+        animTree->setTree(animTree);
+        if (lua) lua->getEngineTable()["animTree"] = animTree->getLuaTable();
+    } else if (name == "Random") {
+        LuaVar seed = entry.getField("seed");
+        int64_t value = 0;
+        if (seed.toBool() && acceptsEntry(seed)) {
+            value = luaNumberToInteger<int64_t>(seed.getField("value").toNumber());
+        } else {
+            value = getTimeMs();
+        }
+        // The data manager lets go of the old generator before it is destroyed.
+        auto generator = std::make_unique<Random>(value);
+        if (dataManager) dataManager->setRandom(generator.get());
+        replaceRandom(std::move(generator));
+    } else if (name == "AddLocalisedPackages") {
+        mountLocalisedPackages();
+    } else if (name == "TaskManager") {
+        createTaskManager(entry);
+    } else if (name == "ArchiveManager") {
+        configure(entry);
+    } else if (name == "Lua") {
+        createDataManager(entry);
+        if (!lua) return;
+        LuaVar files = entry.getField("files");
+        const int count = files.isTable() ? files.length() : 0;
+        for (int i = 1; i <= count; ++i) {
+            LuaVar file = files.getIndex(i);
+            if (!acceptsEntry(file)) continue;
+            const utf8string path = file.getField("file").toString();
+            if (path.empty()) {
+                log("Application: entry " + utf8string(std::to_string(i)) + " of the files of \"Lua\" names no file\n");
+                continue;
+            }
+            LuaVar reloadable = file.getField("reloadable");
+            lua->runFile(path, !(reloadable.isBoolean() && !reloadable.toBool()));
+        }
+    } else if (!isInertComponent(name)) {
+        log("Application: unknown component \"" + name + "\" ignored\n");
+    }
+}
+
+void Application::createTaskManager(const LuaVar& entry) { taskManager = QV::createTaskManager(entry); }
+
+void Application::createDataManager(const LuaVar&) {
+    dataManager = boost::make_shared<DataManager>(objectFactory.get(), luaState.get());
+    dataManager->setRandom(getRandom());
+}
+
+void Application::startTasks() {
+    // The scene manager and the input handler come first in the task and listener order once
+    // they exist.
+    tickTask = boost::make_shared<TaskTickUpdate>(gameTree, animTree, this);
+    if (taskManager) taskManager->addTask(tickTask);
+    // Then the render task and the sound manager, once they exist.
+    if (taskManager) {
+        purgeTask = boost::make_shared<TaskPurge>(gameTree, animTree);
+        taskManager->addTask(purgeTask);
+        // The profile store, the telemetry and the analytics follow here once they exist.
+    }
+    // The renderer, the settings, the window's mode and the resource manager are wired here
+    // once they exist.
+    bindTextFunctions();
+    onTasksStarted();
+}
+
+}  // namespace QV

@@ -1,0 +1,73 @@
+// The application's Lua face: the functions and values it stores in the table "QV".
+#include <boost/function.hpp>
+
+#include <string>
+
+#include "engine/app/Application.h"
+#include "engine/app/FileSystem.h"
+#include "engine/core/DataManager.h"
+#include "engine/core/LuaState.h"
+#include "engine/core/LuaTableRef.h"
+#include "engine/core/LuaVar.h"
+#include "engine/core/LuaWrapper.h"
+#include "engine/core/NumberFormat.h"
+#include "engine/core/Platform.h"
+
+namespace QV {
+namespace {
+
+// Stores the bound function under name in the table.
+template <typename Function>
+void bindFunction(LuaState* lua, LuaVar& table, const char* name, const Function& function) {
+    LuaTableRef field = table[name];
+    pushLuaFunction(lua, function);
+    field.assignFromStack();
+}
+
+}  // namespace
+
+uint32_t hashPositive(const utf8string& text) {
+    uint32_t hash = 2166136261u;
+    const std::string& bytes = text.str();
+    size_t at = 0;
+    while (at < bytes.size()) {
+        int taken = 0;
+        const uint32_t codePoint = decodeUtf8(bytes.data() + at, bytes.size() - at, &taken);
+        at += taken > 0 ? static_cast<size_t>(taken) : 1;
+        hash *= 16777619u;
+        hash ^= codePoint & 0xFFu;
+    }
+    return hash;
+}
+
+void Application::bindEngineFunctions() {
+    LuaState* lua = luaState.get();
+    LuaVar engine = lua->getEngineTable();
+    if (!engine.isTable()) return;
+    // The closures that hold `this` cannot outlive the application: its Lua state is closed by
+    // releaseComponents at the latest.
+    bindFunction(lua, engine, "getSavedDataDir", &QV::getSavedDataDir);
+    bindFunction(lua, engine, "getTempDir", &QV::getTempDir);
+    bindFunction(lua, engine, "exitApp", boost::function<void()>([this] { setRunning(false); }));
+    bindFunction(lua, engine, "getFileNameOnly", &QV::getFileNameOnly);
+    bindFunction(lua, engine, "getFileNameOnlyWithoutExtension", &QV::getFileNameOnlyWithoutExtension);
+    // Only web addresses are opened: shellOpen refuses everything else with a log line.
+    bindFunction(lua, engine, "openInBrowser", boost::function<void(const LuaVar&)>([this](const LuaVar& address) {
+                     shellOpen(gameWindow.get(), address.toString());
+                 }));
+    // The profiles are saved here once the profile store exists.
+    bindFunction(lua, engine, "savePlayer", boost::function<void()>([] {}));
+    bindFunction(lua, engine, "hashPositive", &QV::hashPositive);
+}
+
+void Application::bindTextFunctions() {
+    LuaState* lua = luaState.get();
+    if (!lua || !lua->isOpen()) return;
+    LuaVar engine = lua->getEngineTable();
+    if (!engine.isTable()) return;
+    if (dataManager) dataManager->bindLuaFunctions();
+    bindFunction(lua, engine, "toNumberString", &QV::toNumberString);
+    engine["computerName"] = LuaVar::fromString(lua, getComputerName());
+}
+
+}  // namespace QV

@@ -1,0 +1,23 @@
+// The engine's class registrations, phase one: every class that descriptions can name from the
+// start, in the fixed order of the engine's registration table.
+#include "engine/app/EngineClasses.h"
+
+#include <boost/make_shared.hpp>
+
+#include "engine/core/ObjectFactory.h"
+#include "engine/modifiers/AnimTree.h"
+#include "engine/modifiers/Modifier.h"
+#include "engine/scene/GameNode.h"
+
+namespace QV {
+
+void registerEngineClasses(ObjectFactory& registry, LuaState* state) {
+    registry.registerSharedFactory("AnimTree", boost::make_shared<ScriptableFactory<AnimTree, LuaState>>(state));
+    // "Mask", "Pyro" and the dialog painters join here with their classes.
+    registry.registerSharedFactory("Modifier", boost::make_shared<ScriptableFactory<Modifier>>());
+    // The modifier kinds and "Layer" join here with their classes.
+    registry.registerFactory("GameNode", boost::make_shared<NodeFactory<GameNode>>());
+    // The sprites, widgets, particle effects and video join here with their classes.
+}
+
+}  // namespace QV

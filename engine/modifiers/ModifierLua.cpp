@@ -1,0 +1,77 @@
+// Modifier's Lua face: the class "Modifier" with its properties and methods. No behaviour lives
+// here; every binding forwards to one modifier operation.
+#include <boost/function.hpp>
+
+#include "engine/core/LuaClass.h"
+#include "engine/core/LuaState.h"
+#include "engine/core/LuaTableRef.h"
+#include "engine/core/LuaWrapper.h"
+#include "engine/core/Platform.h"
+#include "engine/modifiers/Modifier.h"
+#include "engine/scene/GameNode.h"
+
+namespace QV {
+namespace {
+
+LuaVar takePushed(LuaState* state) {
+    LuaVar function(state);
+    function.popFromStack();
+    return function;
+}
+
+template <typename Method>
+LuaVar boundMethod(LuaState* state, Method method) {
+    pushLuaMethod(state, method);
+    return takePushed(state);
+}
+
+template <typename R, typename... A>
+LuaVar boundFunction(LuaState* state, R (*function)(A...)) {
+    pushLuaFunction(state, function);
+    return takePushed(state);
+}
+
+void bindSetter(LuaVar& cls, const char* method, const char* property, const LuaVar& function) {
+    cls[method] = function;
+    cls.getSettersTable()[property] = function;
+}
+
+void bindGetter(LuaVar& cls, const char* method, const char* property, const LuaVar& function) {
+    cls[method] = function;
+    cls.getGettersTable()[property] = function;
+}
+
+}  // namespace
+
+void Modifier::registerLuaClass(LuaState* state) {
+    if (!isLuaClassDefined(state, "LuaObject")) LuaObject::registerLuaClass(state);
+    LuaVar cls = createCppClass(state, "Modifier", "LuaObject");
+    if (!cls.isTable()) {
+        log("Modifier: the engine scripts did not create the Lua class \"Modifier\"\n");
+        return;
+    }
+    cls["__tostring"] = boundFunction(state, &LuaObject::luaToString);
+
+    bindGetter(cls, "getName", "name", boundMethod(state, &Modifier::getName));
+    bindSetter(cls, "setName", "name", boundMethod(state, &Modifier::setName));
+    // The node is kept alive by its tree; the reference taken here only lasts the call.
+    bindGetter(cls, "getClient", "client",
+               boundFunction(state, +[](Modifier* self) -> GameNode* { return self->getClient().get(); }));
+    bindSetter(cls, "setClient", "client", boundMethod(state, &Modifier::setClient));
+    // The finished bit itself, not isDone (which counts removal too).
+    bindGetter(cls, "getIsDone", "isDone",
+               boundFunction(state, +[](Modifier* self) { return (self->getState() & kFinished) != 0; }));
+    bindGetter(cls, "getHasChildren", "hasChildren",
+               boundFunction(state, +[](Modifier* self) { return !self->getChildren().empty(); }));
+    bindGetter(cls, "getHasContents", "hasContents", boundMethod(state, &Modifier::hasContents));
+    bindSetter(cls, "setOnTick", "onTick", boundMethod(state, &Modifier::setOnTick));
+
+    cls["setStatus"] = boundMethod(state, &Modifier::setStatus);
+    cls["clearStatus"] = boundMethod(state, &Modifier::clearStatus);
+    cls["finish"] = boundMethod(state, &Modifier::finish);
+    cls["remove"] = boundFunction(state, +[](Modifier* self) { self->setRemoved(true); });
+    cls["getChild"] =
+        boundFunction(state, +[](Modifier* self, int index) -> Modifier* { return self->getChild(index).get(); });
+}
+
+}  // namespace QV

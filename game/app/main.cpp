@@ -1,0 +1,38 @@
+// The program entry: makes the game's application, runs it until it quits, destroys it.
+#include <signal.h>
+
+#include "game/app/BoutiqueApp.h"
+#include "platform/window/SdlMessageBox.h"
+
+namespace {
+
+// SIGINT (Ctrl+C) and SIGTERM end the program the way "exitApp" does, so it still shuts down
+// and releases everything. The handler only sets the application's quit flag.
+extern "C" void onQuitSignal(int) { QV::Application::requestQuit(); }
+
+void installQuitSignals() {
+    struct sigaction action {};
+    action.sa_handler = &onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A parent may start us with both blocked so that none arrives before the handler is in
+    // place; from here on they are welcome.
+    sigset_t quitSignals;
+    sigemptyset(&quitSignals);
+    sigaddset(&quitSignals, SIGINT);
+    sigaddset(&quitSignals, SIGTERM);
+    sigprocmask(SIG_UNBLOCK, &quitSignals, nullptr);
+}
+
+}  // namespace
+
+int main() {
+    installQuitSignals();
+    platform::window::installSdlMessageBoxHandler();
+    // The application becomes the instance as it is constructed.
+    BoutiqueApp* app = new BoutiqueApp(BoutiqueApp::kScriptPath);
+    app->run();
+    QV::Application::destroyInstance();
+    return 0;
+}

@@ -1,0 +1,102 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/Application.h"
+#include "engine/core/LuaState.h"
+#include "engine/core/LuaVar.h"
+#include "support/TempDir.h"
+
+namespace apptest {
+
+// An application that records the frame's steps and never idles in the main loop unless asked
+// to: start-up tests check which steps ran and in what order.
+class ProbeApp : public QV::Application {
+public:
+    explicit ProbeApp(const QV::utf8string& scriptPath = "script/Application.lua") : Application(scriptPath) {}
+
+    void mainLoop() override {
+        calls.push_back("mainLoop");
+        if (realMainLoop) Application::mainLoop();
+    }
+    void shutdown() override {
+        calls.push_back("shutdown");
+        Application::shutdown();
+    }
+    void releaseComponents() override {
+        calls.push_back("releaseComponents");
+        Application::releaseComponents();
+    }
+    void onInitialized() override { calls.push_back("onInitialized"); }
+    void startTasks() override {
+        calls.push_back("startTasks");
+        Application::startTasks();
+    }
+    void initComponent(const QV::LuaVar& entry) override {
+        calls.push_back("component " + entry.getField("name").toString().str());
+        Application::initComponent(entry);
+    }
+    void onStringPairMessage(QV::StringPairMessage* message) override { pairs.push_back(message); }
+
+    std::string callText() const {
+        std::string text;
+        for (const std::string& call : calls) text += (text.empty() ? "" : ", ") + call;
+        return text;
+    }
+    // Runs Lua in the application's state; nil when there is none.
+    QV::LuaVar lua(const std::string& code) {
+        QV::LuaState* state = getLuaState();
+        return state ? state->runString(QV::utf8string(code), false) : QV::LuaVar();
+    }
+
+    std::vector<std::string> calls;
+    std::vector<QV::StringPairMessage*> pairs;
+    bool realMainLoop = false;
+};
+
+// A private work folder holding the engine's start-up script, made the current folder while a
+// test runs; the starting folder is current again afterwards.
+class WorkFolderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.made());
+        start = std::filesystem::current_path();
+        write("engine/core.lua", readSource("data/engine/core.lua"));
+    }
+    void TearDown() override {
+        app.reset();
+        std::filesystem::current_path(start);
+    }
+
+    static std::string readSource(const std::string& relative) {
+        return testsupport::readFile(std::string(QV_SOURCE_DIR) + "/" + relative);
+    }
+    void write(const std::string& relative, const std::string& text) {
+        std::filesystem::path path = std::filesystem::path(dir.path()) / relative;
+        std::filesystem::create_directories(path.parent_path());
+        testsupport::writeFile(path, text);
+    }
+    // The application script: "return { <entries> }".
+    void writeList(const std::string& entries) { write("script/Application.lua", "return { " + entries + " }"); }
+    void enter() { std::filesystem::current_path(dir.path()); }
+
+    // A new application started (init only) in the work folder on the given component list.
+    ProbeApp& startWith(const std::string& entries) {
+        writeList(entries);
+        enter();
+        app = std::make_unique<ProbeApp>();
+        app->init();
+        return *app;
+    }
+
+    testsupport::TempDir dir{"qv-app"};
+    std::filesystem::path start;
+    std::unique_ptr<ProbeApp> app;
+};
+
+}  // namespace apptest

@@ -1,0 +1,163 @@
+// Modifiers with scripts: what an "onTick" answers, descriptions, the Lua classes "Modifier",
+// "ModifierRoot" and "AnimTree", and QV.pauseAnimation.
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include <string>
+
+#include "engine/core/LuaState.h"
+#include "engine/core/LuaVar.h"
+#include "engine/modifiers/AnimTree.h"
+#include "engine/modifiers/Modifier.h"
+#include "engine/scene/GameNode.h"
+#include "support/LuaFixture.h"
+
+namespace {
+
+using QV::AnimTree;
+using QV::GameNode;
+using QV::LuaVar;
+using QV::Modifier;
+using QV::ModifierPtr;
+using QV::SmartPtr;
+
+// Records the frame times it is given; never finishes.
+class Recorder : public Modifier {
+public:
+    int32_t update(int32_t dt) override {
+        seen += (seen.empty() ? "" : " ") + std::to_string(dt);
+        return -1;
+    }
+    std::string seen;
+};
+
+AnimTree* applicationTree = nullptr;
+AnimTree* currentTree() { return applicationTree; }
+
+class ModifierLuaTest : public testsupport::ApplicationLuaFixture {
+protected:
+    void SetUp() override {
+        testsupport::loadCoreScript(state);
+        ASSERT_TRUE(state.globalRef("getClass").isCallable()) << "core.lua did not load";
+        GameNode::registerLuaClass(&state);
+        AnimTree::registerLuaClass(&state);
+        tree = boost::make_shared<AnimTree>(&state);
+        tree->setTree(tree);
+        applicationTree = tree.get();
+        previousAccessor = QV::setApplicationAnimTreeAccessor(&currentTree);
+    }
+    void TearDown() override {
+        QV::setApplicationAnimTreeAccessor(previousAccessor);
+        applicationTree = nullptr;
+        tree.reset();
+    }
+
+    boost::shared_ptr<AnimTree> tree;
+    QV::AnimTreeAccessor previousAccessor = nullptr;
+};
+
+TEST_F(ModifierLuaTest, WhatOnTickAnswersDecidesWhenTheNextStepStarts) {
+    struct Case {
+        const char* name;
+        const char* onTick;
+        std::string next;  // frame times the continuation saw over two frames of 16
+        bool finished;
+        int calls;
+    };
+    const Case cases[] = {
+        {"false finishes and hands on the whole frame", "return false", "16 16", true, 1},
+        {"finish and 5 hands on 5", "self:finish() return 5", "5 16", true, 1},
+        {"a number alone does not finish", "return 3", "", false, 2},
+        {"a numeric string counts as its number", "self:finish() return ' 4 '", "4 16", true, 1},
+        {"more than the frame is capped at the frame", "self:finish() return 99", "16 16", true, 1},
+        {"nil keeps it running", "return nil", "", false, 2},
+        {"an error keeps it running and it is called again", "error('broken')", "", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("calls = 0");
+        ModifierPtr step = tree->atEnd(boost::make_shared<Modifier>());
+        auto next = boost::make_shared<Recorder>();
+        step->atEnd(next);
+        step->setOnTick(eval(std::string("function(self, dt) calls = calls + 1 ") + c.onTick + " end"));
+        tree->update(16);
+        tree->update(16);
+        EXPECT_EQ(next->seen, c.next);
+        EXPECT_EQ(step->isFinished(), c.finished);
+        EXPECT_EQ(eval("calls").toNumber(), c.calls);
+        step->setRemoved(true);
+        QV::purgeModifier(tree);
+        next->setRemoved(true);
+        QV::purgeModifier(tree);
+        ASSERT_TRUE(tree->getChildren().empty());
+    }
+}
+
+TEST_F(ModifierLuaTest, WithoutOnTickAModifierLooksOnce) {
+    ModifierPtr step = tree->atEnd(boost::make_shared<Modifier>());
+    tree->update(16);
+    EXPECT_FALSE(step->isFinished());
+    expose("m", step->getLuaTable());
+    exec("m.onTick = function(self) self:finish() end");
+    tree->update(16);
+    EXPECT_TRUE(step->isFinished());
+}
+
+TEST_F(ModifierLuaTest, SetupReadsNameClientAndOnTick) {
+    SmartPtr<GameNode> node(new GameNode("target"));
+    expose("target", node->getLuaTable());
+    auto m = boost::make_shared<Modifier>();
+    m->setup(eval("{ name = 'fade', client = target, onTick = function() return false end }"));
+    EXPECT_EQ(m->getName(), "fade");
+    EXPECT_EQ(m->getClient(), node);
+    tree->atEnd(m);
+    tree->update(16);
+    EXPECT_TRUE(m->isFinished());
+}
+
+TEST_F(ModifierLuaTest, PropertiesAndMethodsReachTheModifier) {
+    SmartPtr<GameNode> node(new GameNode("target"));
+    auto m = boost::make_shared<Modifier>();
+    ModifierPtr child = m->atEnd(boost::make_shared<Modifier>());
+    expose("m", m->getLuaTable());
+    expose("child", child->getLuaTable());
+    expose("target", node->getLuaTable());
+    EXPECT_EQ(check(R"(
+        m.name = 'spin'
+        expect(m.name == 'spin' and m:getName() == 'spin', 'name')
+        expect(m.isDone == false and m:getIsDone() == false, 'not done')
+        m:setStatus(2)
+        expect(m.isDone == true, 'status sets the finished bit')
+        m:clearStatus(2)
+        expect(m.isDone == false, 'status clears it')
+        expect(m.hasChildren == true and child.hasChildren == false, 'children')
+        expect(m.hasContents == false, 'contents')
+        expect(m:getChild(0) == child and m:getChild(1) == nil and m:getChild(-1) == nil, 'getChild')
+        m.client = target
+        expect(m.client == target and m:getClient() == target, 'client')
+        m:setClient(nil)
+        expect(m.client == nil, 'client cleared')
+        child:remove()
+        child:finish()
+        expect(child.isDone, 'finish')
+        expect(type(tostring(m)) == 'string', 'tostring')
+    )"),
+              "ok");
+    EXPECT_EQ(m->getName(), "spin");
+    EXPECT_TRUE(child->isRemoved());
+}
+
+TEST_F(ModifierLuaTest, ClassesDeriveInOrderAndPauseAnimationHoldsTheTree) {
+    EXPECT_TRUE(eval("getClass('AnimTree').__base == getClass('ModifierRoot')"
+                     " and getClass('ModifierRoot').__base == getClass('Modifier')"
+                     " and getClass('Modifier').__base == getClass('LuaObject')")
+                    .toBool());
+    EXPECT_TRUE(tree->getLuaTable().getMetatable() == state.getClass("AnimTree"));
+    EXPECT_EQ(check("QV.pauseAnimation('Animation Tree', true) QV.pauseAnimation('nothing', true)"), "ok");
+    EXPECT_TRUE(tree->isPaused());
+    EXPECT_EQ(check("QV.pauseAnimation('Animation Tree', false)"), "ok");
+    EXPECT_FALSE(tree->isPaused());
+}
+
+}  // namespace

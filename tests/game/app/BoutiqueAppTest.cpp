@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/app/Archive.h"
+#include "engine/app/TaskManager.h"
+#include "engine/core/LuaState.h"
+#include "engine/core/LuaVar.h"
+#include "engine/core/Rand.h"
+#include "game/app/BoutiqueApp.h"
+#include "platform/system/Log.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool mentionsError(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text.find("error") != std::string::npos;
+}
+
+// Runs each test from its own starting folder and makes it current again afterwards, since
+// start-up moves to the working folder.
+class BoutiqueAppTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.made()); }
+    void TearDown() override {
+        app.reset();
+        fs::current_path(start);
+    }
+    void write(const std::string& relative, const std::string& text) {
+        fs::path path = fs::path(dir.path()) / relative;
+        fs::create_directories(path.parent_path());
+        testsupport::writeFile(path, text);
+    }
+    QV::LuaVar lua(const std::string& code) { return app->getLuaState()->runString(QV::utf8string(code), false); }
+    std::string text(const std::string& code) { return lua(code).toString().str(); }
+
+    testsupport::TempDir dir{"qv-boutique"};
+    fs::path start = fs::current_path();
+    std::unique_ptr<BoutiqueApp> app;
+};
+
+TEST_F(BoutiqueAppTest, DeveloperEntriesAreFilteredOut) {
+    app = std::make_unique<BoutiqueApp>();
+    struct Case {
+        const char* table;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"{ name = 'GameTree' }", true},
+        {"{ onlyDev = false }", true},
+        {"{ onlyDev = nil }", true},
+        {"{ onlyDev = true }", false},
+        {"{ onlyDev = 0 }", false},
+        {"{ onlyDev = 'no' }", false},
+        {"'not a table'", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        EXPECT_EQ(app->acceptsEntry(lua(std::string("return ") + c.table)), c.accepted);
+    }
+    EXPECT_FALSE(app->getBuildType().empty());
+}
+
+TEST_F(BoutiqueAppTest, DeveloperEntriesAreSkippedEverywhere) {
+    write("engine/core.lua", testsupport::readFile(std::string(QV_SOURCE_DIR) + "/data/engine/core.lua"));
+    write("script/dev.lua", "devRan = true");
+    write("script/shipped.lua", "shippedRan = true");
+    write("script/Application.lua",
+          "return { { name = 'GameTree', onlyDev = true }, "
+          "{ name = 'Random', seed = { value = 5, onlyDev = true } }, "
+          "{ name = 'Lua', files = { { file = 'script/dev.lua', onlyDev = true }, { file = 'script/shipped.lua' } } } }");
+    fs::current_path(dir.path());
+    platform::sys::ScopedLogCapture log;
+    app = std::make_unique<BoutiqueApp>();
+    app->init();
+    ASSERT_TRUE(app->isRunning());
+    EXPECT_EQ(app->getGameTree(), nullptr);
+    EXPECT_FALSE(lua("return devRan").toBool());
+    EXPECT_TRUE(lua("return shippedRan").toBool());
+    // The developer's seed is ignored: the generator runs from the clock.
+    ASSERT_NE(QV::Application::getRandom(), nullptr);
+    QV::Rand seeded(5);
+    EXPECT_NE(QV::Application::getRandom()->next(32), seeded.next(32));
+    EXPECT_TRUE(lua("return isWindows and isWin32").toBool());
+}
+
+TEST_F(BoutiqueAppTest, StartsOnTheDemoDataWithItsEnglishTexts) {
+    fs::current_path(std::string(QV_SOURCE_DIR) + "/data");
+    platform::sys::ScopedLogCapture log;
+    app = std::make_unique<BoutiqueApp>();
+    app->init();
+    ASSERT_TRUE(app->isRunning());
+    EXPECT_EQ(app->getGameId(), "Boutique");
+    EXPECT_EQ(text("return language .. ' ' .. gameVersion"), "English 0.1.0");
+    // The texts live in English.lproj only: found through the language folder.
+    EXPECT_EQ(text("return QV.getText('GAME_TITLE')"), "Boutique");
+    EXPECT_EQ(text("return QV.toNumberString(1234.5, 2)"), "1,234.50");
+    for (const char* key : {"ERROR", "ERROR_HELP", "ERROR_NO_DRIVER", "ERROR_WRONG_DIRECTX", "ERROR_NO_HARDWARESUPPORT",
+                            "ERROR_WRONG_DRIVER"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(lua(std::string("return QV.hasText('") + key + "')").toBool());
+    }
+    // The developer's padding script is not run.
+    EXPECT_TRUE(lua("return PADDED_TEXT == nil").toBool());
+    std::string tasks;
+    for (const auto& task : app->getTaskManager()->getTasks()) tasks += task->getName().str() + " ";
+    EXPECT_EQ(tasks, "UpdateTask PurgeTask ");
+    EXPECT_EQ(app->getTaskManager()->getFramePeriod(), 16);
+    EXPECT_NE(app->getAnimTree(), nullptr);
+    EXPECT_NE(app->getGameTree(), nullptr);
+    EXPECT_FALSE(mentionsError(log.text())) << log.text();
+    app->releaseComponents();
+    EXPECT_EQ(app->getLuaState(), nullptr);
+}
+
+}  // namespace
