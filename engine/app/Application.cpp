@@ -11,7 +11,9 @@
 
 #include "engine/app/EngineClasses.h"
 #include "engine/app/FileSystem.h"
+#include "engine/app/GameSettings.h"
 #include "engine/app/OpenFile.h"
+#include "engine/app/PlayerManager.h"
 #include "engine/app/TaskManager.h"
 #include "engine/app/TaskPurge.h"
 #include "engine/app/TaskTickUpdate.h"
@@ -53,6 +55,10 @@ ObjectFactory* applicationObjectFactory() { return gInstance ? gInstance->getObj
 AnimTree* applicationAnimTree() { return gInstance ? gInstance->getAnimTree() : nullptr; }
 DataManager* applicationDataManager() { return gInstance ? gInstance->getDataManager() : nullptr; }
 MessageSender* applicationSender() { return gInstance; }
+utf8string applicationDeviceId() {
+    PlayerManager* players = gInstance ? gInstance->getPlayerManager() : nullptr;
+    return players ? players->getUniqueDeviceId() : utf8string();
+}
 
 // The accessors that were installed before the application: put back by its destructor, so a
 // test's own accessors survive an application made inside it.
@@ -63,6 +69,7 @@ struct SavedAccessors {
     AnimTreeAccessor animTree = nullptr;
     DataManagerAccessor dataManager;
     SenderAccessor sender;
+    DeviceIdAccessor deviceId = nullptr;
 };
 SavedAccessors gSaved;
 
@@ -82,16 +89,24 @@ Application::Application(const utf8string& scriptPath) : scriptPath(scriptPath) 
         gSaved.animTree = setApplicationAnimTreeAccessor(&applicationAnimTree);
         gSaved.dataManager = setApplicationDataManagerAccessor(&applicationDataManager);
         gSaved.sender = setApplicationSenderAccessor(&applicationSender);
+        gSaved.deviceId = setUniqueDeviceIdAccessor(&applicationDeviceId);
     } else {
         log("Application: another application exists already; this one is not the instance\n");
     }
 }
 
 Application::~Application() {
-    // The profiles and the settings are saved here when they still exist; neither is built yet.
+    // Only when start-up ended without shutdown and releaseComponents (an application destroyed
+    // right after init): otherwise the holders are empty by now.
+    if (playerManager) playerManager->save(true);
+    if (gameSettings) {
+        gameSettings->markShutdownCorrect();
+        gameSettings->save();
+    }
     Application::releaseComponents();
     focusedInputLabel = nullptr;
     if (gInstance == this) {
+        setUniqueDeviceIdAccessor(gSaved.deviceId);
         setApplicationSenderAccessor(std::move(gSaved.sender));
         setApplicationDataManagerAccessor(std::move(gSaved.dataManager));
         setApplicationAnimTreeAccessor(gSaved.animTree);
@@ -293,8 +308,11 @@ void Application::trackLevelScreen(int32_t, int32_t, int32_t) {
 // ---- Shutdown
 
 void Application::shutdown() {
-    // The profiles (final save) and the settings ("shutdowncorrect") are saved here once the
-    // profile store and the settings exist.
+    if (playerManager) playerManager->save(true);
+    if (gameSettings) {
+        gameSettings->markShutdownCorrect();
+        gameSettings->save();
+    }
 }
 
 void Application::releaseComponents() {

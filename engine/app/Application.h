@@ -97,11 +97,16 @@ public:
     // one; otherwise a 40 ms sleep.
     virtual void mainLoop();
     virtual void onTasksStarted();
+    // Saves the profiles (final save), then marks the shutdown correct and saves the settings.
     virtual void shutdown();
     // Releases every component in a fixed order, the Lua state last. Safe to call again.
     virtual void releaseComponents();
     virtual void createTaskManager(const LuaVar& entry);
     virtual void createDataManager(const LuaVar& entry);
+    // The profile store (scrambled saves), loaded at once.
+    virtual void createPlayerManager(const LuaVar& entry);
+    // The settings store with its defaults; the caller loads it. Overrides must leave one.
+    virtual void createSettings(const LuaVar& entry);
     // Filters component entries, the "Random" seed table and the file entries of "Lua".
     virtual bool acceptsEntry(const LuaVar& table);
 
@@ -137,6 +142,8 @@ public:
     ObjectFactory* getObjectFactory() const { return objectFactory.get(); }
     DataManager* getDataManager() const { return dataManager.get(); }
     TaskManager* getTaskManager() const { return taskManager.get(); }
+    PlayerManager* getPlayerManager() const { return playerManager.get(); }
+    GameSettings* getGameSettings() const { return gameSettings.get(); }
     TaskTickUpdate* getTickTask() const { return tickTask.get(); }
     TaskPurge* getPurgeTask() const { return purgeTask.get(); }
     AnimTree* getAnimTree() const { return animTree.get(); }

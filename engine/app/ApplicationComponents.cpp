@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "engine/app/Application.h"
+#include "engine/app/GameSettings.h"
+#include "engine/app/PlayerManager.h"
 #include "engine/app/TaskManager.h"
 #include "engine/app/TaskPurge.h"
 #include "engine/app/TaskTickUpdate.h"
@@ -29,10 +31,10 @@ namespace {
 // Names the component list may hold whose components are not part of this program yet: they are
 // accepted and do nothing, unlike misspelt names, which are logged.
 constexpr const char* kInertComponents[] = {
-    "AppStartCursor", "InputHandler", "SceneManager", "SettingsManager", "RunScripts",    "PlayerManager",
-    "CheatManager",   "activateScene", "DebugMenu",   "ComponentMover",  "Log",           "HardwareCheck",
-    "ResourceManager", "GameWindow",  "Renderer",     "SoundManager",    "ParticleManager", "PhysicsManager",
-    "iCloud",         "DataGatherer", "Tracker",
+    "AppStartCursor", "InputHandler",  "SceneManager", "RunScripts",     "CheatManager",
+    "activateScene",  "DebugMenu",     "ComponentMover", "Log",          "HardwareCheck",
+    "ResourceManager", "GameWindow",   "Renderer",     "SoundManager",   "ParticleManager",
+    "PhysicsManager", "iCloud",        "DataGatherer", "Tracker",
 };
 
 bool isInertComponent(const utf8string& name) {
@@ -100,6 +102,13 @@ void Application::initComponent(const LuaVar& entry) {
         auto generator = std::make_unique<Random>(value);
         if (dataManager) dataManager->setRandom(generator.get());
         replaceRandom(std::move(generator));
+    } else if (name == "SettingsManager") {
+        createSettings(entry);
+        if (!gameSettings) return;
+        gameSettings->load();
+        if (lua) lua->getEngineTable()["settings"] = gameSettings->getSettings();
+    } else if (name == "PlayerManager") {
+        createPlayerManager(entry);
     } else if (name == "AddLocalisedPackages") {
         mountLocalisedPackages();
     } else if (name == "TaskManager") {
@@ -129,6 +138,13 @@ void Application::initComponent(const LuaVar& entry) {
 
 void Application::createTaskManager(const LuaVar& entry) { taskManager = QV::createTaskManager(entry); }
 
+void Application::createPlayerManager(const LuaVar&) {
+    playerManager = boost::make_shared<PlayerManager>(luaState.get(), true);
+    playerManager->load();
+}
+
+void Application::createSettings(const LuaVar&) { gameSettings = boost::make_shared<GameSettings>(luaState.get()); }
+
 void Application::createDataManager(const LuaVar&) {
     dataManager = boost::make_shared<DataManager>(objectFactory.get(), luaState.get());
     dataManager->setRandom(getRandom());
@@ -143,10 +159,12 @@ void Application::startTasks() {
     if (taskManager) {
         purgeTask = boost::make_shared<TaskPurge>(gameTree, animTree);
         taskManager->addTask(purgeTask);
-        // The profile store, the telemetry and the analytics follow here once they exist.
+        if (playerManager) taskManager->addTask(playerManager);
+        // The telemetry and the analytics follow here once they exist.
     }
-    // The renderer, the settings, the window's mode and the resource manager are wired here
-    // once they exist.
+    // The renderer is a listener here once it exists.
+    if (gameSettings) addListener(gameSettings.get());
+    // The window's mode and the resource manager are wired here once they exist.
     bindTextFunctions();
     onTasksStarted();
 }

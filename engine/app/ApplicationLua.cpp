@@ -5,6 +5,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/FileSystem.h"
+#include "engine/app/PlayerManager.h"
 #include "engine/core/DataManager.h"
 #include "engine/core/LuaState.h"
 #include "engine/core/LuaTableRef.h"
@@ -55,8 +56,9 @@ void Application::bindEngineFunctions() {
     bindFunction(lua, engine, "openInBrowser", boost::function<void(const LuaVar&)>([this](const LuaVar& address) {
                      shellOpen(gameWindow.get(), address.toString());
                  }));
-    // The profiles are saved here once the profile store exists.
-    bindFunction(lua, engine, "savePlayer", boost::function<void()>([] {}));
+    bindFunction(lua, engine, "savePlayer", boost::function<void()>([this] {
+                     if (playerManager) playerManager->save(true);
+                 }));
     bindFunction(lua, engine, "hashPositive", &QV::hashPositive);
 }
 

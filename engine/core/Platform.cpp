@@ -61,20 +61,8 @@ uint32_t getTimeMs() { return static_cast<uint32_t>(platform::sys::monotonicMs()
 
 int64_t getUnixTime() { return platform::sys::unixTime(); }
 
-// ---- Screen, input and clipboard: the window layer answers these once it exists.
-
-int getScreenWidth() { return 0; }
-int getScreenHeight() { return 0; }
-WorkArea getWorkArea() { return {}; }
-int getColorDepth() { return 0; }
-
-bool isKeyDown(int32_t) { return false; }
-int32_t virtualKeyToEngineKey(int32_t) { return 0; }
-Point_t<float> getCursorPosition(GameWindow*) { return {}; }
-bool pumpWindowMessage() { return false; }
-
-utf8string getClipboardText(GameWindow*) { return {}; }
-void setClipboardText(const utf8string&) {}
+// ---- The window-side functions (screen, keys, pointer, clipboard) are in PlatformWindow.cpp;
+// pumpWindowMessage is the game window's (engine/app/WindowPump.cpp).
 
 // ---- Settings
 
@@ -89,7 +77,6 @@ bool isFacebookEnabled() {
 }
 
 utf8string getBuildRevision() { return kBuildRevision; }
-utf8string getUniqueDeviceId() { return {}; }
 
 // ---- Shell, desktop and system settings
 

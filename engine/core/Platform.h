@@ -13,8 +13,8 @@ class GameWindow;
 // thread; the rest belong to the main thread (the Lua readers must, the others by habit).
 //
 // Things this system deliberately does not do answer "no": registry writes and the desktop
-// wallpaper. The window queries (keys, cursor, clipboard, screen) answer "nothing" until the
-// window layer provides them.
+// wallpaper. The window queries (keys, cursor, clipboard, screen) go to platform/window and
+// answer "nothing" (0, empty) where SDL video cannot start.
 
 // ---- Time
 
@@ -29,11 +29,12 @@ uint32_t getTimeMs();
 // Calendar time in seconds since 1970 (UTC).
 int64_t getUnixTime();
 
-// ---- Screen (0 until the window layer answers)
+// ---- Screen (the primary display's desktop mode; 0 without video)
 
 int getScreenWidth();
 int getScreenHeight();
-// The screen less the task bar, in screen pixels.
+// The screen less the task bars and docks, in screen pixels; the whole screen when the system
+// does not tell.
 struct WorkArea {
     int32_t x = 0;
     int32_t y = 0;
@@ -42,7 +43,7 @@ struct WorkArea {
     bool operator==(const WorkArea&) const = default;
 };
 WorkArea getWorkArea();
-int getColorDepth();  // bits per pixel
+int getColorDepth();  // bits per pixel: 32 whenever a pixel takes 4 bytes
 
 // ---- Machine
 
@@ -92,23 +93,37 @@ utf8string getLanguage();
 bool isFacebookEnabled();
 // The four-digit build revision built into the program.
 utf8string getBuildRevision();
-// The device id the player store keeps; empty until that store exists.
+// The device id the player store keeps; empty without an application or its player store.
 utf8string getUniqueDeviceId();
+// Where getUniqueDeviceId asks: the application installs its accessor while it lives; empty
+// (null) answers an empty text. Returns the accessor it replaces. Main thread only.
+using DeviceIdAccessor = utf8string (*)();
+DeviceIdAccessor setUniqueDeviceIdAccessor(DeviceIdAccessor accessor);
 
-// ---- Input (nothing until the window layer answers)
+// ---- Input (the key table itself is in engine/core/Keys.h)
 
-// Engine key codes 0 to 76; false for every code here.
+// Whether an engine key (0 to 76) is held, from the keyboard state of the last pumped events.
+// The generic Shift, Ctrl and Alt count either side; 26 asks for the left system key, as 27
+// does. False for 0 and for codes outside 0 to 76.
 bool isKeyDown(int32_t engineKey);
-// 0 ("no key") for every virtual key here.
+// The engine key of a virtual key by the key table; 0 for keys outside it (letters, digits).
 int32_t virtualKeyToEngineKey(int32_t virtualKey);
-// The mouse position; (0, 0) here.
+// The mouse position. Without a window: screen pixels. With one: the window's own conversion
+// from its client area into game coordinates, through the hook the window installs; without
+// that hook, screen pixels. (0, 0) without video.
 Point_t<float> getCursorPosition(GameWindow* window = nullptr);
+// Installed by the game window; null removes it. The window is borrowed for the call only.
+using CursorPositionHook = Point_t<float> (*)(GameWindow& window);
+void setCursorPositionHook(CursorPositionHook hook);
 // Handles one pending window message; false: none was pending.
 bool pumpWindowMessage();
 
-// ---- Clipboard (empty here; setting does nothing)
+// ---- Clipboard (system clipboard text in UTF-8; the window argument is not needed here)
 
+// Empty when the clipboard holds no text or video is unavailable. The text is foreign data:
+// callers treat it like typed input.
 utf8string getClipboardText(GameWindow* window);
+// Nothing happens (one log line) when the clipboard cannot be set.
 void setClipboardText(const utf8string& text);
 
 // ---- Shell, desktop and system settings

@@ -6,6 +6,9 @@
 
 namespace QV {
 namespace {
+// Set by the application while it lives; the player store behind it is not this library's.
+DeviceIdAccessor gDeviceIdAccessor = nullptr;
+
 std::string registerText(uint32_t value) {
     std::string text(4, '\0');
     for (int i = 0; i < 4; ++i) text[static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFFu);
@@ -80,5 +83,13 @@ void getOsVersion(utf8string* name, uint32_t* build) {
 int32_t getDirectXVersion() { return 0x900; }
 
 utf8string getPlatformName() { return "WIN"; }
+
+utf8string getUniqueDeviceId() { return gDeviceIdAccessor ? gDeviceIdAccessor() : utf8string(); }
+
+DeviceIdAccessor setUniqueDeviceIdAccessor(DeviceIdAccessor accessor) {
+    DeviceIdAccessor previous = gDeviceIdAccessor;
+    gDeviceIdAccessor = accessor;
+    return previous;
+}
 
 }  // namespace QV

@@ -1,9 +1,24 @@
 #include "game/app/BoutiqueApp.h"
 
+#include "engine/app/GameSettings.h"
+#include "engine/app/PlayerManager.h"
+#include "engine/app/TaskManager.h"
 #include "engine/core/LuaState.h"
 #include "engine/core/LuaTableRef.h"
 #include "engine/core/LuaVar.h"
+#include "engine/core/ObjectFactory.h"
 #include "engine/core/Platform.h"
+#include "game/progress/Player.h"
+
+namespace {
+
+// A Lua global as a number; 0 when it is missing or not a number.
+double numberGlobal(QV::LuaState* lua, const char* name) {
+    QV::LuaVar value = lua->getGlobals().getField(name);
+    return value.isNumber() ? value.toNumber() : 0.0;
+}
+
+}  // namespace
 
 BoutiqueApp::BoutiqueApp(const QV::utf8string& scriptPath) : QV::Application(scriptPath) {}
 
@@ -18,6 +33,11 @@ void BoutiqueApp::registerLuaFunctions() {
     QV::Application::registerLuaFunctions();
 }
 
+void BoutiqueApp::registerClasses() {
+    QV::Application::registerClasses();
+    if (QV::ObjectFactory* registry = getObjectFactory()) Player::registerFactory(*registry);
+}
+
 bool BoutiqueApp::acceptsEntry(const QV::LuaVar& table) { return !table.getField("onlyDev").toBool(); }
 
 QV::utf8string BoutiqueApp::getBuildType() { return kBuildType; }
@@ -27,3 +47,25 @@ void BoutiqueApp::onInitialized() {
 }
 
 void BoutiqueApp::onTasksStarted() {}
+
+void BoutiqueApp::createSettings(const QV::LuaVar& entry) {
+    QV::Application::createSettings(entry);
+    QV::LuaState* lua = getLuaState();
+    if (!gameSettings || !lua || !lua->isOpen()) return;
+    // Set as fields, not through setNumber: the marks of the defaults stay.
+    QV::LuaVar settings = gameSettings->getSettings();
+    if (!settings.isTable()) return;
+    settings.setNamedField("musicvolume", QV::LuaVar::fromNumber(lua, numberGlobal(lua, "defaultMusicVolume")));
+    settings.setNamedField("soundvolume", QV::LuaVar::fromNumber(lua, numberGlobal(lua, "defaultSoundVolume")));
+}
+
+void BoutiqueApp::createTaskManager(const QV::LuaVar& entry) {
+    QV::Application::createTaskManager(entry);
+    if (taskManager && playerManager && playerManager->current) playerManager->current->setActive(true);
+}
+
+void BoutiqueApp::releaseComponents() {
+    // The scenes are hidden here first once the scene manager exists.
+    if (playerManager) playerManager->save(true);
+    QV::Application::releaseComponents();
+}

@@ -198,8 +198,8 @@ TEST(Platform, MachineFacts) {
 #endif
 }
 
-// What this layer answers by design: fixed values, the refusals of the settings it does not
-// change, and "nothing" from the window queries until the window layer answers them.
+// What this layer answers by design: fixed values and the refusals of the settings it does not
+// change. The window queries are tested with the window layer (PlatformWindowTest).
 TEST(Platform, FixedAnswersAndRefusals) {
     EXPECT_EQ(getDirectXVersion(), 0x900);
     EXPECT_EQ(getPlatformName().str(), "WIN");
@@ -211,13 +211,7 @@ TEST(Platform, FixedAnswersAndRefusals) {
     EXPECT_FALSE(writeRegistryString("Software/Orlumen/Game", "Installed", "1", true));
     EXPECT_FALSE(setDesktopWallpaper("wallpaper/a.png", 2));
 
-    EXPECT_FALSE(isKeyDown(16));
-    EXPECT_EQ(virtualKeyToEngineKey(27), 0);
-    EXPECT_EQ(getCursorPosition(), (Point_t<float>{}));
     EXPECT_FALSE(pumpWindowMessage());
-    setClipboardText("kept nowhere");
-    EXPECT_EQ(getClipboardText(nullptr).str(), "");
-    EXPECT_EQ(getWorkArea(), WorkArea{});
 
     EXPECT_EQ(ansiToUtf8("Caf\xC3\xA9").str(), "Caf\xC3\xA9");
     EXPECT_EQ(ansiToUtf8(nullptr).str(), "");

@@ -111,7 +111,7 @@ TEST_F(BoutiqueAppTest, StartsOnTheDemoDataWithItsEnglishTexts) {
     EXPECT_TRUE(lua("return PADDED_TEXT == nil").toBool());
     std::string tasks;
     for (const auto& task : app->getTaskManager()->getTasks()) tasks += task->getName().str() + " ";
-    EXPECT_EQ(tasks, "UpdateTask PurgeTask ");
+    EXPECT_EQ(tasks, "UpdateTask PurgeTask PlayerManager ");
     EXPECT_EQ(app->getTaskManager()->getFramePeriod(), 16);
     EXPECT_NE(app->getAnimTree(), nullptr);
     EXPECT_NE(app->getGameTree(), nullptr);

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace platform::window {
+
+// SDL's video and event subsystems, started once for the whole run. The application starts them
+// before its component list, because the window component asks for the screen and the work area
+// before any window exists. Main thread only.
+
+// Starts video and events on the first call (and again after a failure); later calls only report.
+// Also tells SDL not to minimise a fullscreen window on focus loss: the game window applies its
+// own rule for that. False, with one log line, when SDL cannot start video.
+bool initVideo();
+
+// True once initVideo has succeeded.
+bool isVideoReady();
+
+}  // namespace platform::window

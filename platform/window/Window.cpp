@@ -1,0 +1,139 @@
+// The program's window over SDL; see Window.h.
+#include "platform/window/Window.h"
+
+#include <SDL2/SDL.h>
+
+#include "platform/system/Log.h"
+
+namespace platform::window {
+
+namespace {
+
+SDL_Window* find(uint32_t id) { return id == 0 ? nullptr : SDL_GetWindowFromID(id); }
+
+void logFailure(const char* step) {
+    platform::sys::writeLog(std::string("Window: ") + step + " failed: " + SDL_GetError() + "\n");
+}
+
+}  // namespace
+
+uint32_t openWindow(const WindowOptions& options) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        platform::sys::writeLog("Window: video is not started\n");
+        return 0;
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (options.openGl) flags |= SDL_WINDOW_OPENGL;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), options.client.x, options.client.y,
+                                          options.client.width > 0 ? options.client.width : 1,
+                                          options.client.height > 0 ? options.client.height : 1, flags);
+    if (!window) {
+        logFailure("opening the window");
+        return 0;
+    }
+    return SDL_GetWindowID(window);
+}
+
+void closeWindow(uint32_t id) {
+    if (SDL_Window* window = find(id)) SDL_DestroyWindow(window);
+}
+
+bool windowExists(uint32_t id) { return find(id) != nullptr; }
+
+void setWindowTitle(uint32_t id, const std::string& title) {
+    if (SDL_Window* window = find(id)) SDL_SetWindowTitle(window, title.c_str());
+}
+
+void showWindow(uint32_t id) {
+    if (SDL_Window* window = find(id)) SDL_ShowWindow(window);
+}
+
+void hideWindow(uint32_t id) {
+    if (SDL_Window* window = find(id)) SDL_HideWindow(window);
+}
+
+void raiseWindow(uint32_t id) {
+    if (SDL_Window* window = find(id)) {
+        if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window);
+        SDL_RaiseWindow(window);
+    }
+}
+
+void minimiseWindow(uint32_t id) {
+    if (SDL_Window* window = find(id)) SDL_MinimizeWindow(window);
+}
+
+void restoreWindow(uint32_t id) {
+    if (SDL_Window* window = find(id)) SDL_RestoreWindow(window);
+}
+
+void setWindowResizable(uint32_t id, bool resizable) {
+    if (SDL_Window* window = find(id)) SDL_SetWindowResizable(window, resizable ? SDL_TRUE : SDL_FALSE);
+}
+
+bool setWindowFullscreen(uint32_t id, bool fullscreen) {
+    SDL_Window* window = find(id);
+    if (!window) return false;
+    if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        logFailure(fullscreen ? "switching to fullscreen" : "leaving fullscreen");
+        return false;
+    }
+    return true;
+}
+
+void setClientRect(uint32_t id, const WindowRect& client) {
+    SDL_Window* window = find(id);
+    if (!window) return;
+    SDL_SetWindowSize(window, client.width > 0 ? client.width : 1, client.height > 0 ? client.height : 1);
+    SDL_SetWindowPosition(window, client.x, client.y);
+}
+
+WindowRect getClientRect(uint32_t id) {
+    WindowRect rect;
+    if (SDL_Window* window = find(id)) {
+        SDL_GetWindowPosition(window, &rect.x, &rect.y);
+        SDL_GetWindowSize(window, &rect.width, &rect.height);
+    }
+    return rect;
+}
+
+bool getWindowBorders(uint32_t id, WindowBorders& borders) {
+    SDL_Window* window = find(id);
+    if (!window) return false;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return false;
+    borders = {top, left, bottom, right};
+    return true;
+}
+
+void setMouseCapture(bool captured) {
+    // Fails harmlessly where the driver cannot capture (headless drivers).
+    SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
+}
+
+void setFileDropEnabled(bool enabled) {
+    const int state = enabled ? SDL_ENABLE : SDL_DISABLE;
+    SDL_EventState(SDL_DROPBEGIN, state);
+    SDL_EventState(SDL_DROPFILE, state);
+    SDL_EventState(SDL_DROPCOMPLETE, state);
+    SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
+}
+
+void getMousePosition(uint32_t id, int32_t& x, int32_t& y) {
+    SDL_Window* window = find(id);
+    int px = 0, py = 0;
+    if (window && SDL_GetMouseFocus() == window) {
+        SDL_GetMouseState(&px, &py);
+    } else {
+        SDL_GetGlobalMouseState(&px, &py);
+        WindowRect client = getClientRect(id);
+        px -= client.x;
+        py -= client.y;
+    }
+    x = px;
+    y = py;
+}
+
+}  // namespace platform::window

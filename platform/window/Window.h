@@ -1,0 +1,67 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace platform::window {
+
+// The program's top-level window over SDL, named by SDL's window id (0: none) so that callers
+// never see an SDL type. The window is made with OpenGL support and kept for the whole run:
+// a fullscreen switch changes the same window, so a GL context made on it survives.
+// Main thread only; every call with id 0 or an id that names no window does nothing.
+
+struct WindowRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const WindowRect&) const = default;
+};
+
+// The frame around the client area, in pixels.
+struct WindowBorders {
+    int32_t top = 0;
+    int32_t left = 0;
+    int32_t bottom = 0;
+    int32_t right = 0;
+};
+
+struct WindowOptions {
+    std::string title;          // UTF-8
+    WindowRect client;          // client area in screen pixels
+    bool resizable = false;
+    bool fullscreen = false;    // desktop-sized, borderless
+    bool openGl = true;         // false only where no GL is wanted (tests may choose)
+};
+
+// Opens the window hidden; 0 and one log line on failure (video not started, no GL).
+uint32_t openWindow(const WindowOptions& options);
+// Destroys the window; the id becomes invalid.
+void closeWindow(uint32_t id);
+bool windowExists(uint32_t id);
+
+void setWindowTitle(uint32_t id, const std::string& title);
+void showWindow(uint32_t id);
+void hideWindow(uint32_t id);
+// Restores a minimised window and brings it to the front.
+void raiseWindow(uint32_t id);
+void minimiseWindow(uint32_t id);
+void restoreWindow(uint32_t id);
+void setWindowResizable(uint32_t id, bool resizable);
+// Desktop-sized fullscreen on the same window; false when SDL refused.
+bool setWindowFullscreen(uint32_t id, bool fullscreen);
+// Places the client area at (x, y) with the given size.
+void setClientRect(uint32_t id, const WindowRect& client);
+// The client area: position on the screen and size in pixels.
+WindowRect getClientRect(uint32_t id);
+// False when the system does not tell (no decorations yet, or a headless driver).
+bool getWindowBorders(uint32_t id, WindowBorders& borders);
+
+// While set, the pointer keeps reporting to the window outside it (a held button).
+void setMouseCapture(bool captured);
+// Whether files dropped on the window are reported at all.
+void setFileDropEnabled(bool enabled);
+
+// The pointer position relative to the window's client area (may lie outside it).
+void getMousePosition(uint32_t id, int32_t& x, int32_t& y);
+
+}  // namespace platform::window

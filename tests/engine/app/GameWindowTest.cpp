@@ -1,0 +1,152 @@
+// The window's arithmetic: the fit into the work area, units, the letterbox and the view mapping.
+// No window is opened here.
+#include "engine/app/GameWindow.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/app/GameWindowComponent.h"
+#include "engine/app/GameWindowWin32.h"
+#include "engine/core/MessageSender.h"
+
+namespace QV {
+namespace {
+
+TEST(GameWindowFit, KeepsTheAspectWhenShrinkingIntoTheWorkArea) {
+    struct Case {
+        const char* name;
+        int32_t width, height, availableWidth, availableHeight;
+        int32_t expectWidth, expectHeight;
+    };
+    const Case cases[] = {
+        // Width first (height truncated), then height (width rounded up).
+        {"width fit only", 1600, 1200, 1270, 100000, 1270, 952},
+        {"width then height", 1600, 1200, 1270, 950, 1268, 950},
+        {"height only", 800, 1200, 1270, 950, 634, 950},
+        {"fits already", 1024, 768, 1270, 950, 1024, 768},
+        {"exactly the area", 1270, 950, 1270, 950, 1270, 950},
+        {"unknown area leaves the size", 1600, 1200, 0, 0, 1600, 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t w = c.width, h = c.height;
+        fitIntoAvailableArea(w, h, c.availableWidth, c.availableHeight);
+        EXPECT_EQ(w, c.expectWidth);
+        EXPECT_EQ(h, c.expectHeight);
+    }
+}
+
+class GameWindowUnits : public ::testing::Test {
+protected:
+    MessageSender sender;
+    GameWindowWin32 window{&sender};
+};
+
+TEST_F(GameWindowUnits, UnitSizeStaysBetweenTheAspectLimits) {
+    struct Case {
+        const char* name;
+        bool fitWidth;
+        float width, height;
+        float expectWidth, expectHeight;
+    };
+    const Case cases[] = {
+        {"4:3 as given", true, 1024, 768, 1024, 768},
+        {"height from width", true, 1024, 0, 1024, 768},
+        {"width from height", true, 0, 600, 800, 600},
+        {"too wide: width decides", true, 2000, 900, 2000, 1125},
+        {"too tall: width decides", true, 1000, 1000, 1000, 750},
+        {"too wide: height decides", false, 2000, 900, 1600, 900},
+        {"too tall: height decides", false, 1000, 1000, 1333.3334f, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.setBuiltFor(c.fitWidth ? 1024 : 0, 768);
+        window.setUnitSize(c.width, c.height);
+        EXPECT_FLOAT_EQ(window.getUnitWidth(), c.expectWidth);
+        EXPECT_FLOAT_EQ(window.getUnitHeight(), c.expectHeight);
+    }
+}
+
+TEST_F(GameWindowUnits, LetterboxAndScaleFollowTheClientShape) {
+    struct Case {
+        const char* name;
+        int32_t clientWidth, clientHeight;
+        PixelRect viewport;
+        float scale;
+    };
+    // Units 1024 x 768, the width decides.
+    const Case cases[] = {
+        {"4:3 fills", 1024, 768, {0, 0, 1024, 768}, 1.0f},
+        {"16:9 fills", 1920, 1080, {0, 0, 1920, 1080}, 1.875f},
+        {"wider than 16:9: bars left and right", 2000, 900, {200, 0, 1600, 900}, 1.5625f},
+        {"taller than 4:3: bars above and below", 1000, 1000, {0, 125, 1000, 750}, 1000.0f / 1024.0f},
+    };
+    window.setUnitSize(1024, 768);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.setClientSize(c.clientWidth, c.clientHeight);
+        EXPECT_EQ(window.getViewport(), c.viewport);
+        EXPECT_FLOAT_EQ(window.getUnitScale(), c.scale);
+    }
+}
+
+TEST_F(GameWindowUnits, ScaleByHeightUsesTheLetterboxedHeight) {
+    window.setBuiltFor(0, 0);
+    window.setUnitSize(1333, 1000);
+    window.setClientSize(1000, 1000);
+    EXPECT_FLOAT_EQ(window.getUnitScale(), 750.0f / 1000.0f);
+    window.setClientSize(2000, 1000);
+    EXPECT_FLOAT_EQ(window.getUnitScale(), 1.0f);
+}
+
+TEST_F(GameWindowUnits, DegenerateSizesNeverDivideByZero) {
+    window.setClientSize(0, 0);
+    EXPECT_FLOAT_EQ(window.getUnitScale(), 1.0f);
+    EXPECT_EQ(window.getViewport(), (PixelRect{0, 0, 0, 0}));
+    window.setUnitSize(0, 0);  // nothing to go by: kept
+    EXPECT_FLOAT_EQ(window.getUnitWidth(), 1024.0f);
+    window.setAspectRatios(0, 0);
+    window.setUnitSize(0, 600);
+    EXPECT_FLOAT_EQ(window.getUnitWidth(), 800.0f);
+}
+
+TEST_F(GameWindowUnits, ClientToViewMarksOutsideAndClampsBeyond) {
+    struct Case {
+        const char* name;
+        Point_t<float> client;
+        Point_t<float> view;
+    };
+    const Case cases[] = {
+        {"inside", {400, 300}, {400, 300}},
+        {"left of the client", {-5, 10}, {-1, 10}},
+        {"above the client", {10, -3}, {10, -1}},
+        {"negative read as unsigned 16 bits", {65531, 5}, {-1, 5}},
+        {"right of and below: clamped", {900, 700}, {800, 600}},
+        {"on the far edge", {800, 600}, {800, 600}},
+    };
+    window.setClientSize(800, 600);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(window.clientToView(c.client), c.view);
+    }
+    // The renderer's view moves the origin: what lies left of it is outside.
+    window.setViewTransform(100, 0, 1, 1, 0);
+    EXPECT_EQ(window.clientToView({50, 10}), (Point_t<float>{-1, 10}));
+    EXPECT_EQ(window.clientToView({150, 10}), (Point_t<float>{50, 10}));
+}
+
+TEST_F(GameWindowUnits, SessionHookLocksTheFrame) {
+    struct Case {
+        int32_t type;
+        bool locked;
+    };
+    const Case cases[] = {{520, true}, {521, false}, {523, true}, {522, false}, {999, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        window.injectSessionMessage(c.type);
+        EXPECT_EQ(window.isSessionLocked(), c.locked);
+        EXPECT_EQ(window.canRunFrame(), !c.locked);
+    }
+}
+
+}  // namespace
+}  // namespace QV
