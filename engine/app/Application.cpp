@@ -5,13 +5,18 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 
+#include "engine/app/Cursors.h"
 #include "engine/app/EngineClasses.h"
 #include "engine/app/FileSystem.h"
 #include "engine/app/GameSettings.h"
+#include "engine/app/GameWindowWin32.h"
+#include "engine/app/InputMessages.h"
 #include "engine/app/OpenFile.h"
 #include "engine/app/PlayerManager.h"
 #include "engine/app/TaskManager.h"
@@ -31,11 +36,15 @@
 #include "engine/scene/GameNode.h"
 #include "engine/scene/GameTree.h"
 #include "platform/system/Clock.h"
+#include "platform/system/SingleInstance.h"
+#include "platform/window/Video.h"
 
 namespace QV {
 namespace {
 
 constexpr uint32_t kIdleSleepMs = 40;
+// The arrow with the hourglass, shown while the component list is built.
+constexpr int32_t kStartCursorId = 5;
 
 Application* gInstance = nullptr;
 
@@ -78,7 +87,8 @@ SavedAccessors gSaved;
 InputFocusNotifier setInputFocusNotifier(InputFocusNotifier notifier) { return std::exchange(gFocusNotifier, notifier); }
 
 
-Application::Application(const utf8string& scriptPath) : scriptPath(scriptPath) {
+Application::Application(const utf8string& scriptPath)
+    : scriptPath(scriptPath), startCursor(std::make_unique<CursorHandle>(kStartCursorId)) {
     luaState = boost::make_shared<LuaState>();
     std::srand(getTimeMs());
     if (!gInstance) {
@@ -104,6 +114,8 @@ Application::~Application() {
         gameSettings->save();
     }
     Application::releaseComponents();
+    releaseInstanceLock();
+    startCursor->release();
     focusedInputLabel = nullptr;
     if (gInstance == this) {
         setUniqueDeviceIdAccessor(gSaved.deviceId);
@@ -157,7 +169,11 @@ void Application::init() {
     }
     // Also without a working folder: the Lua functions and tables exist in every case.
     registerLuaFunctions();
-    if (running) runApplicationScript();
+    if (running) {
+        // Once for the whole run; without a display the window component fails on its own.
+        platform::window::initVideo();
+        runApplicationScript();
+    }
     if (running) startTasks();
     if (running) onInitialized();
 }
@@ -230,7 +246,49 @@ void Application::registerClasses() {
     if (objectFactory) registerEngineClasses(*objectFactory, luaState.get());
 }
 
-bool Application::checkInstance() { return false; }
+bool Application::checkInstance() {
+    // A second "CheckInstance" entry: this process is the instance already.
+    if (instanceLock && instanceLock->role() == platform::sys::SingleInstance::Role::first) return false;
+    auto lock = std::make_unique<platform::sys::SingleInstance>();
+    switch (lock->acquire(gameId.str())) {
+        case platform::sys::SingleInstance::Role::first:
+            instanceLock = std::move(lock);
+            // Later starts connect while this one runs; the pump reads them between messages.
+            previousMessageSource = setExtraWindowMessageSource([this] { return pollHandOver(); });
+            return false;
+        case platform::sys::SingleInstance::Role::second:
+            // The running instance takes over whether or not the text arrives (logged if not).
+            lock->handOver(platform::sys::SingleInstance::ownCommandLine());
+            return true;
+        case platform::sys::SingleInstance::Role::none:
+        case platform::sys::SingleInstance::Role::unavailable: break;
+    }
+    return false;
+}
+
+bool Application::pollHandOver() {
+    std::vector<std::string> texts;
+    if (!instanceLock || instanceLock->poll(texts) == 0) {
+        // Held by copy: the source may be replaced while it runs.
+        std::function<bool()> previous = previousMessageSource;
+        return previous && previous();
+    }
+    for (std::string& text : texts) {
+        // The user started the game again: the running one comes to the front.
+        if (auto* window = dynamic_cast<GameWindowWin32*>(gameWindow.get())) window->restoreAndRaise();
+        // Any local program of this user can send it: listeners must treat it as untrusted.
+        Message message(kMessageCommandLine, new TemplateMessageData<utf8string>(utf8string(std::move(text))));
+        send(&message, 2);
+    }
+    return true;
+}
+
+void Application::releaseInstanceLock() {
+    if (!instanceLock) return;
+    setExtraWindowMessageSource(std::move(previousMessageSource));
+    previousMessageSource = nullptr;
+    instanceLock.reset();
+}
 
 void Application::onInitialized() {}
 
@@ -243,8 +301,9 @@ void Application::mainLoop() {
         if (takeQuitRequest()) break;
         // Window messages are drained before any frame work.
         if (pumpWindowMessage()) continue;
-        // A frame needs a window to show it in; without one the program idles.
-        if (gameWindow && taskManager) {
+        // A frame needs a window that shows it: none while it is minimised or the session is
+        // locked, but the messages above still flow.
+        if (gameWindow && gameWindow->canRunFrame() && taskManager) {
             taskManager->tick();
         } else {
             platform::sys::sleepMs(kIdleSleepMs);
@@ -285,6 +344,7 @@ utf8string Application::getSavedDataDirectory() { return composeSavedDataDirecto
 void Application::setBuiltFor(int32_t width, int32_t height) {
     builtForWidth = width;
     builtForHeight = height;
+    if (gameWindow) gameWindow->setBuiltFor(width, height);
 }
 
 void Application::setFocusedInputLabel(InputLabel* label) {
@@ -316,8 +376,9 @@ void Application::shutdown() {
 }
 
 void Application::releaseComponents() {
-    // 1-2. The scene manager hides its scenes and the window closes, once they exist.
-    gameWindow.reset();
+    // 1. The scene manager hides its scenes here once it exists.
+    // 2.
+    releaseGameWindow();
     // 3.
     dataManager.reset();
     playerManager.reset();
@@ -331,7 +392,7 @@ void Application::releaseComponents() {
     renderTask.reset();
     tickTask.reset();
     purgeTask.reset();
-    inputHandler.reset();
+    releaseInputHandler();
     soundManager.reset();
     gameSettings.reset();
     cheatManager.reset();

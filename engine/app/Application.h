@@ -2,6 +2,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/app/ArchiveManager.h"
@@ -9,10 +10,15 @@
 #include "engine/core/SmartPtr.h"
 #include "engine/core/utf8string.h"
 
+namespace platform::sys {
+class SingleInstance;
+}
+
 namespace QV {
 class AnalyticsTracker;
 class AnimTree;
 class CheatManager;
+class CursorHandle;
 class DataGatherer;
 class DataManager;
 class GameSettings;
@@ -39,7 +45,8 @@ class TaskTickUpdate;
 // The root object of the running program: owns the Lua interpreter and every engine component,
 // builds the components from the list the application script returns, runs the main loop and
 // releases everything in a fixed order, Lua last. One exists at a time; the game derives its own
-// class and overrides the virtual steps. Main thread only, except requestQuit.
+// class and overrides the virtual steps. Also keeps the game to one running instance per user
+// (checkInstance). Main thread only, except requestQuit.
 class Application : public ArchiveManager, public MessageSender {
 public:
     // Message kinds the application handles itself after the listeners had them.
@@ -66,6 +73,9 @@ public:
 
     // ---- The frame's steps; the game overrides some of them.
     virtual void run();
+    // Finds the working folder, binds the Lua functions, starts the window layer (the window
+    // component asks for the screen before a window exists), builds the component list and
+    // starts the tasks; stops early once running is cleared.
     virtual void init();
     virtual void finish();
     // Inert here: nothing outside the program asks for external sessions.
@@ -86,15 +96,15 @@ public:
     virtual bool runApplicationScript();
     // Creates the component an entry names (exact, case-sensitive names); others are ignored.
     virtual void initComponent(const LuaVar& entry);
-    // Adds the created components to the task manager and the message sender, then binds the
-    // text functions.
+    // Adds the created components to the task manager and the message sender, applies the
+    // settings' cursor choice and the window mode, then binds the text functions.
     virtual void startTasks();
     virtual void registerLuaFunctions();
     virtual void mountPackages();
     virtual void mountLocalisedPackages();
     virtual void onInitialized();
-    // Until running is cleared: one window message per turn; a frame when the window can show
-    // one; otherwise a 40 ms sleep.
+    // Until running is cleared: one window message per turn; a frame when the window exists and
+    // is neither minimised nor in a locked session; otherwise a 40 ms sleep.
     virtual void mainLoop();
     virtual void onTasksStarted();
     // Saves the profiles (final save), then marks the shutdown correct and saves the settings.
@@ -113,8 +123,11 @@ public:
     // MessageSender: the listeners first, then the kinds above.
     void dispatch(Message* message, QVVector<iMessageListener*>* emptyEntries) override;
 
-    // True when another instance of the game runs. There is no hand-over between instances here,
-    // so it answers false.
+    // True when another instance of the game (same gameId, same user) runs: this start then hands
+    // its command line to it and should end. The first instance keeps a per-user lock and reads
+    // later starts' command lines from the window pump; each arrives once as message 1028
+    // (untrusted UTF-8 text) and brings the window back to the front. False as well, logged,
+    // when no private folder for the lock exists: the game then runs unchecked.
     bool checkInstance();
 
     // Clearing ends start-up after the current component, or the main loop at its next test.
@@ -122,7 +135,7 @@ public:
     bool isRunning() const { return running; }
     void quit() { running = false; }
 
-    // The size in pixels the content was designed for.
+    // The size in pixels the content was designed for; passed on to the window when it exists.
     void setBuiltFor(int32_t width, int32_t height);
     int32_t getBuiltForWidth() const { return builtForWidth; }
     int32_t getBuiltForHeight() const { return builtForHeight; }
@@ -144,6 +157,9 @@ public:
     TaskManager* getTaskManager() const { return taskManager.get(); }
     PlayerManager* getPlayerManager() const { return playerManager.get(); }
     GameSettings* getGameSettings() const { return gameSettings.get(); }
+    GameWindow* getGameWindow() const { return gameWindow.get(); }
+    InputHandler* getInputHandler() const { return inputHandler.get(); }
+    CheatManager* getCheatManager() const { return cheatManager.get(); }
     TaskTickUpdate* getTickTask() const { return tickTask.get(); }
     TaskPurge* getPurgeTask() const { return purgeTask.get(); }
     AnimTree* getAnimTree() const { return animTree.get(); }
@@ -186,8 +202,25 @@ protected:
     bool running = true;
     int32_t builtForWidth = 0;
     int32_t builtForHeight = 0;
+    // Held while this instance runs (checkInstance); released by the destructor.
+    std::unique_ptr<platform::sys::SingleInstance> instanceLock;
+    // The cursor shown while the component list is built (id 5).
+    std::unique_ptr<CursorHandle> startCursor;
 
 private:
+    // The component "GameWindow" (in ApplicationComponents.cpp).
+    void createGameWindowComponent(const LuaVar& entry);
+    // Closes the window, empties its cursors and drops it; nothing without a window.
+    void releaseGameWindow();
+    // Takes the input handler out of the task manager and the message sender and drops it.
+    void releaseInputHandler();
+    // Binds QV.getUnitWidth and QV.getUnitHeight to the window (in ApplicationLua.cpp).
+    void bindWindowFunctions();
+    // The window pump's extra source while this instance holds the lock: delivers the command
+    // lines of later starts. Whether it delivered anything.
+    bool pollHandOver();
+    // Puts the pump's previous extra source back and drops the instance lock.
+    void releaseInstanceLock();
     // Binds the general functions of the table "QV" (in ApplicationLua.cpp).
     void bindEngineFunctions();
     // Binds "getText", "hasText", "toNumberString" and "computerName" (in ApplicationLua.cpp).
@@ -196,6 +229,9 @@ private:
     bool takeQuitRequest();
     // The "Random" component's generator replaces the previous one.
     static void replaceRandom(std::unique_ptr<Random> generator);
+
+    // The pump's extra source that the hand-over replaced; polled after it.
+    std::function<bool()> previousMessageSource;
 };
 
 // How a text-input label hears that it lost the keyboard focus: the label class installs its

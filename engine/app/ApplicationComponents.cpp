@@ -2,13 +2,19 @@
 // of the created components into the task manager and the message sender.
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "engine/app/Application.h"
+#include "engine/app/CheatManager.h"
+#include "engine/app/Cursors.h"
 #include "engine/app/GameSettings.h"
+#include "engine/app/GameWindowComponent.h"
+#include "engine/app/GameWindowWin32.h"
+#include "engine/app/InputHandler.h"
 #include "engine/app/PlayerManager.h"
 #include "engine/app/TaskManager.h"
 #include "engine/app/TaskPurge.h"
@@ -28,13 +34,13 @@ namespace QV {
 
 namespace {
 
-// Names the component list may hold whose components are not part of this program yet: they are
-// accepted and do nothing, unlike misspelt names, which are logged.
+// Names the component list may hold that do nothing here, or whose components are not part of
+// this program yet: they are accepted, unlike misspelt names, which are logged.
 constexpr const char* kInertComponents[] = {
-    "AppStartCursor", "InputHandler",  "SceneManager", "RunScripts",     "CheatManager",
-    "activateScene",  "DebugMenu",     "ComponentMover", "Log",          "HardwareCheck",
-    "ResourceManager", "GameWindow",   "Renderer",     "SoundManager",   "ParticleManager",
-    "PhysicsManager", "iCloud",        "DataGatherer", "Tracker",
+    "AppStartCursor", "SceneManager",   "RunScripts",      "activateScene", "DebugMenu",
+    "ComponentMover", "Log",            "HardwareCheck",   "ResourceManager", "Renderer",
+    "SoundManager",   "ParticleManager", "PhysicsManager", "iCloud",        "DataGatherer",
+    "Tracker",
 };
 
 bool isInertComponent(const utf8string& name) {
@@ -63,6 +69,7 @@ bool Application::runApplicationScript() {
         takeQuitRequest();
         if (!running) break;
     }
+    startCursor->setActive(false);
     return true;
 }
 
@@ -115,6 +122,16 @@ void Application::initComponent(const LuaVar& entry) {
         createTaskManager(entry);
     } else if (name == "ArchiveManager") {
         configure(entry);
+    } else if (name == "GameWindow") {
+        createGameWindowComponent(entry);
+    } else if (name == "InputHandler") {
+        // Over the window and the tree as they are now; either may still be missing.
+        releaseInputHandler();
+        inputHandler = createInputHandlerComponent(gameWindow, gameTree);
+    } else if (name == "CheatManager") {
+        // It asks the scene manager for a cheat's target once scenes exist; until then cheats
+        // run without one.
+        cheatManager = createCheatManagerComponent(inputHandler, nullptr);
     } else if (name == "Lua") {
         createDataManager(entry);
         if (!lua) return;
@@ -136,6 +153,50 @@ void Application::initComponent(const LuaVar& entry) {
     }
 }
 
+void Application::createGameWindowComponent(const LuaVar& entry) {
+    bool settingsFullscreen = false;
+    if (gameSettings) settingsFullscreen = gameSettings->getBool("fullscreen");
+    const GameWindowSetup setup = readGameWindowSetup(entry, luaState.get(), builtForWidth, builtForHeight,
+                                                      gameSettings ? &settingsFullscreen : nullptr);
+    builtForWidth = setup.builtForWidth;
+    builtForHeight = setup.builtForHeight;
+    fullScreen = setup.fullScreen;
+    // A second entry replaces the window; the first one closes instead of staying on screen.
+    releaseGameWindow();
+    boost::shared_ptr<GameWindowWin32> window = createGameWindow(setup, this);
+    gameWindow = window;
+    if (!window->windowExists()) {
+        // Nothing could be shown and nothing could close the program: start-up ends here.
+        log("Error: Couldn't open the game window\n");
+        running = false;
+        return;
+    }
+    boost::weak_ptr<GameWindow> weak = gameWindow;
+    setCursorsAccessor([weak]() -> WindowCursors* {
+        boost::shared_ptr<GameWindow> w = weak.lock();
+        return w ? &w->getCursors() : nullptr;
+    });
+    startCursor->setActive(true);
+    bindWindowFunctions();
+}
+
+void Application::releaseGameWindow() {
+    if (!gameWindow) return;
+    gameWindow->destroyWindow();
+    gameWindow->releaseCustomCursors();
+    // Requests made of this window (the start-up cursor among them) go with it.
+    startCursor->release();
+    setCursorsAccessor({});
+    gameWindow.reset();
+}
+
+void Application::releaseInputHandler() {
+    if (!inputHandler) return;
+    if (taskManager) taskManager->removeTask(inputHandler);
+    releaseInputHandlerComponent(inputHandler, this);
+    inputHandler.reset();
+}
+
 void Application::createTaskManager(const LuaVar& entry) { taskManager = QV::createTaskManager(entry); }
 
 void Application::createPlayerManager(const LuaVar&) {
@@ -151,8 +212,8 @@ void Application::createDataManager(const LuaVar&) {
 }
 
 void Application::startTasks() {
-    // The scene manager and the input handler come first in the task and listener order once
-    // they exist.
+    // The scene manager comes first in the task and listener order once it exists.
+    startInputHandler(inputHandler, taskManager.get(), this);
     tickTask = boost::make_shared<TaskTickUpdate>(gameTree, animTree, this);
     if (taskManager) taskManager->addTask(tickTask);
     // Then the render task and the sound manager, once they exist.
@@ -163,8 +224,12 @@ void Application::startTasks() {
         // The telemetry and the analytics follow here once they exist.
     }
     // The renderer is a listener here once it exists.
-    if (gameSettings) addListener(gameSettings.get());
-    // The window's mode and the resource manager are wired here once they exist.
+    if (gameSettings) {
+        if (gameWindow) gameWindow->setCustomCursorsEnabled(gameSettings->getBool("customcursors"));
+        addListener(gameSettings.get());
+    }
+    if (gameWindow) gameWindow->applyFullscreen(fullScreen);
+    // The resource manager is a listener here once it exists.
     bindTextFunctions();
     onTasksStarted();
 }

@@ -1,10 +1,12 @@
 // The application's Lua face: the functions and values it stores in the table "QV".
 #include <boost/function.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include <string>
 
 #include "engine/app/Application.h"
 #include "engine/app/FileSystem.h"
+#include "engine/app/GameWindow.h"
 #include "engine/app/PlayerManager.h"
 #include "engine/core/DataManager.h"
 #include "engine/core/LuaState.h"
@@ -60,6 +62,23 @@ void Application::bindEngineFunctions() {
                      if (playerManager) playerManager->save(true);
                  }));
     bindFunction(lua, engine, "hashPositive", &QV::hashPositive);
+}
+
+void Application::bindWindowFunctions() {
+    LuaState* lua = luaState.get();
+    if (!lua || !lua->isOpen() || !gameWindow) return;
+    LuaVar engine = lua->getEngineTable();
+    if (!engine.isTable()) return;
+    // Weak: the Lua state outlives the window during the release; the answer is then 0.
+    boost::weak_ptr<GameWindow> weak = gameWindow;
+    bindFunction(lua, engine, "getUnitWidth", boost::function<float()>([weak] {
+                     boost::shared_ptr<GameWindow> window = weak.lock();
+                     return window ? window->getUnitWidth() : 0.0f;
+                 }));
+    bindFunction(lua, engine, "getUnitHeight", boost::function<float()>([weak] {
+                     boost::shared_ptr<GameWindow> window = weak.lock();
+                     return window ? window->getUnitHeight() : 0.0f;
+                 }));
 }
 
 void Application::bindTextFunctions() {

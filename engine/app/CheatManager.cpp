@@ -67,10 +67,14 @@ boost::shared_ptr<Cheat> CheatManager::addCheat(GameNode* owner, const utf8strin
 
 void CheatManager::removeCheatsOf(GameNode* owner) {
     if (!owner) return;
+    // Compared by weak block, not through lock(): owners remove their cheats from their
+    // destructors, where they can no longer be locked, and the block of a dead owner never
+    // matches a new object at the same address.
+    const WeakPtr<GameNode> key(owner);
     for (int i = cheats.size() - 1; i >= 0; --i) {
-        if (cheats[i]->owner.lock().get() == owner) cheats.erase(cheats.begin() + i);
+        if (cheats[i]->hasOwner && cheats[i]->owner == key) cheats.erase(cheats.begin() + i);
     }
-    if (currentCheat && currentCheat->owner.lock().get() == owner) currentCheat.reset();
+    if (currentCheat && currentCheat->hasOwner && currentCheat->owner == key) currentCheat.reset();
 }
 
 void CheatManager::toggleCheatMode() {

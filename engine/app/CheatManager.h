@@ -65,7 +65,8 @@ public:
     // Registers a cheat for a scene or dialog (null: no owner); the code is case-folded here.
     boost::shared_ptr<Cheat> addCheat(GameNode* owner, const utf8string& name, const utf8string& code,
                                       int32_t value, int32_t extraLength, bool hotKey, Cheat::Action action);
-    // Drops every cheat of that owner; a null owner matches nothing.
+    // Drops every cheat of that owner; a null owner matches nothing. Owners call it from their
+    // destructors.
     void removeCheatsOf(GameNode* owner);
 
     void toggleCheatMode();

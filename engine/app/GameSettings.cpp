@@ -121,12 +121,8 @@ bool GameSettings::loadRegistry(LuaState* state, const utf8string& folder) {
     if (folder.empty()) return false;
     SavedDataResult loaded = SavedDataLoader(state).loadFirst(
         {pathIn(folder, kRegistryFile), pathIn(folder, kRegistryBackup)}, kRegistryVariable);
+    // The loader only lets tables through; a file without one leaves the registry as it was.
     if (!loaded.ok()) return false;
-    // A file that sets QV.registry to something other than a table keeps the one there.
-    if (!loaded.value.isTable()) {
-        log("GameSettings: " + loaded.source + " does not hold a table; the registry is left as it was\n");
-        return false;
-    }
     state->getEngineTable().setNamedField("registry", loaded.value);
     return true;
 }

@@ -1,14 +1,9 @@
 // The component "GameWindow": its entry, the fit into the work area and the Lua functions.
 #include "engine/app/GameWindowComponent.h"
 
-#include <boost/function.hpp>
-#include <boost/weak_ptr.hpp>
-
 #include "engine/app/GameWindowWin32.h"
 #include "engine/core/LuaState.h"
-#include "engine/core/LuaTableRef.h"
 #include "engine/core/LuaVar.h"
-#include "engine/core/LuaWrapper.h"
 #include "engine/core/Platform.h"
 #include "platform/window/Video.h"
 
@@ -99,26 +94,6 @@ boost::shared_ptr<GameWindowWin32> createGameWindow(const GameWindowSetup& setup
                                 setup.builtForWidth, setup.builtForHeight);
     window->setAspectRatios(setup.minAspectRatio, setup.maxAspectRatio);
     return window;
-}
-
-void bindGameWindowFunctions(LuaState* lua, const boost::shared_ptr<GameWindowWin32>& window) {
-    if (!lua || !lua->isOpen()) return;
-    LuaVar engine = lua->getEngineTable();
-    if (!engine.isTable()) return;
-    // Weak: the Lua state may outlive the window during shutdown.
-    boost::weak_ptr<GameWindowWin32> weak = window;
-    LuaTableRef width = engine["getUnitWidth"];
-    pushLuaFunction(lua, boost::function<float()>([weak] {
-                        auto w = weak.lock();
-                        return w ? w->getUnitWidth() : 0.0f;
-                    }));
-    width.assignFromStack();
-    LuaTableRef height = engine["getUnitHeight"];
-    pushLuaFunction(lua, boost::function<float()>([weak] {
-                        auto w = weak.lock();
-                        return w ? w->getUnitHeight() : 0.0f;
-                    }));
-    height.assignFromStack();
 }
 
 }  // namespace QV

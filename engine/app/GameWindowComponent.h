@@ -47,7 +47,4 @@ GameWindowSetup readGameWindowSetup(const LuaVar& entry, LuaState* lua, int32_t 
 // component list) with its aspect limits. Never null.
 boost::shared_ptr<GameWindowWin32> createGameWindow(const GameWindowSetup& setup, MessageSender* sender);
 
-// Binds QV.getUnitWidth and QV.getUnitHeight to the window; they answer 0 once it is gone.
-void bindGameWindowFunctions(LuaState* lua, const boost::shared_ptr<GameWindowWin32>& window);
-
 }  // namespace QV

@@ -93,7 +93,7 @@ boost::shared_ptr<GameWindowWin32> GameWindowWin32::create(MessageSender* sender
     window->centreWindow();
     window->openWindow();
     window->show();
-    // The client area is not painted here: the GL context that draws it belongs to the renderer.
+    platform::window::fillWindowBlack(window->windowId);
     return window;
 }
 
@@ -124,7 +124,8 @@ bool GameWindowWin32::createWindow() {
     if (!windowId) return false;
     eventTarget = this;
     setTitle(title);
-    if (acceptingFiles) platform::window::setFileDropEnabled(true);
+    // SDL takes drops by default; the window takes them only after acceptFiles(true).
+    platform::window::setFileDropEnabled(acceptingFiles);
     return true;
 }
 
@@ -161,6 +162,12 @@ void GameWindowWin32::setFullscreen(bool value) {
         if (!platform::window::setWindowFullscreen(windowId, value) && value) {
             setFullscreenFlag(false);
             platform::window::setWindowResizable(windowId, resizable);
+        }
+        // Leaving fullscreen, the window may still have the screen's size (at once always, and
+        // for good without a window manager); updateSize would take that for the windowed size.
+        if (!fullscreen) {
+            platform::window::setClientRect(windowId,
+                                            {position.x, position.y, windowedClientWidth, windowedClientHeight});
         }
     } else {
         openWindow();
@@ -307,7 +314,9 @@ void GameWindowWin32::handleEvent(const WindowEvent& event) {
             break;
         case Kind::maximised:
             // The maximise box means fullscreen; the window leaves the maximised state first so
-            // that going back to windowed restores its own size.
+            // that going back to windowed restores its own size. Some window managers also mark
+            // a fullscreen window maximised: that one is left alone.
+            if (fullscreen) break;
             platform::window::restoreWindow(windowId);
             setFullscreen(true);
             break;

@@ -25,7 +25,8 @@ public:
     explicit GameWindowWin32(MessageSender* sender, uint32_t externalWindow = 0);
     ~GameWindowWin32() override;
 
-    // Builds the window object and opens it windowed, centred in the work area and shown.
+    // Builds the window object and opens it windowed, centred in the work area, shown and
+    // painted black once.
     // Never null; when the window cannot be opened the object still answers from its stored
     // sizes (windowExists() is then false).
     static boost::shared_ptr<GameWindowWin32> create(MessageSender* sender, const utf8string& title, int32_t width,

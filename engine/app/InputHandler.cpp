@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/app/GameWindow.h"
 #include "engine/app/InputListener.h"
 #include "engine/app/InputMessages.h"
 #include "engine/app/TaskManager.h"
@@ -40,6 +41,28 @@ bool offer(const Message& message, iInputListener* listener, Handler handler, bo
     return (listener->*handler)(*payload);
 }
 
+// The game window as the handler sees it, held weakly so that a window released before the
+// handler leaves nothing dangling.
+class GameWindowInput final : public iInputWindow {
+public:
+    explicit GameWindowInput(const boost::shared_ptr<GameWindow>& gameWindow) : window(gameWindow) {}
+
+    bool isActive() const override {
+        boost::shared_ptr<GameWindow> w = window.lock();
+        return !w || w->isActive();
+    }
+    Point_t<float> getMousePosition() const override { return getCursorPosition(window.lock().get()); }
+    void updateCursor() override {
+        if (boost::shared_ptr<GameWindow> w = window.lock()) w->updateCursor();
+    }
+    void stepCustomCursor(int32_t dt) override {
+        if (boost::shared_ptr<GameWindow> w = window.lock()) w->stepCustomCursor(dt);
+    }
+
+private:
+    boost::weak_ptr<GameWindow> window;
+};
+
 }  // namespace
 
 InputHandler::InputHandler(iInputWindow* gameWindow, const SmartPtr<GameNode>& rootNode)
@@ -54,6 +77,16 @@ InputHandler::InputHandler(iInputWindow* gameWindow, const SmartPtr<GameNode>& r
 InputHandler::~InputHandler() = default;
 
 void InputHandler::setRoot(const SmartPtr<GameNode>& value) { root = value; }
+
+void InputHandler::setWindow(iInputWindow* value) {
+    if (value != ownedWindow.get()) ownedWindow.reset();
+    window = value;
+}
+
+void InputHandler::setWindow(std::unique_ptr<iInputWindow> value) {
+    ownedWindow = std::move(value);
+    window = ownedWindow.get();
+}
 
 void InputHandler::onMessage(Message* message) {
     if (!message || inputLock->getLockCount() > 0) return;
@@ -241,15 +274,25 @@ void InputHandler::resetSubtreeInput(GameNode* node) {
     }
 }
 
-boost::shared_ptr<InputHandler> createInputHandlerComponent(iInputWindow* window, const SmartPtr<GameNode>& root,
-                                                            TaskManager* tasks, MessageSender* sender) {
-    auto handler = boost::shared_ptr<InputHandler>(new InputHandler(window, root));
-    if (tasks) tasks->addTask(handler);
-    if (sender) sender->addListener(handler.get());
+std::unique_ptr<iInputWindow> makeInputWindow(const boost::shared_ptr<GameWindow>& window) {
+    if (!window) return nullptr;
+    return std::make_unique<GameWindowInput>(window);
+}
+
+boost::shared_ptr<InputHandler> createInputHandlerComponent(const boost::shared_ptr<GameWindow>& window,
+                                                            const SmartPtr<GameNode>& root) {
+    auto handler = boost::shared_ptr<InputHandler>(new InputHandler(nullptr, root));
+    handler->setWindow(makeInputWindow(window));
     boost::weak_ptr<InputHandler> weak = handler;
     // The owner keeps the handler alive; the accessor never extends its life.
     setInputHandlerAccessor([weak]() { return weak.lock().get(); });
     return handler;
+}
+
+void startInputHandler(const boost::shared_ptr<InputHandler>& handler, TaskManager* tasks, MessageSender* sender) {
+    if (!handler) return;
+    if (tasks) tasks->addTask(handler);
+    if (sender) sender->addListener(handler.get());
 }
 
 void releaseInputHandlerComponent(const boost::shared_ptr<InputHandler>& handler, MessageSender* sender) {

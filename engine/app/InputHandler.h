@@ -14,6 +14,7 @@
 
 namespace QV {
 class GameNode;
+class GameWindow;
 class Lockable;
 class MessageSender;
 class Mutex;
@@ -65,7 +66,10 @@ public:
     Point_t<float> getLastMousePosition() const { return lastMousePosition; }
     const QVVector<iInputListener*>& getGlobalListeners() const { return globalListeners; }
     size_t getQueueSize() const { return queue.size(); }
-    void setWindow(iInputWindow* value) { window = value; }
+    // Borrowed; drops a window the handler owns unless it is that one.
+    void setWindow(iInputWindow* value);
+    // Owned: for an adapter made for the handler alone.
+    void setWindow(std::unique_ptr<iInputWindow> value);
     void setRoot(const SmartPtr<GameNode>& value);
 
     static constexpr float kNoMousePosition = -9999;
@@ -75,6 +79,7 @@ private:
     void dispatch(const Message& message);
 
     iInputWindow* window;
+    std::unique_ptr<iInputWindow> ownedWindow;  // set when window is the handler's own adapter
     std::deque<Message> queue;                  // oldest first; copies share their payloads
     std::unique_ptr<Mutex> mutex;
     boost::shared_ptr<Lockable> inputLock;
@@ -84,12 +89,19 @@ private:
     Point_t<float> lastMousePosition{kNoMousePosition, kNoMousePosition};
 };
 
+// The input handler's view of the game window. Holds the window weakly: once it is gone the
+// handler behaves as without a window. Null for a null window.
+std::unique_ptr<iInputWindow> makeInputWindow(const boost::shared_ptr<GameWindow>& window);
+
 // The component "InputHandler": a handler over the window and the tree as they are at this moment
-// (either may be missing), added to the task manager and to the sender's listeners, and made the
-// handler that dying listeners leave. tasks and sender may be null.
-boost::shared_ptr<InputHandler> createInputHandlerComponent(iInputWindow* window, const SmartPtr<GameNode>& root,
-                                                            TaskManager* tasks, MessageSender* sender);
-// Undoes the registrations of createInputHandlerComponent before the handler is dropped.
+// (either may be missing), made the handler that dying listeners leave. It is not yet a task nor
+// a listener: startInputHandler does that when the application starts its tasks.
+boost::shared_ptr<InputHandler> createInputHandlerComponent(const boost::shared_ptr<GameWindow>& window,
+                                                            const SmartPtr<GameNode>& root);
+// Adds the handler to the task manager and to the sender's listeners; either may be null.
+void startInputHandler(const boost::shared_ptr<InputHandler>& handler, TaskManager* tasks, MessageSender* sender);
+// Undoes the registrations above before the handler is dropped (the task manager lets go of its
+// tasks itself).
 void releaseInputHandlerComponent(const boost::shared_ptr<InputHandler>& handler, MessageSender* sender);
 
 }  // namespace QV

@@ -120,16 +120,13 @@ void PlayerManager::load() {
         log("PlayerManager: there is no saved-data folder; starting without profiles\n");
         return;
     }
-    // Each failure is logged by the loader; none of them is an error to the player.
+    // Each failure is logged by the loader; none of them is an error to the player. What loads
+    // is a table.
     SavedDataResult loaded =
         SavedDataLoader(luaState).loadFirst({pathIn(folder, kFileName), pathIn(folder, kBackupName)}, kVariable);
     if (!loaded.ok()) return;
     const LuaVar& saved = loaded.value;
     const utf8string source = getFileNameOnly(loaded.source);
-    if (!saved.isTable()) {
-        log("PlayerManager: " + source + " holds no profile table; starting without profiles\n");
-        return;
-    }
 
     LuaVar savedRevisions = saved.getField("revisions");
     if (savedRevisions.isTable()) {
@@ -290,10 +287,6 @@ void PlayerManager::mergeText(const utf8string& text) {
     if (!luaState || !luaState->isOpen()) return;
     SavedDataResult loaded = SavedDataLoader(luaState).loadText(text, "a reported players.dtt", kVariable);
     if (!loaded.ok()) return;
-    if (!loaded.value.isTable()) {
-        log("PlayerManager: a reported players.dtt holds no profile table; ignored\n");
-        return;
-    }
     LuaVar list = loaded.value.getField("players");
     if (!list.isTable()) return;
 

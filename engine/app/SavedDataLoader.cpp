@@ -270,6 +270,13 @@ int sandboxMain(lua_State* S) {
                   job->variable);
         return 0;
     }
+    // Both saved files hold a table; anything else there (a hand edit, a damaged save) is no
+    // save at all, so callers fall back to the backup, and a save never keeps it as one.
+    if (!lua_istable(S, -1)) {
+        setReason(job, SavedDataStatus::kNotData, "%.*s holds a %s, not a table", static_cast<int>(job->variableSize),
+                  job->variable, lua_typename(S, lua_type(S, -1)));
+        return 0;
+    }
     if (!isPlainData(S, lua_gettop(S), 1, job)) return 0;
     lua_rawseti(S, LUA_REGISTRYINDEX, kResultSlot);
     // Grown here, under protection, so that the copy's walk never has to grow it.

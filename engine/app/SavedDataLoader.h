@@ -29,7 +29,7 @@ enum class SavedDataStatus : int32_t {
     kSyntaxError,  // compiles neither as it stands nor unscrambled
     kRunFailed,    // raised an error (a missing library), ran out of memory or instructions
     kMissing,      // ran, but left the requested variable nil
-    kNotData,      // the variable holds a function, a metatable, ... or is too deep or too large
+    kNotData,      // the variable holds no table, or a function, a metatable, ... or is too deep or too large
     kCopyFailed,   // the application's state could not take the copy
 };
 const char* savedDataStatusName(SavedDataStatus status);
@@ -45,9 +45,9 @@ struct SavedDataResult {
 
 // Reads the engine's saved files (player profiles, settings) as data, never as programs: the
 // text, plain or scrambled, runs in a separate interpreter with no library, a capped allocator,
-// an instruction budget and an environment holding only an empty table "QV". What the requested
-// variable then holds must be plain data (tables, strings, numbers, booleans); only that is
-// copied into the application's state. Any other outcome counts as a file that does not compile,
+// an instruction budget and an environment holding only an empty table "QV". The requested
+// variable must then hold a table of plain data (tables, strings, numbers, booleans); only that
+// is copied into the application's state. Any other outcome counts as a file that does not compile,
 // so callers fall back as they would for one. Holds the application's state borrowed (null: it
 // only checks, and the value stays nil). Main thread only; no state is kept between loads.
 class SavedDataLoader {

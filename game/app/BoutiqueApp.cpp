@@ -43,7 +43,7 @@ bool BoutiqueApp::acceptsEntry(const QV::LuaVar& table) { return !table.getField
 QV::utf8string BoutiqueApp::getBuildType() { return kBuildType; }
 
 void BoutiqueApp::onInitialized() {
-    QV::log("Boutique: started without a window; Ctrl+C ends the program.\n");
+    QV::log("Boutique: started; closing the window or Ctrl+C ends the program.\n");
 }
 
 void BoutiqueApp::onTasksStarted() {}

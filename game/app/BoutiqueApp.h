@@ -22,7 +22,7 @@ public:
     // Entries marked onlyDev = true are for developer builds only.
     bool acceptsEntry(const QV::LuaVar& table) override;
     QV::utf8string getBuildType() override;
-    // Says that the program is up: without a window there is nothing else to show.
+    // Says that the program is up and how it ends: there are no scenes to show yet.
     void onInitialized() override;
     void onTasksStarted() override;
     // The engine's settings with the volumes of the Lua globals "defaultMusicVolume" and

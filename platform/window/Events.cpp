@@ -66,7 +66,10 @@ bool pollEvent(WindowEvent& out) {
             out.windowId = e.motion.windowID;
             out.x = e.motion.x;
             out.y = e.motion.y;
-            readHeld(e.motion.state | heldButtons, out);
+            // The motion's own state is the truth: it also ends a button kept by a release that
+            // never arrived (one outside an uncaptured window).
+            heldButtons = e.motion.state;
+            readHeld(heldButtons, out);
             readModifiers(static_cast<Uint16>(SDL_GetModState()), out);
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -88,10 +91,11 @@ bool pollEvent(WindowEvent& out) {
         }
         case SDL_MOUSEWHEEL: {
             if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            float notches = e.wheel.preciseY != 0.0f ? e.wheel.preciseY : static_cast<float>(e.wheel.y);
+            if (notches == 0.0f) break;  // a sideways turn only: the game has no horizontal wheel
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
             out.kind = Kind::wheel;
             out.windowId = e.wheel.windowID;
-            float notches = e.wheel.preciseY != 0.0f ? e.wheel.preciseY : static_cast<float>(e.wheel.y);
-            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
             out.wheelY = notches;
             readModifiers(static_cast<Uint16>(SDL_GetModState()), out);
             break;

@@ -57,8 +57,9 @@ struct WindowEvent {
 bool pollEvent(WindowEvent& event);
 
 // Queues an event as if the system had produced it, for tests and tools: pollEvent gives it
-// back (held buttons and the drop point come from the layer's own state, as for real events).
-// False when the queue refused it (video not started).
+// back as it would a real one. So a motion carries its own held buttons, while a button event's
+// held set, the modifiers of mouse and wheel events and the drop point come from the layer's
+// and SDL's current state. False when the queue refused it (video not started).
 bool pushEvent(const WindowEvent& event);
 
 }  // namespace platform::window

@@ -7,8 +7,10 @@ namespace platform::window {
 // before any window exists. Main thread only.
 
 // Starts video and events on the first call (and again after a failure); later calls only report.
-// Also tells SDL not to minimise a fullscreen window on focus loss: the game window applies its
-// own rule for that. False, with one log line, when SDL cannot start video.
+// Also tells SDL not to minimise a fullscreen window on focus loss (the game window applies its
+// own rule for that) and not to turn the window's close into a quit as well (the close alone is
+// the request). Both are settings of this process only. False, with one log line, when SDL
+// cannot start video.
 bool initVideo();
 
 // True once initVideo has succeeded.

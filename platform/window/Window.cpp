@@ -83,6 +83,35 @@ bool setWindowFullscreen(uint32_t id, bool fullscreen) {
     return true;
 }
 
+bool fillWindowBlack(uint32_t id) {
+    SDL_Window* window = find(id);
+    if (!window || (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) == 0) return false;
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    SDL_GLContext context = SDL_GL_CreateContext(window);  // current from here
+    if (!context) {
+        logFailure("clearing the window");
+        return false;
+    }
+    // Looked up rather than linked: this layer never links GL itself.
+    using ClearColor = void (*)(float, float, float, float);
+    using Clear = void (*)(unsigned int);
+    auto clearColor = reinterpret_cast<ClearColor>(SDL_GL_GetProcAddress("glClearColor"));
+    auto clear = reinterpret_cast<Clear>(SDL_GL_GetProcAddress("glClear"));
+    const bool painted = clearColor && clear;
+    if (painted) {
+        constexpr unsigned int kColourBufferBit = 0x4000;
+        clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        clear(kColourBufferBit);
+        SDL_GL_SwapWindow(window);
+    } else {
+        logFailure("finding the clear functions");
+    }
+    SDL_GL_DeleteContext(context);
+    if (previous) SDL_GL_MakeCurrent(previousWindow, previous);
+    return painted;
+}
+
 void setClientRect(uint32_t id, const WindowRect& client) {
     SDL_Window* window = find(id);
     if (!window) return;

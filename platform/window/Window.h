@@ -49,6 +49,10 @@ void restoreWindow(uint32_t id);
 void setWindowResizable(uint32_t id, bool resizable);
 // Desktop-sized fullscreen on the same window; false when SDL refused.
 bool setWindowFullscreen(uint32_t id, bool fullscreen);
+// Paints the client area black once, through a GL context made and dropped for it, so that
+// nothing stale shows before the renderer's first frame; the GL context that was current stays
+// current. False, with one log line, when GL cannot draw into the window.
+bool fillWindowBlack(uint32_t id);
 // Places the client area at (x, y) with the given size.
 void setClientRect(uint32_t id, const WindowRect& client);
 // The client area: position on the screen and size in pixels.

@@ -1,9 +1,12 @@
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,7 +15,10 @@
 #include "engine/app/Archive.h"
 #include "engine/app/ArchiveFile.h"
 #include "engine/app/FileSystem.h"
+#include "engine/app/GameWindowWin32.h"
+#include "engine/app/InputMessages.h"
 #include "engine/app/OpenFile.h"
+#include "engine/app/Scrambler.h"
 #include "engine/app/TaskManager.h"
 #include "engine/core/DataManager.h"
 #include "engine/core/LuaState.h"
@@ -26,6 +32,8 @@
 #include "engine/scene/GameNode.h"
 #include "engine/scene/GameTree.h"
 #include "platform/system/Log.h"
+#include "platform/window/Events.h"
+#include "support/TempDir.h"
 #include "tests/engine/app/ApplicationTestSupport.h"
 
 namespace QV {
@@ -162,9 +170,9 @@ TEST_F(ApplicationComponentTest, OnlyExactNamesActAndTheWalkGoesOn) {
          "{ name = 'PhysicsManager' }, { name = 'iCloud' }, { name = 'GameTree' }",
          ""},
         {"components to come",
-         "{ name = 'SettingsManager' }, { name = 'PlayerManager' }, { name = 'GameWindow', width = 800 }, "
-         "{ name = 'HardwareCheck' }, { name = 'Renderer' }, { name = 'InputHandler' }, { name = 'SceneManager' }, "
-         "{ name = 'CheatManager' }, { name = 'ResourceManager' }, { name = 'RunScripts' }, "
+         "{ name = 'SettingsManager' }, { name = 'PlayerManager' }, "
+         "{ name = 'HardwareCheck' }, { name = 'Renderer' }, { name = 'SceneManager' }, "
+         "{ name = 'ResourceManager' }, { name = 'RunScripts' }, "
          "{ name = 'SoundManager' }, { name = 'ParticleManager' }, { name = 'DataGatherer' }, { name = 'Tracker' }, "
          "{ name = 'activateScene', scene = 'splash' }, { name = 'GameTree' }",
          ""},
@@ -307,8 +315,10 @@ TEST_F(ApplicationComponentTest, StartTasksWiresWhatExists) {
         bool textFunctions;
     };
     const Case cases[] = {
-        {"everything built so far", "{ name = 'GameTree' }, { name = 'AnimTree' }, { name = 'TaskManager' }, { name = 'Lua' }",
-         "UpdateTask PurgeTask ", true, true},
+        {"everything built so far",
+         "{ name = 'GameTree' }, { name = 'AnimTree' }, { name = 'TaskManager' }, { name = 'Lua' }, "
+         "{ name = 'InputHandler' }, { name = 'CheatManager' }",
+         "InputHandler UpdateTask PurgeTask ", true, true},
         {"no task manager", "{ name = 'GameTree' }, { name = 'Lua' }", "none", false, true},
         {"no data manager", "{ name = 'TaskManager' }", "UpdateTask PurgeTask ", true, false},
         {"nothing", "", "none", false, false},
@@ -480,6 +490,139 @@ TEST_F(ApplicationServicesTest, DestroyInstanceDeletesTheApplication) {
     Application::destroyInstance();
     EXPECT_EQ(Application::instance(), nullptr);
     Application::destroyInstance();  // nothing left: nothing happens
+}
+
+// ---- The main loop with a window
+
+using ApplicationMainLoopTest = WorkFolderTest;
+
+constexpr const char* kWindowAndTasks =
+    "{ name = 'GameWindow', width = 320, height = 240, fullScreen = false }, { name = 'TaskManager' }";
+
+// Counts the frames it runs in; onFrame hears each frame's number.
+class FrameCounter : public iTask {
+public:
+    FrameCounter() : iTask("FrameCounter") {}
+    void update(int32_t) override {
+        ++frames;
+        if (onFrame) onFrame(frames);
+    }
+    int frames = 0;
+    std::function<void(int)> onFrame;
+};
+
+// Puts the pump's previous extra message source back when the test is done with its own.
+class ScopedMessageSource {
+public:
+    explicit ScopedMessageSource(WindowMessageSource source)
+        : previous(setExtraWindowMessageSource(std::move(source))) {}
+    ~ScopedMessageSource() { setExtraWindowMessageSource(std::move(previous)); }
+
+private:
+    WindowMessageSource previous;
+};
+
+TEST_F(ApplicationMainLoopTest, FramesRunOnlyWhileTheWindowIsShownAndTheSessionOpen) {
+    if (!videoReady()) GTEST_SKIP() << "SDL video cannot start here";
+    constexpr int32_t kProbeMessage = 7001;
+    struct Case {
+        const char* what;
+        std::vector<int32_t> sessionMessages;
+        bool minimised;
+        bool frames;
+    };
+    const Case cases[] = {
+        {"shown", {}, false, true},
+        {"minimised", {}, true, false},
+        {"session locked", {kMessageSessionLocked}, false, false},
+        {"logged off", {kMessageSessionLogoff}, false, false},
+        {"locked, then unlocked", {kMessageSessionLocked, kMessageSessionUnlocked}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbeApp& probe = startWith(kWindowAndTasks);
+        ASSERT_TRUE(probe.isRunning());
+        GameWindow* window = probe.getGameWindow();
+        ASSERT_NE(window, nullptr);
+        auto counter = boost::make_shared<FrameCounter>();
+        probe.getTaskManager()->addTask(counter);
+        // The flag alone, as the system's own notification sets it.
+        if (c.minimised) window->GameWindow::setMinimised(true);
+        for (int32_t type : c.sessionMessages) window->injectSessionMessage(type);
+
+        // Three messages come in, then the loop is left alone for a few turns and stopped.
+        CountingListener listener;
+        probe.addListener(&listener);
+        int turns = 0;
+        ScopedMessageSource source([&] {
+            ++turns;
+            if (turns <= 3) {
+                Message message(kProbeMessage);
+                probe.send(&message, 2);
+                return true;
+            }
+            if (turns >= 8) probe.quit();
+            return false;
+        });
+        probe.realMainLoop = true;
+        probe.mainLoop();
+        probe.removeListener(&listener);
+        EXPECT_EQ(std::count(listener.types.begin(), listener.types.end(), kProbeMessage), 3);
+        EXPECT_EQ(counter->frames > 0, c.frames) << counter->frames << " frames";
+        app.reset();
+    }
+}
+
+TEST_F(ApplicationMainLoopTest, ClosingTheWindowEndsTheProgramWithItsSavesUnlessAListenerCancels) {
+    if (!videoReady()) GTEST_SKIP() << "SDL video cannot start here";
+    constexpr int kLastFrame = 20;
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "closed");
+        writeList(std::string("{ name = 'SettingsManager' }, ") + kWindowAndTasks);
+        enter();
+        ProbeApp probe;
+        probe.realMainLoop = true;
+        int closeRequests = 0;
+        class CloseListener : public iMessageListener {
+        public:
+            explicit CloseListener(std::function<void(Message*)> hear) : hear(std::move(hear)) {}
+            void onMessage(Message* message) override { hear(message); }
+            std::function<void(Message*)> hear;
+        } listener([&](Message* message) {
+            if (message->type != kMessageCloseRequested) return;
+            ++closeRequests;
+            if (cancel) message->getPayloadAs<CancelMessage>()->cancel();
+        });
+        auto counter = boost::make_shared<FrameCounter>();
+        counter->onFrame = [&](int frame) {
+            if (frame == 1) {
+                // The close button, as the system reports it.
+                platform::window::WindowEvent close;
+                close.kind = platform::window::WindowEvent::Kind::close;
+                close.windowId = dynamic_cast<GameWindowWin32*>(probe.getGameWindow())->getWindowId();
+                ASSERT_TRUE(platform::window::pushEvent(close));
+            }
+            if (frame == kLastFrame) probe.quit();
+        };
+        probe.whenInitialized = [&] {
+            probe.addListener(&listener);
+            probe.getTaskManager()->addTask(counter);
+        };
+        probe.run();
+        EXPECT_EQ(closeRequests, 1);
+        if (cancel) {
+            EXPECT_EQ(counter->frames, kLastFrame);
+        } else {
+            EXPECT_LT(counter->frames, kLastFrame);
+        }
+        // Ended either way through shutdown: the settings say so in their file.
+        EXPECT_NE(probe.callText().find("mainLoop, shutdown, releaseComponents"), std::string::npos)
+            << probe.callText();
+        std::string saved =
+            testsupport::readFile((composeSavedDataDirectory(probe.getGameId()) + "/registry.lua").str());
+        scrambleBuffer(reinterpret_cast<uint8_t*>(saved.data()), 0, static_cast<int64_t>(saved.size()));
+        EXPECT_NE(saved.find("[\"shutdowncorrect\"] = true"), std::string::npos) << saved;
+    }
 }
 
 }  // namespace

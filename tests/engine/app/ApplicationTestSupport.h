@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "engine/app/Application.h"
 #include "engine/core/LuaState.h"
 #include "engine/core/LuaVar.h"
+#include "platform/window/Video.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace apptest {
@@ -32,7 +35,10 @@ public:
         calls.push_back("releaseComponents");
         Application::releaseComponents();
     }
-    void onInitialized() override { calls.push_back("onInitialized"); }
+    void onInitialized() override {
+        calls.push_back("onInitialized");
+        if (whenInitialized) whenInitialized();
+    }
     void startTasks() override {
         calls.push_back("startTasks");
         Application::startTasks();
@@ -57,16 +63,23 @@ public:
     std::vector<std::string> calls;
     std::vector<QV::StringPairMessage*> pairs;
     bool realMainLoop = false;
+    // Runs at the end of a start-up that went through (before run's main loop).
+    std::function<void()> whenInitialized;
 };
 
 // A private work folder holding the engine's start-up script, made the current folder while a
-// test runs; the starting folder is current again afterwards.
+// test runs; the starting folder is current again afterwards. Saved data and the instance lock
+// go below it too. Windows open on SDL's offscreen driver unless the environment names one.
 class WorkFolderTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.made());
         start = std::filesystem::current_path();
         write("engine/core.lua", readSource("data/engine/core.lua"));
+        std::filesystem::create_directories(dir.path() + "/data-home");
+        // The work folder is private (0700), as the lock's folder must be.
+        env.set("XDG_DATA_HOME", dir.path() + "/data-home").set("XDG_RUNTIME_DIR", dir.path());
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
     }
     void TearDown() override {
         app.reset();
@@ -85,6 +98,9 @@ protected:
     void writeList(const std::string& entries) { write("script/Application.lua", "return { " + entries + " }"); }
     void enter() { std::filesystem::current_path(dir.path()); }
 
+    // Whether windows can be opened here; tests that need one skip without.
+    static bool videoReady() { return platform::window::initVideo(); }
+
     // A new application started (init only) in the work folder on the given component list.
     ProbeApp& startWith(const std::string& entries) {
         writeList(entries);
@@ -95,6 +111,7 @@ protected:
     }
 
     testsupport::TempDir dir{"qv-app"};
+    testsupport::ScopedEnvironment env;
     std::filesystem::path start;
     std::unique_ptr<ProbeApp> app;
 };

@@ -141,13 +141,17 @@ TEST_F(AtomicSaveTest, TheBackupIsThePreviousLoadableFile) {
         EXPECT_EQ(numberIn(main, target.variable), 2);
         EXPECT_EQ(numberIn(backup, target.variable), 1);
 
-        // A damaged file (a hand edit, an old half-written save) never replaces a good backup.
-        writeFile(main, "playerManager = { n = 99 ");
-        logged.clear();
-        ASSERT_TRUE(saveN(target, 3));
-        EXPECT_EQ(numberIn(main, target.variable), 3);
-        EXPECT_EQ(numberIn(backup, target.variable), 1);
-        EXPECT_NE(logged.text().find("does not load"), std::string::npos) << logged.text();
+        // A damaged file (a hand edit, an old half-written save) never replaces a good backup,
+        // nor does one that loads but holds no table.
+        for (const std::string& damaged : {std::string("playerManager = { n = 99 "), target.variable.str() + " = 99"}) {
+            SCOPED_TRACE(damaged);
+            writeFile(main, damaged);
+            logged.clear();
+            ASSERT_TRUE(saveN(target, 3));
+            EXPECT_EQ(numberIn(main, target.variable), 3);
+            EXPECT_EQ(numberIn(backup, target.variable), 1);
+            EXPECT_NE(logged.text().find("does not load"), std::string::npos) << logged.text();
+        }
 
         ASSERT_TRUE(saveN(target, 4));
         EXPECT_EQ(numberIn(backup, target.variable), 3);

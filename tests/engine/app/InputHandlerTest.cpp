@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/Cursors.h"
+#include "engine/app/GameWindowWin32.h"
 #include "engine/app/InputHandler.h"
 #include "engine/app/InputListener.h"
 #include "engine/app/InputMessages.h"
@@ -326,24 +328,65 @@ TEST_F(InputHandlerTest, ResetSubtreeInputLeavesTheNodeItselfAlone) {
     EXPECT_EQ(journal, "a:cancel a1:cancel b:cancel ");
 }
 
-TEST(InputHandlerComponent, RegistersWithTheTasksAndTheSender) {
+TEST(InputHandlerComponent, JoinsTheTasksAndTheSenderWhenStarted) {
     journal.clear();
     SmartPtr<GameNode> root(new GameNode("root"));
     add(root.get(), new ProbeNode("node"));
     QV::MessageSender sender;
     QV::TaskManager tasks;
-    boost::shared_ptr<InputHandler> handler = QV::createInputHandlerComponent(nullptr, root, &tasks, &sender);
+    boost::shared_ptr<InputHandler> handler = QV::createInputHandlerComponent(nullptr, root);
     EXPECT_EQ(handler->getName(), "InputHandler");
     EXPECT_EQ(QV::getApplicationInputHandler(), handler.get());
     Message down(QV::kMessageLeftDown, new MouseMessageData({}, 1, false));
     sender.send(&down, 2);
+    EXPECT_EQ(handler->getQueueSize(), 0u);  // not listening before the tasks start
+
+    QV::startInputHandler(handler, &tasks, &sender);
+    sender.send(&down, 2);
     EXPECT_EQ(handler->getQueueSize(), 1u);
-    handler->update(16);
+    tasks.updateTasks(16);
     EXPECT_EQ(journal, "node:down ");
+
     QV::releaseInputHandlerComponent(handler, &sender);
     EXPECT_EQ(QV::getApplicationInputHandler(), nullptr);
     sender.send(&down, 2);
     EXPECT_EQ(handler->getQueueSize(), 0u);
+}
+
+// The real window under the handler: only its state is used, no system window is opened.
+class InactiveCapableWindow : public QV::GameWindowWin32 {
+public:
+    using GameWindowWin32::GameWindowWin32;
+    void setActiveFlag(bool value) { active = value; }
+};
+
+TEST(InputHandlerComponent, FollowsTheGameWindowWhileItLives) {
+    SmartPtr<GameNode> root(new GameNode("root"));
+    QV::MessageSender sender;
+    auto window = boost::shared_ptr<InactiveCapableWindow>(new InactiveCapableWindow(&sender));
+    boost::shared_ptr<InputHandler> handler = QV::createInputHandlerComponent(window, root);
+    Message move(QV::kMessageMouseMove, new MouseMessageData({1, 1}, 0, false));
+
+    window->setActiveFlag(false);
+    handler->onMessage(&move);
+    EXPECT_EQ(handler->getQueueSize(), 0u);
+    window->setActiveFlag(true);
+    handler->onMessage(&move);
+    EXPECT_EQ(handler->getQueueSize(), 1u);
+
+    // The frame lets the window choose its cursor (the pointer sits at the client's origin).
+    int request = 0;
+    window->pushCursor(3, &request);
+    handler->update(16);
+    EXPECT_EQ(window->getCursors().getCurrentCursorId(), 3);
+
+    // A window released first leaves a handler that works as without one.
+    window->setActiveFlag(false);
+    window.reset();
+    handler->onMessage(&move);
+    EXPECT_EQ(handler->getQueueSize(), 1u);
+    handler->update(16);
+    QV::releaseInputHandlerComponent(handler, &sender);
 }
 
 // ---- The listener part

@@ -4,6 +4,7 @@
 #include "engine/app/PlayerManager.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 #include <sys/stat.h>
 
 #include <boost/make_shared.hpp>
@@ -27,6 +28,7 @@
 #include "engine/core/LuaVar.h"
 #include "engine/core/MathUtil.h"
 #include "engine/core/Message.h"
+#include "engine/core/MutexWin32.h"
 #include "engine/core/ObjectFactory.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Rand.h"
@@ -50,6 +52,22 @@ std::string scrambled(std::string text) {
     return text;
 }
 
+// Bytecode of a chunk, made by string.dump in an ordinary interpreter.
+std::string precompiled(const std::string& chunk) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    std::string bytes;
+    lua_pushlstring(L, chunk.data(), chunk.size());
+    lua_setglobal(L, "source");
+    if (luaL_dostring(L, "return string.dump(assert(loadstring(source)))") == 0) {
+        size_t length = 0;
+        const char* data = lua_tolstring(L, -1, &length);
+        bytes.assign(data, length);
+    }
+    lua_close(L);
+    return bytes;
+}
+
 // A saved profile record of the tests' class; extra continues the table (", key = value").
 std::string record(const std::string& name, int revision, const std::string& extra = "") {
     return "{ class = 'ProbeProfile', _name = '" + name + "', _rev = " + std::to_string(revision) + extra + " }";
@@ -68,6 +86,7 @@ public:
     void save(LuaVar& table) override {
         AbstractPlayer::save(table);
         table.setNamedField("class", LuaVar::fromString(table.getState(), "ProbeProfile"));
+        if (watched) lockDepthWhileSaved = watched->getLockCount();
     }
     void setActive(bool value) override { active = value; }
 
@@ -77,6 +96,8 @@ public:
     }
 
     bool active = false;
+    const QV::MutexWin32* watched = nullptr;  // its lock depth is noted while the profile is saved
+    int32_t lockDepthWhileSaved = -1;
 };
 
 // An application that knows the probe profile class and keeps its saved data in a folder the
@@ -376,6 +397,7 @@ TEST_F(PlayerManagerTest, HostileProfileFilesRunNothingAndTheBackupIsUsed) {
     const std::string marker = home.path() + "/marker";
     const std::string good = profileFile(record("Ann", 1) + ", " + record("Ben", 1));
     const std::string evil = profileFile(record("Eve", 9));
+    const std::string oversized(static_cast<size_t>(QV::SavedDataLimits().maxFileBytes), 'x');
     struct Case {
         std::string what;
         std::string file;
@@ -391,6 +413,13 @@ TEST_F(PlayerManagerTest, HostileProfileFilesRunNothingAndTheBackupIsUsed) {
          "players.dtt not loaded"},
         {"a string method", "local s = ('x'):rep(2^30) " + evil, "Ann Ben*", "players.dtt not loaded"},
         {"an endless loop", "while true do end " + evil, "Ann Ben*", "players.dtt not loaded"},
+        {"a huge string.rep, scrambled", scrambled("local s = string.rep('x', 2^31) " + evil), "Ann Ben*",
+         "players.dtt not loaded"},
+        {"deep recursion", "local function f(n) return f(n + 1) + 1 end f(1) " + evil, "Ann Ben*",
+         "players.dtt not loaded"},
+        {"precompiled, scrambled", scrambled(precompiled("io.open('" + marker + "', 'w'):close() " + evil)), "Ann Ben*",
+         "precompiled chunk"},
+        {"an oversized file", profileFile(record("Eve", 9, ", s = '" + oversized + "'")), "Ann Ben*", "too large"},
         {"a function in a record", profileFile("{ class = 'ProbeProfile', _name = 'Eve', init = function() end }"),
          "Ann Ben*", "players.dtt not loaded"},
         {"records of other classes",
@@ -514,6 +543,19 @@ TEST_F(PlayerManagerTest, TheApplicationRunsPublishesAndSavesTheStore) {
     players().addPlayer(makeProfile("Cid"), false);
     app.reset();
     EXPECT_EQ(namesIn("players.dtt"), "Ann Ben Cid");
+}
+
+TEST_F(PlayerManagerTest, SavingHoldsTheObservedFilesMutex) {
+    startApp();
+    auto* mutex = dynamic_cast<QV::MutexWin32*>(players().getObservedFile()->getMutex());
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_EQ(mutex->getName().str(), "ObservedPlayerFile");
+    auto ann = makeProfile("Ann");
+    ann->watched = mutex;
+    players().addPlayer(ann, true);
+    ASSERT_TRUE(players().save(false));
+    EXPECT_EQ(ann->lockDepthWhileSaved, 1);
+    EXPECT_EQ(mutex->getLockCount(), 0);
 }
 
 TEST_F(PlayerManagerTest, ReportedTextsMergeByRevision) {

@@ -139,6 +139,7 @@ const Hostile kHostile[] = {
      SavedDataStatus::kNotData, false},
     {"a table holding a function", "VAR = { name = 'A', f = function() end }", SavedDataStatus::kNotData, false},
     {"a function as the value", "VAR = function() end", SavedDataStatus::kNotData, false},
+    {"a number as the value", "VAR = 5", SavedDataStatus::kNotData, false},
     {"a table as a key", "VAR = { [{}] = 1 }", SavedDataStatus::kNotData, false},
     {"the variable left unset", "other = { 1 }", SavedDataStatus::kMissing, false},
 };
@@ -362,6 +363,7 @@ TEST_F(SavedDataLoaderTest, LoadFirstFallsBackInOrder) {
         {"the main file", main.c_str(), backup.c_str(), "main", SavedDataStatus::kLoaded},
         {"main missing", nullptr, backup.c_str(), "backup", SavedDataStatus::kLoaded},
         {"main hostile", hostile.c_str(), backup.c_str(), "backup", SavedDataStatus::kLoaded},
+        {"main holds no table", "playerManager = 'main'", backup.c_str(), "backup", SavedDataStatus::kLoaded},
         {"both bad: the main file's failure", hostile.c_str(), "x = ", nullptr, SavedDataStatus::kRunFailed},
         {"backup hostile, main missing", nullptr, "x = ", nullptr, SavedDataStatus::kSyntaxError},
         {"neither exists", nullptr, nullptr, nullptr, SavedDataStatus::kNoFile},

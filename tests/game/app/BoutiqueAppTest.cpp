@@ -7,12 +7,15 @@
 #include <string>
 
 #include "engine/app/Archive.h"
+#include "engine/app/GameWindow.h"
 #include "engine/app/TaskManager.h"
 #include "engine/core/LuaState.h"
 #include "engine/core/LuaVar.h"
 #include "engine/core/Rand.h"
 #include "game/app/BoutiqueApp.h"
 #include "platform/system/Log.h"
+#include "platform/window/Video.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -25,10 +28,15 @@ bool mentionsError(std::string text) {
 }
 
 // Runs each test from its own starting folder and makes it current again afterwards, since
-// start-up moves to the working folder.
+// start-up moves to the working folder. Saved data and the instance lock stay in that folder; the
+// window opens on SDL's offscreen driver unless the environment names another.
 class BoutiqueAppTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.made()); }
+    void SetUp() override {
+        ASSERT_TRUE(dir.made());
+        env.set("XDG_DATA_HOME", dir.path() + "/data-home").set("XDG_RUNTIME_DIR", dir.path());
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    }
     void TearDown() override {
         app.reset();
         fs::current_path(start);
@@ -42,6 +50,7 @@ protected:
     std::string text(const std::string& code) { return lua(code).toString().str(); }
 
     testsupport::TempDir dir{"qv-boutique"};
+    testsupport::ScopedEnvironment env;
     fs::path start = fs::current_path();
     std::unique_ptr<BoutiqueApp> app;
 };
@@ -92,6 +101,7 @@ TEST_F(BoutiqueAppTest, DeveloperEntriesAreSkippedEverywhere) {
 }
 
 TEST_F(BoutiqueAppTest, StartsOnTheDemoDataWithItsEnglishTexts) {
+    if (!platform::window::initVideo()) GTEST_SKIP() << "SDL video cannot start here";
     fs::current_path(std::string(QV_SOURCE_DIR) + "/data");
     platform::sys::ScopedLogCapture log;
     app = std::make_unique<BoutiqueApp>();
@@ -111,7 +121,10 @@ TEST_F(BoutiqueAppTest, StartsOnTheDemoDataWithItsEnglishTexts) {
     EXPECT_TRUE(lua("return PADDED_TEXT == nil").toBool());
     std::string tasks;
     for (const auto& task : app->getTaskManager()->getTasks()) tasks += task->getName().str() + " ";
-    EXPECT_EQ(tasks, "UpdateTask PurgeTask PlayerManager ");
+    EXPECT_EQ(tasks, "InputHandler UpdateTask PurgeTask PlayerManager ");
+    ASSERT_NE(app->getGameWindow(), nullptr);
+    EXPECT_EQ(app->getGameWindow()->getTitle(), "Boutique");
+    EXPECT_NE(app->getCheatManager(), nullptr);
     EXPECT_EQ(app->getTaskManager()->getFramePeriod(), 16);
     EXPECT_NE(app->getAnimTree(), nullptr);
     EXPECT_NE(app->getGameTree(), nullptr);

@@ -1,4 +1,6 @@
-// Starts the built program as a user would and checks how it ends.
+// Starts the built program as a user would and checks how it ends. Under X (as test.sh runs the
+// suite) it also looks at the window from outside and leaves a screenshot in the build tree;
+// without a display the program draws into SDL's offscreen driver.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -11,11 +13,15 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/app/Scrambler.h"
 #include "support/TempDir.h"
+#include "tests/game/app/X11Probe.h"
 
 extern char** environ;
 
@@ -26,36 +32,55 @@ namespace fs = std::filesystem;
 // Guards against a hung program, not a measure of speed: sanitizer builds start slowly.
 constexpr auto kPatience = std::chrono::seconds(60);
 
-constexpr const char* kStartedLine = "Boutique: started without a window";
+constexpr const char* kStartedLine = "Boutique: started";
+
+// Environment variables changed for the program: a value, or none to remove the variable.
+using Overrides = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 bool mentionsError(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text.find("error") != std::string::npos;
 }
 
-// The program running in a folder with its own HOME, its standard output and error read through
-// one pipe. SIGINT and SIGTERM reach it blocked, so one sent before its handlers exist waits for
-// them instead of killing it.
+// The program running in a folder with its own HOME and its own folder for the instance lock,
+// its standard output and error read through one pipe. SIGINT and SIGTERM reach it blocked, so
+// one sent before its handlers exist waits for them instead of killing it.
 class RunningProgram {
 public:
-    RunningProgram(const std::string& folder, const std::string& home) {
+    RunningProgram(const std::string& folder, const std::string& home, const std::string& runtime,
+                   std::vector<std::string> arguments = {}, Overrides overrides = {}) {
         // Everything the child needs is prepared here: between fork and exec only
         // async-signal-safe calls are allowed.
+        overrides.insert(overrides.begin(), {{"HOME", home},
+                                             {"XDG_DATA_HOME", std::nullopt},
+                                             {"XDG_RUNTIME_DIR", runtime},
+                                             {"QV_MESSAGE_BOX", "log"}});
+        // Without a display the window opens on SDL's offscreen driver.
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+            overrides.insert(overrides.begin(), {"SDL_VIDEODRIVER", "offscreen"});
+        }
         std::vector<std::string> variables;
         for (char** v = environ; *v; ++v) {
             std::string entry = *v;
-            for (const char* dropped : {"HOME=", "XDG_DATA_HOME=", "QV_MESSAGE_BOX="}) {
-                if (entry.rfind(dropped, 0) == 0) entry.clear();
+            for (const auto& [name, value] : overrides) {
+                if (entry.rfind(name + "=", 0) == 0) entry.clear();
             }
             if (!entry.empty()) variables.push_back(entry);
         }
-        variables.push_back("HOME=" + home);
-        variables.push_back("QV_MESSAGE_BOX=log");
+        // A name given twice takes its last value.
+        for (size_t i = 0; i < overrides.size(); ++i) {
+            const auto& [name, value] = overrides[i];
+            bool later = false;
+            for (size_t k = i + 1; k < overrides.size(); ++k) later = later || overrides[k].first == name;
+            if (value && !later) variables.push_back(name + "=" + *value);
+        }
         std::vector<char*> envp;
         for (std::string& v : variables) envp.push_back(v.data());
         envp.push_back(nullptr);
         std::string program = QV_BOUTIQUE_PATH;
-        char* argv[] = {program.data(), nullptr};
+        std::vector<char*> argv{program.data()};
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
 
         sigset_t quitSignals;
         sigemptyset(&quitSignals);
@@ -70,7 +95,7 @@ public:
             dup2(fds[1], STDERR_FILENO);
             if (chdir(folder.c_str()) != 0) _exit(126);
             sigprocmask(SIG_BLOCK, &quitSignals, nullptr);
-            execve(argv[0], argv, envp.data());
+            execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         close(fds[1]);
@@ -117,6 +142,14 @@ public:
 
     void signal(int number) { kill(pid, number); }
     const std::string& text() const { return log; }
+    pid_t processId() const { return pid; }
+    // Whether it still runs (not reaped, not a zombie).
+    bool running() {
+        if (status) return false;
+        int raw = 0;
+        if (waitpid(pid, &raw, WNOHANG) == pid) status = raw;
+        return !status;
+    }
 
 private:
     // False at the end of the output or the deadline.
@@ -140,35 +173,104 @@ private:
     std::optional<int> status;
 };
 
+// A normal end: exit code 0 and no error in the output.
+void expectCleanExit(RunningProgram& program) {
+    std::optional<int> status = program.finish();
+    ASSERT_TRUE(status) << "still running: " << program.text();
+    ASSERT_TRUE(WIFEXITED(*status)) << program.text();
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << program.text();
+    EXPECT_FALSE(mentionsError(program.text())) << program.text();
+}
+
 class SmokeTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(work.made());
         ASSERT_TRUE(home.made());
+        ASSERT_TRUE(runtime.made());
+    }
+    // The demo data copied into the work folder; the program starts there.
+    std::string copyData() {
+        const fs::path data = fs::path(work.path()) / "data";
+        fs::copy(fs::path(QV_SOURCE_DIR) / "data", data, fs::copy_options::recursive);
+        return data.string();
+    }
+    // The settings the program saved under its HOME, unscrambled; empty when there are none.
+    std::string savedSettings() const {
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(home.path(), error)) {
+            if (entry.path().filename() != "registry.lua") continue;
+            std::string text = testsupport::readFile(entry.path());
+            QV::scrambleBuffer(reinterpret_cast<uint8_t*>(text.data()), 0, static_cast<int64_t>(text.size()));
+            return text;
+        }
+        return {};
     }
     testsupport::TempDir work{"qv-smoke"};
     testsupport::TempDir home{"qv-smoke-home"};
+    testsupport::TempDir runtime{"qv-smoke-run"};  // private (0700), as the lock's folder must be
 };
 
 TEST_F(SmokeTest, RunsTheDemoDataUntilAskedToQuit) {
-    const fs::path data = fs::path(work.path()) / "data";
-    fs::copy(fs::path(QV_SOURCE_DIR) / "data", data, fs::copy_options::recursive);
+    const std::string data = copyData();
     for (int quitSignal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(quitSignal));
-        RunningProgram program(data.string(), home.path());
+        RunningProgram program(data, home.path(), runtime.path());
         ASSERT_TRUE(program.started());
         ASSERT_TRUE(program.readUntil(kStartedLine)) << program.text();
         program.signal(quitSignal);
-        std::optional<int> status = program.finish();
-        ASSERT_TRUE(status) << "still running: " << program.text();
-        ASSERT_TRUE(WIFEXITED(*status)) << program.text();
-        EXPECT_EQ(WEXITSTATUS(*status), 0) << program.text();
-        EXPECT_FALSE(mentionsError(program.text())) << program.text();
+        expectCleanExit(program);
     }
 }
 
+TEST_F(SmokeTest, OpensItsWindowTitledFromTheTextsAndEndsWithItsSavesWhenClosed) {
+    smoke::X11Probe x;
+    if (!x.connected()) GTEST_SKIP() << "no X display to look at the window with";
+    RunningProgram program(copyData(), home.path(), runtime.path());
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.readUntil(kStartedLine)) << program.text();
+    const uint64_t window = x.findWindow(program.processId(), std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
+    ASSERT_NE(window, 0u) << "no window of the program appeared";
+    EXPECT_EQ(x.title(window), "Boutique");
+    // For a person to look at; a screen that cannot be read only loses the picture.
+    std::string why;
+    if (!x.saveScreenshot(QV_SCREENSHOT_PATH, why)) std::cout << "No screenshot: " << why << "\n";
+
+    ASSERT_TRUE(x.requestClose(window));
+    expectCleanExit(program);
+    // It went through its shutdown: the settings file says it ended correctly.
+    EXPECT_NE(savedSettings().find("[\"shutdowncorrect\"] = true"), std::string::npos) << savedSettings();
+}
+
+TEST_F(SmokeTest, ASecondStartHandsOverToTheFirstAndEnds) {
+    const std::string data = copyData();
+    RunningProgram first(data, home.path(), runtime.path());
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.readUntil(kStartedLine)) << first.text();
+
+    RunningProgram second(data, home.path(), runtime.path(), {"--open", "Sommer \xC3\xBC.sav"});
+    ASSERT_TRUE(second.started());
+    expectCleanExit(second);
+    EXPECT_EQ(second.text().find(kStartedLine), std::string::npos) << second.text();
+    EXPECT_TRUE(first.running()) << first.text();
+
+    first.signal(SIGTERM);
+    expectCleanExit(first);
+}
+
+TEST_F(SmokeTest, WithoutVideoItSaysSoAndEnds) {
+    RunningProgram program(copyData(), home.path(), runtime.path(), {}, {{"SDL_VIDEODRIVER", "qv-no-such-driver"}});
+    ASSERT_TRUE(program.started());
+    std::optional<int> status = program.finish();
+    ASSERT_TRUE(status) << "still running: " << program.text();
+    ASSERT_TRUE(WIFEXITED(*status)) << program.text();
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_NE(program.text().find("Error: Couldn't open the game window\n"), std::string::npos) << program.text();
+    EXPECT_EQ(program.text().find(kStartedLine), std::string::npos) << program.text();
+}
+
 TEST_F(SmokeTest, InAnEmptyFolderItSaysWhatIsMissingAndEnds) {
-    RunningProgram program(work.path(), home.path());
+    RunningProgram program(work.path(), home.path(), runtime.path());
     ASSERT_TRUE(program.started());
     std::optional<int> status = program.finish();
     ASSERT_TRUE(status) << "still running: " << program.text();

@@ -1,0 +1,119 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/gfx/Backend.h"
+#include "platform/gfx/gl/GlFunctions.h"
+
+namespace platform::gfx::gl {
+
+// A device's GL side: one context on the device's window, the back buffer as a framebuffer
+// object of the back-buffer size (shown by a flipped blit at present), render-target textures
+// as colour textures of framebuffer objects, and one shader pair for stage 0 (texel x colour,
+// and colour). Every target keeps row 0 at GL's y = 0, so all of them share one viewport
+// transform. Main thread only.
+class GlBackend : public Backend {
+public:
+    // Null with the reason in result when the window is unknown or GL cannot make a context.
+    static std::unique_ptr<GlBackend> create(const PresentParams& params, bool separateAlpha, int32_t& width,
+                                             int32_t& height, Result& result);
+    ~GlBackend() override;
+
+    // Backend
+    const char* name() const override { return "gl"; }
+    Result setupBackBuffer(const PresentParams& params, int32_t& width, int32_t& height) override;
+    GpuId createTexture(const GpuTextureDesc& desc, Result& result) override;
+    void destroyTexture(GpuId texture) override;
+    GpuId createBuffer(int32_t bytes, bool indices, Result& result) override;
+    void destroyBuffer(GpuId buffer) override;
+    void uploadBuffer(GpuId buffer, int32_t offset, const uint8_t* data, int32_t size, bool orphan) override;
+    bool uploadTexture(GpuId texture, const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height) override;
+    bool readTarget(GpuId target, uint8_t* pixels, int32_t pitch, int32_t width, int32_t height) override;
+    void fillTarget(GpuId target, const Rect& rect, uint32_t argb) override;
+    void clearTarget(GpuId target, uint32_t flags, uint32_t argb, float z) override;
+    void draw(GpuId target, const StateBlock& states, const DrawCall& call) override;
+    Result present() override;
+    void setCursorImage(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height, int32_t hotX,
+                        int32_t hotY) override;
+    void showCursor(bool visible) override;
+    int32_t objectCount() const override { return names; }
+
+private:
+    struct Texture {
+        GLuint name = 0;
+        GLuint framebuffer = 0;  // render targets only
+        int32_t width = 0;
+        int32_t height = 0;
+        uint32_t sampler[4] = {};  // the sampler states last applied to it (0: none yet)
+    };
+    struct Buffer {
+        GLuint name = 0;
+        GLenum target = 0;
+        int32_t bytes = 0;
+    };
+    struct Program {
+        GLuint program = 0;
+        GLint toClip = -1;
+        GLint targetSize = -1;
+        GLint screenSpace = -1;
+        GLint weights = -1;
+        GLint sampler = -1;
+    };
+    // The GL state last set, so that unchanged states are not sent again.
+    struct Applied {
+        GLuint framebuffer = ~0u;
+        GLuint program = ~0u;
+        GLuint texture = ~0u;
+        GLuint arrayBuffer = ~0u;
+        GLuint elementBuffer = ~0u;
+        int blend = -1;
+        GLenum blendFactors[4] = {};
+        int cull = -1;
+        GLenum cullFace = 0;
+        int depthTest = -1;
+        GLenum depthFunc = 0;
+        int depthWrite = -1;
+    };
+
+    GlBackend() = default;
+    bool current();
+    SDL_Window* window() const;
+    bool buildPrograms();
+    bool buildProgram(Program& program, const char* fragmentSource);
+    void releaseBackBuffer();
+    // Binds the target's framebuffer and a viewport over all of it; false for an unknown target.
+    bool bindTarget(GpuId target, int32_t& width, int32_t& height);
+    void bindTexture(GLuint name);
+    void bindBuffer(GLenum target, GLuint name);
+    void applyStates(const StateBlock& states, bool depth);
+    void applySampler(Texture& texture, const StateBlock& states);
+    void drainErrors();
+
+    Functions gl;
+    uint32_t windowId = 0;
+    SDL_Window* ownWindow = nullptr;  // the hidden window of a device made without one
+    SDL_GLContext context = nullptr;
+    bool libraryLoaded = false;
+    bool separateAlpha = false;
+    SDL_Cursor* cursor = nullptr;
+
+    struct BackBuffer {
+        GLuint framebuffer = 0;
+        GLuint color = 0;
+        GLuint depth = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+    } back;
+    Program textured;
+    Program untextured;
+    GLuint shaders[3] = {};
+    GLuint vertexArray = 0;
+    std::unordered_map<GpuId, Texture> textures;
+    std::unordered_map<GpuId, Buffer> buffers;
+    GpuId nextId = 1;
+    int32_t names = 0;
+    Applied applied;
+};
+
+}  // namespace platform::gfx::gl

@@ -1,0 +1,552 @@
+// The GL backend under a display (Xvfb with Mesa's software renderer in CI): pixels drawn,
+// read back and kept across forced device losses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "platform/gfx/Device.h"
+#include "platform/gfx/System.h"
+#include "platform/window/Video.h"
+#include "platform/window/Window.h"
+#include "tests/platform/gfx/GfxTestSupport.h"
+
+// Starting SDL's video makes libdbus cache a buffer for the rest of the process; SDL releases it
+// only on a full shutdown with a hint we do not set. Not ours to free, so the leak check skips it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace platform::gfx {
+namespace {
+
+using test::Frame;
+using test::projection;
+using test::readBack;
+
+constexpr uint32_t kBlack = 0xFF000000;
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+// 16 distinct opaque colours, one per texel of a 4 x 4 checker.
+uint32_t checker(int32_t x, int32_t y) {
+    return 0xFF000000u | uint32_t(x * 60 + 10) << 16 | uint32_t(y * 60 + 10) << 8 | uint32_t(x * 16 + y * 4 + 3);
+}
+
+std::string hex(uint32_t word) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", word);
+    return text;
+}
+
+class GlDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!platform::window::initVideo()) GTEST_SKIP() << "no display";
+        OpenError error = OpenError::none;
+        system = openGlSystem(error);
+        ASSERT_NE(system, nullptr) << "open error " << static_cast<int>(error);
+        params.backBufferWidth = 32;
+        params.backBufferHeight = 16;
+        params.swapInterval = 0;
+        ASSERT_EQ(system->createDevice(0, params, device), Result::ok);
+        rendererStates();
+    }
+    void TearDown() override {
+        device.reset();
+        system.reset();
+    }
+
+    // The states the renderer sets after creation and every reset, textured stage 0.
+    void rendererStates() {
+        device->setRenderState(RenderState::lighting, 0);
+        device->setRenderState(RenderState::alphaBlendEnable, 1);
+        device->setRenderState(RenderState::srcBlend, blendSrcAlpha);
+        device->setRenderState(RenderState::destBlend, blendInvSrcAlpha);
+        device->setSamplerState(0, SamplerState::magFilter, filterLinear);
+        device->setSamplerState(0, SamplerState::minFilter, filterLinear);
+        device->setSamplerState(0, SamplerState::addressU, addressMirror);
+        device->setSamplerState(0, SamplerState::addressV, addressMirror);
+        stage(true);
+    }
+    void stage(bool textured) {
+        const uint32_t op = textured ? opModulate : opSelectArg1;
+        const uint32_t arg1 = textured ? argTexture : argDiffuse;
+        device->setStageState(0, StageState::colorOp, op);
+        device->setStageState(0, StageState::colorArg1, arg1);
+        device->setStageState(0, StageState::colorArg2, argDiffuse);
+        device->setStageState(0, StageState::alphaOp, op);
+        device->setStageState(0, StageState::alphaArg1, arg1);
+        device->setStageState(0, StageState::alphaArg2, argDiffuse);
+    }
+
+    std::shared_ptr<Texture> checkerTexture() {
+        std::shared_ptr<Texture> texture;
+        EXPECT_EQ(device->createTexture(4, 4, 0, Format::a8r8g8b8, Pool::managed, texture), Result::ok);
+        if (texture) test::fill(*texture, 4, 4, checker);
+        return texture;
+    }
+
+    struct RenderTexture {
+        std::shared_ptr<Texture> texture;
+        std::shared_ptr<Surface> surface;
+    };
+    RenderTexture renderTexture(int32_t w, int32_t h, Format format = Format::a8r8g8b8) {
+        RenderTexture target;
+        EXPECT_EQ(device->createTexture(w, h, usageRenderTarget, format, Pool::deviceDefault, target.texture),
+                  Result::ok);
+        if (target.texture) {
+            EXPECT_EQ(target.texture->getSurface(target.surface), Result::ok);
+        }
+        return target;
+    }
+
+    // Makes the surface the target with the renderer's projection for it.
+    void target(const std::shared_ptr<Surface>& surface) {
+        ASSERT_EQ(device->setRenderTarget(surface), Result::ok);
+        const float w = float(surface ? surface->width() : device->backBufferWidth());
+        const float h = float(surface ? surface->height() : device->backBufferHeight());
+        device->setTransform(TransformKind::projection, projection(w, h));
+    }
+
+    std::shared_ptr<Surface> backBuffer() {
+        std::shared_ptr<Surface> surface;
+        EXPECT_EQ(device->getBackBuffer(surface), Result::ok);
+        return surface;
+    }
+
+    std::unique_ptr<System> system;
+    std::shared_ptr<Device> device;
+    PresentParams params;
+};
+
+TEST_F(GlDeviceTest, AdaptersModesAndCaps) {
+    ASSERT_GE(system->adapterCount(), 1);
+    DisplayMode desktop;
+    ASSERT_TRUE(system->adapterDisplayMode(0, desktop));
+    EXPECT_EQ(desktop.format, Format::x8r8g8b8);
+    const std::vector<DisplayMode> modes = system->adapterModes(0, desktop.format);
+    ASSERT_FALSE(modes.empty());
+    std::set<std::pair<int32_t, int32_t>> sizes;
+    bool desktopListed = false;
+    for (const DisplayMode& mode : modes) {
+        EXPECT_EQ(mode.format, desktop.format);
+        EXPECT_TRUE(sizes.insert({mode.width, mode.height}).second) << mode.width << " x " << mode.height << " twice";
+        desktopListed |= mode.width == desktop.width && mode.height == desktop.height;
+    }
+    EXPECT_TRUE(desktopListed);
+
+    DeviceCaps caps;
+    ASSERT_TRUE(system->adapterCaps(0, caps));
+    EXPECT_GE(caps.maxTextureWidth, 2048);
+    EXPECT_EQ(caps.maxTextureWidth, caps.maxTextureHeight);
+    EXPECT_FALSE(caps.pow2Only);
+    EXPECT_FALSE(caps.squareOnly);
+    EXPECT_TRUE(caps.separateAlphaBlend);
+    EXPECT_TRUE(system->checkRenderTargetFormat(0, desktop.format, Format::a8r8g8b8));
+    EXPECT_TRUE(system->checkRenderTargetFormat(0, desktop.format, Format::x8r8g8b8));
+    AdapterIdentifier identifier;
+    ASSERT_TRUE(system->adapterIdentifier(0, identifier));
+    EXPECT_FALSE(identifier.description.empty());
+
+    std::shared_ptr<Texture> odd;
+    EXPECT_EQ(device->createTexture(300, 5, 0, Format::a8r8g8b8, Pool::managed, odd), Result::ok)
+        << "no power-of-two or square rule";
+}
+
+TEST_F(GlDeviceTest, PresentsToAGameWindow) {
+    platform::window::WindowOptions options;
+    options.title = "gfx test";
+    options.client = {0, 0, 64, 48};
+    const uint32_t window = platform::window::openWindow(options);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(system->adapterOfWindow(window), 0);
+    EXPECT_EQ(system->adapterOfWindow(0), -1);
+    PresentParams windowParams;
+    windowParams.windowId = window;
+    windowParams.swapInterval = 0;
+    std::shared_ptr<Device> windowDevice;
+    ASSERT_EQ(system->createDevice(0, windowParams, windowDevice), Result::ok);
+    EXPECT_EQ(windowDevice->backBufferWidth(), 64) << "0 takes the client size";
+    EXPECT_EQ(windowDevice->backBufferHeight(), 48);
+    EXPECT_EQ(windowDevice->clear(clearTarget, 0xFF204060, 1.0f), Result::ok);
+    EXPECT_EQ(windowDevice->present(), Result::ok);
+    std::shared_ptr<Surface> back;
+    ASSERT_EQ(windowDevice->getBackBuffer(back), Result::ok);
+    EXPECT_EQ(readBack(*windowDevice, *back)[64 * 47 + 63], 0xFF204060u);
+    back.reset();
+    windowDevice.reset();
+    platform::window::closeWindow(window);
+
+    platform::window::WindowOptions plain = options;
+    plain.openGl = false;
+    const uint32_t noGl = platform::window::openWindow(plain);
+    ASSERT_NE(noGl, 0u);
+    windowParams.windowId = noGl;
+    EXPECT_EQ(system->createDevice(0, windowParams, windowDevice), Result::notAvailable);
+    platform::window::closeWindow(noGl);
+}
+
+// The game window may go first, and the system may be dropped before its devices.
+TEST_F(GlDeviceTest, DeviceOutlivesItsWindowAndSystem) {
+    platform::window::WindowOptions options;
+    options.client = {0, 0, 32, 32};
+    const uint32_t window = platform::window::openWindow(options);
+    ASSERT_NE(window, 0u);
+    PresentParams windowParams;
+    windowParams.windowId = window;
+    std::shared_ptr<Device> windowDevice;
+    ASSERT_EQ(system->createDevice(0, windowParams, windowDevice), Result::ok);
+    std::shared_ptr<Texture> texture;
+    ASSERT_EQ(windowDevice->createTexture(4, 4, usageRenderTarget, Format::a8r8g8b8, Pool::deviceDefault, texture),
+              Result::ok);
+    system.reset();
+    platform::window::closeWindow(window);
+    EXPECT_EQ(windowDevice->present(), Result::failed);
+    windowDevice.reset();
+    texture.reset();
+}
+
+// Drawn 1:1 at integer positions with linear filtering, every texel lands on one pixel: no
+// blur and no half-pixel shift, in the back buffer and in a render texture alike.
+TEST_F(GlDeviceTest, CheckerAtIntegerPositionsIsTexelExact) {
+    std::shared_ptr<Texture> texture = checkerTexture();
+    RenderTexture renderTarget = renderTexture(20, 12);
+    struct Case {
+        const char* name;
+        std::shared_ptr<Surface> surface;  // empty: the back buffer
+    };
+    const Case cases[] = {{"back buffer", nullptr}, {"render texture", renderTarget.surface}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame frame(*device);
+        target(c.surface);
+        ASSERT_EQ(device->clear(clearTarget, kBlack, 1.0f), Result::ok);
+        ASSERT_EQ(device->setTexture(0, texture), Result::ok);
+        ASSERT_EQ(device->beginScene(), Result::ok);
+        ASSERT_EQ(frame.quad(5, 3, 4, 4, kWhite), Result::ok);
+        ASSERT_EQ(frame.quad(0, 0, 4, 4, kWhite), Result::ok);
+        ASSERT_EQ(device->endScene(), Result::ok);
+
+        std::shared_ptr<Surface> surface = c.surface ? c.surface : backBuffer();
+        const std::vector<uint32_t> pixels = readBack(*device, *surface);
+        const int32_t w = surface->width();
+        for (int32_t y = 0; y < 4; ++y) {
+            for (int32_t x = 0; x < 4; ++x) {
+                EXPECT_EQ(hex(pixels[(3 + y) * w + 5 + x]), hex(checker(x, y))) << "at +5 +3, texel " << x << ", " << y;
+                EXPECT_EQ(hex(pixels[y * w + x]), hex(checker(x, y))) << "at the origin, texel " << x << ", " << y;
+            }
+        }
+        // Nothing beyond the quads' edges.
+        for (auto [x, y] : {std::pair{4, 0}, {0, 4}, {4, 3}, {9, 3}, {5, 2}, {8, 7}, {5, 7}}) {
+            EXPECT_EQ(hex(pixels[y * w + x]), hex(kBlack)) << x << ", " << y;
+        }
+    }
+}
+
+// Row 0 of a render texture is its top row: in the read-back, and when it is drawn with.
+TEST_F(GlDeviceTest, RenderTextureRowsReadTopFirst) {
+    RenderTexture renderTarget = renderTexture(8, 8);
+    Frame frame(*device);
+    target(renderTarget.surface);
+    ASSERT_EQ(device->clear(clearTarget, kBlack, 1.0f), Result::ok);
+    stage(false);
+    ASSERT_EQ(device->beginScene(), Result::ok);
+    ASSERT_EQ(frame.quad(0, 0, 8, 2, 0xFFFF0000), Result::ok);
+    ASSERT_EQ(device->endScene(), Result::ok);
+    std::vector<uint32_t> pixels = readBack(*device, *renderTarget.surface);
+    EXPECT_EQ(hex(pixels[0]), "ffff0000");
+    EXPECT_EQ(hex(pixels[8 + 7]), "ffff0000");
+    EXPECT_EQ(hex(pixels[16]), hex(kBlack));
+    EXPECT_EQ(hex(pixels[63]), hex(kBlack));
+
+    target(nullptr);
+    ASSERT_EQ(device->clear(clearTarget, kWhite, 1.0f), Result::ok);
+    stage(true);
+    ASSERT_EQ(device->setTexture(0, renderTarget.texture), Result::ok);
+    ASSERT_EQ(device->beginScene(), Result::ok);
+    ASSERT_EQ(frame.quad(10, 4, 8, 8, kWhite), Result::ok);
+    ASSERT_EQ(device->endScene(), Result::ok);
+    pixels = readBack(*device, *backBuffer());
+    EXPECT_EQ(hex(pixels[4 * 32 + 10]), "ffff0000");
+    EXPECT_EQ(hex(pixels[5 * 32 + 17]), "ffff0000");
+    EXPECT_EQ(hex(pixels[6 * 32 + 10]), hex(kBlack));
+    EXPECT_EQ(hex(pixels[3 * 32 + 10]), hex(kWhite));
+}
+
+TEST_F(GlDeviceTest, OpaqueRenderTexturesReadAlphaOne) {
+    struct Case {
+        Format format;
+        uint32_t readBack;  // after a fill with alpha 0
+        uint32_t drawn;     // blended onto white
+    };
+    const Case cases[] = {{Format::x8r8g8b8, 0xFF336699, 0xFF336699}, {Format::a8r8g8b8, 0x00336699, kWhite}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(formatName(c.format));
+        RenderTexture renderTarget = renderTexture(4, 4, c.format);
+        ASSERT_EQ(device->colorFill(*renderTarget.surface, nullptr, 0x00336699), Result::ok);
+        EXPECT_EQ(hex(readBack(*device, *renderTarget.surface)[5]), hex(c.readBack));
+
+        Frame frame(*device);
+        target(nullptr);
+        ASSERT_EQ(device->clear(clearTarget, kWhite, 1.0f), Result::ok);
+        ASSERT_EQ(device->setTexture(0, renderTarget.texture), Result::ok);
+        ASSERT_EQ(device->beginScene(), Result::ok);
+        ASSERT_EQ(frame.quad(0, 0, 4, 4, kWhite), Result::ok);
+        ASSERT_EQ(device->endScene(), Result::ok);
+        EXPECT_EQ(hex(readBack(*device, *backBuffer())[32 + 1]), hex(c.drawn));
+        ASSERT_EQ(device->setTexture(0, nullptr), Result::ok);
+    }
+}
+
+// The factor pairs of the renderer's blend modes, against the blend equation worked by hand.
+TEST_F(GlDeviceTest, BlendFactorsAndSeparateAlpha) {
+    struct Case {
+        const char* name;
+        uint32_t src, dest;
+        bool separate;
+        uint32_t srcAlpha, destAlpha;
+        uint32_t expected;  // source 0x80ff4000 over destination 0x80204080
+    };
+    const Case cases[] = {
+        // colour: s x 0.502 + d x 0.498; alpha: 0.502 x 0.502 + 0.502 x 0.498
+        {"blend", blendSrcAlpha, blendInvSrcAlpha, false, blendOne, blendZero, 0x80904040},
+        // colour: s x 0.502 + d; alpha: 0.502 x 0.502 + 0.502
+        {"additive", blendSrcAlpha, blendOne, false, blendOne, blendZero, 0xc0a06080},
+        {"additive, ignoring alpha", blendOne, blendOne, false, blendOne, blendZero, 0xffff8080},
+        // colour: s x d; alpha: 0.502 x 0.502
+        {"multiply", blendDestColor, blendZero, false, blendOne, blendZero, 0x40201000},
+        {"copy", blendOne, blendZero, false, blendOne, blendZero, 0x80ff4000},
+        // alpha: 0.502 x 1 + 0.502 x 0.502
+        {"buffer", blendSrcAlpha, blendInvSrcAlpha, true, blendOne, blendSrcAlpha, 0xc0904040},
+    };
+    RenderTexture renderTarget = renderTexture(4, 4);
+    stage(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame frame(*device);
+        target(renderTarget.surface);
+        ASSERT_EQ(device->clear(clearTarget, 0x80204080, 1.0f), Result::ok);
+        device->setRenderState(RenderState::srcBlend, c.src);
+        device->setRenderState(RenderState::destBlend, c.dest);
+        device->setRenderState(RenderState::separateAlphaBlendEnable, c.separate);
+        device->setRenderState(RenderState::srcBlendAlpha, c.srcAlpha);
+        device->setRenderState(RenderState::destBlendAlpha, c.destAlpha);
+        ASSERT_EQ(device->beginScene(), Result::ok);
+        ASSERT_EQ(frame.quad(0, 0, 4, 4, 0x80ff4000), Result::ok);
+        ASSERT_EQ(device->endScene(), Result::ok);
+        const uint32_t got = readBack(*device, *renderTarget.surface)[5];
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int a = (got >> shift) & 0xFF, b = (c.expected >> shift) & 0xFF;
+            EXPECT_LE(std::abs(a - b), 1) << "got " << hex(got) << ", expected " << hex(c.expected);
+        }
+    }
+}
+
+// Counter-clockwise triangles (rows counted downward) are dropped by default, as the renderer's
+// quads wind clockwise.
+TEST_F(GlDeviceTest, DefaultCullingDropsCounterClockwiseTriangles) {
+    stage(false);
+    struct Case {
+        const char* name;
+        uint32_t cull;
+        const uint16_t (&order)[6];
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"clockwise, default cull", cullCounterClockwise, Frame::clockwise, 0xFF00FF00},
+        {"counter-clockwise, default cull", cullCounterClockwise, Frame::counterClockwise, kBlack},
+        {"counter-clockwise, no cull", cullNone, Frame::counterClockwise, 0xFF00FF00},
+        {"clockwise, clockwise cull", cullClockwise, Frame::clockwise, kBlack},
+    };
+    EXPECT_EQ(device->getRenderState(RenderState::cullMode), cullCounterClockwise);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame frame(*device);
+        target(nullptr);
+        device->setRenderState(RenderState::cullMode, c.cull);
+        ASSERT_EQ(device->clear(clearTarget, kBlack, 1.0f), Result::ok);
+        ASSERT_EQ(device->beginScene(), Result::ok);
+        ASSERT_EQ(frame.quad(2, 2, 4, 4, 0xFF00FF00, 0, 0, 1, 1, c.order), Result::ok);
+        ASSERT_EQ(device->endScene(), Result::ok);
+        EXPECT_EQ(hex(readBack(*device, *backBuffer())[3 * 32 + 3]), hex(c.expected));
+    }
+}
+
+// A managed texture goes to the card again only after a write; reading never uploads.
+TEST_F(GlDeviceTest, ManagedTexturesUploadAfterWritesOnly) {
+    std::shared_ptr<Texture> texture;
+    ASSERT_EQ(device->createTexture(1, 1, 0, Format::a8r8g8b8, Pool::managed, texture), Result::ok);
+    test::fill(*texture, 1, 1, [](int32_t, int32_t) { return 0xFFFF0000u; });
+    ASSERT_EQ(device->setTexture(0, texture), Result::ok);
+    auto drawn = [&] {
+        Frame frame(*device);
+        target(nullptr);
+        EXPECT_EQ(device->beginScene(), Result::ok);
+        EXPECT_EQ(frame.quad(0, 0, 2, 2, kWhite), Result::ok);
+        EXPECT_EQ(device->endScene(), Result::ok);
+        return hex(readBack(*device, *backBuffer())[0]);
+    };
+    EXPECT_EQ(drawn(), "ffff0000");
+    const LiveObjects uploaded = device->liveObjects();
+
+    // A read lock (that writes behind the layer's back, to show what reaches the card).
+    LockedRect rect;
+    ASSERT_EQ(texture->lock(lockReadOnly | lockNoDirtyUpdate, rect), Result::ok);
+    const uint32_t green = 0xFF00FF00;
+    std::memcpy(rect.bits, &green, 4);
+    ASSERT_EQ(texture->unlock(), Result::ok);
+    EXPECT_EQ(drawn(), "ffff0000");
+
+    ASSERT_EQ(texture->lock(0, rect), Result::ok);
+    ASSERT_EQ(texture->unlock(), Result::ok);
+    EXPECT_EQ(drawn(), "ff00ff00");
+
+    device->evictManagedResources();
+    EXPECT_EQ(device->liveObjects().backendObjects, uploaded.backendObjects - 1);
+    EXPECT_EQ(drawn(), "ff00ff00") << "sent again from the CPU copy";
+    EXPECT_EQ(device->liveObjects(), uploaded);
+}
+
+// The hardware check's quad: screen-space vertices with pixel centres on integers cover a
+// target exactly, rows top first.
+TEST_F(GlDeviceTest, ScreenSpaceQuadCoversItsTarget) {
+    std::shared_ptr<Texture> texture = checkerTexture();
+    RenderTexture renderTarget = renderTexture(16, 16);
+    std::shared_ptr<VertexBuffer> vertices;
+    ASSERT_EQ(device->createVertexBuffer(4 * 28, vertices), Result::ok);
+    uint8_t* bytes = nullptr;
+    ASSERT_EQ(vertices->lock(lockDiscard, bytes), Result::ok);
+    const test::ScreenVertex strip[4] = {{-0.5f, -0.5f, 0, 1, kWhite, 0, 0},
+                                         {15.5f, -0.5f, 0, 1, kWhite, 1, 0},
+                                         {-0.5f, 15.5f, 0, 1, kWhite, 0, 1},
+                                         {15.5f, 15.5f, 0, 1, kWhite, 1, 1}};
+    std::memcpy(bytes, strip, sizeof strip);
+    ASSERT_EQ(vertices->unlock(), Result::ok);
+    device->setSamplerState(0, SamplerState::magFilter, filterPoint);
+    device->setSamplerState(0, SamplerState::minFilter, filterPoint);
+    device->setRenderState(RenderState::alphaBlendEnable, 0);
+    device->setVertexLayout(VertexLayout::screenColorTexture);
+    device->setStreamSource(vertices, 0, 28);
+    ASSERT_EQ(device->setRenderTarget(renderTarget.surface), Result::ok);
+    ASSERT_EQ(device->setTexture(0, texture), Result::ok);
+    ASSERT_EQ(device->beginScene(), Result::ok);
+    ASSERT_EQ(device->drawPrimitive(PrimitiveType::triangleStrip, 0, 2), Result::ok);
+    ASSERT_EQ(device->endScene(), Result::ok);
+    const std::vector<uint32_t> pixels = readBack(*device, *renderTarget.surface);
+    for (int32_t y = 0; y < 16; ++y) {
+        for (int32_t x = 0; x < 16; ++x) {
+            ASSERT_EQ(hex(pixels[y * 16 + x]), hex(checker(x / 4, y / 4))) << x << ", " << y;
+        }
+    }
+}
+
+// A one-pixel line through pixel centres covers exactly the pixels between its ends.
+TEST_F(GlDeviceTest, LinesThroughPixelCentres) {
+    stage(false);
+    Frame frame(*device);
+    target(nullptr);
+    ASSERT_EQ(device->clear(clearTarget, kBlack, 1.0f), Result::ok);
+    ASSERT_EQ(device->beginScene(), Result::ok);
+    ASSERT_EQ(frame.line(0, 0.5f, 4, 0.5f, kWhite), Result::ok);
+    ASSERT_EQ(frame.line(10.5f, 2, 10.5f, 6, kWhite), Result::ok);
+    ASSERT_EQ(device->endScene(), Result::ok);
+    const std::vector<uint32_t> pixels = readBack(*device, *backBuffer());
+    for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(hex(pixels[x]), hex(kWhite)) << x;
+    EXPECT_EQ(hex(pixels[4]), hex(kBlack));
+    EXPECT_EQ(hex(pixels[32]), hex(kBlack));
+    for (int32_t y = 2; y < 6; ++y) EXPECT_EQ(hex(pixels[y * 32 + 10]), hex(kWhite)) << y;
+    EXPECT_EQ(hex(pixels[6 * 32 + 10]), hex(kBlack));
+    EXPECT_EQ(hex(pixels[3 * 32 + 11]), hex(kBlack));
+}
+
+// The renderer's recovery, step by step: what it keeps (managed textures, the system-memory
+// copies of render textures) comes back with its pixels.
+TEST_F(GlDeviceTest, ForcedLossKeepsManagedAndRenderTexturePixels) {
+    std::shared_ptr<Texture> texture = checkerTexture();
+    RenderTexture renderTarget = renderTexture(8, 8);
+    std::shared_ptr<Surface> systemCopy;
+    ASSERT_EQ(device->createOffscreenSurface(8, 8, Format::a8r8g8b8, systemCopy), Result::ok);
+    auto frame = std::make_unique<Frame>(*device);
+    target(renderTarget.surface);
+    ASSERT_EQ(device->clear(clearTarget, kBlack, 1.0f), Result::ok);
+    ASSERT_EQ(device->setTexture(0, texture), Result::ok);
+    ASSERT_EQ(device->beginScene(), Result::ok);
+    ASSERT_EQ(frame->quad(2, 1, 4, 4, kWhite), Result::ok);
+    ASSERT_EQ(device->endScene(), Result::ok);
+    ASSERT_EQ(device->getRenderTargetData(*renderTarget.surface, *systemCopy), Result::ok);
+    const std::vector<uint32_t> drawn = readBack(*device, *renderTarget.surface);
+    EXPECT_EQ(hex(drawn[1 * 8 + 2]), hex(checker(0, 0)));
+
+    device->setLossForced(true);
+    EXPECT_EQ(device->testCooperativeLevel(), Result::deviceLost);
+    EXPECT_EQ(device->present(), Result::deviceLost);
+    EXPECT_EQ(device->reset(params), Result::deviceLost);
+    device->setLossForced(false);
+    EXPECT_EQ(device->testCooperativeLevel(), Result::deviceNotReset);
+    EXPECT_EQ(device->reset(params), Result::invalidCall) << "the render texture is still held";
+
+    // What the renderer releases before a reset: the GPU side of render textures, the frame
+    // buffers and its back-buffer handle.
+    renderTarget = RenderTexture{};
+    frame.reset();
+    ASSERT_EQ(device->reset(params), Result::ok);
+    EXPECT_EQ(device->testCooperativeLevel(), Result::ok);
+    rendererStates();
+
+    renderTarget = renderTexture(8, 8);
+    ASSERT_EQ(device->updateSurface(*systemCopy, *renderTarget.surface), Result::ok);
+    EXPECT_EQ(readBack(*device, *renderTarget.surface), drawn);
+
+    frame = std::make_unique<Frame>(*device);
+    target(nullptr);
+    ASSERT_EQ(device->clear(clearTarget, kBlack, 1.0f), Result::ok);
+    ASSERT_EQ(device->setTexture(0, texture), Result::ok);
+    ASSERT_EQ(device->beginScene(), Result::ok);
+    ASSERT_EQ(frame->quad(0, 0, 4, 4, kWhite), Result::ok);
+    ASSERT_EQ(device->endScene(), Result::ok);
+    const std::vector<uint32_t> pixels = readBack(*device, *backBuffer());
+    for (int32_t y = 0; y < 4; ++y) {
+        for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(hex(pixels[y * 32 + x]), hex(checker(x, y)));
+    }
+}
+
+TEST_F(GlDeviceTest, ManyForcedLossesLeaveLiveObjectsUnchanged) {
+    std::shared_ptr<Texture> texture = checkerTexture();
+    std::shared_ptr<Surface> systemCopy;
+    ASSERT_EQ(device->createOffscreenSurface(8, 8, Format::a8r8g8b8, systemCopy), Result::ok);
+    LiveObjects afterFirst;
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(round);
+        {
+            // One frame of a renderer: its defaults, a render texture rebuilt from its copy,
+            // a textured draw into both targets, a read-back.
+            Frame frame(*device);
+            RenderTexture renderTarget = renderTexture(8, 8);
+            ASSERT_EQ(device->updateSurface(*systemCopy, *renderTarget.surface), Result::ok);
+            ASSERT_EQ(device->setTexture(0, texture), Result::ok);
+            for (const std::shared_ptr<Surface>& surface : {renderTarget.surface, std::shared_ptr<Surface>()}) {
+                target(surface);
+                ASSERT_EQ(device->beginScene(), Result::ok);
+                ASSERT_EQ(frame.quad(1, 1, 4, 4, kWhite), Result::ok);
+                ASSERT_EQ(device->endScene(), Result::ok);
+            }
+            ASSERT_EQ(device->getRenderTargetData(*renderTarget.surface, *systemCopy), Result::ok);
+            ASSERT_EQ(device->present(), Result::ok);
+            device->setLossForced(true);
+            EXPECT_EQ(device->present(), Result::deviceLost);
+        }
+        device->setLossForced(false);
+        ASSERT_EQ(device->reset(params), Result::ok);
+        rendererStates();
+        if (round == 0) {
+            afterFirst = device->liveObjects();
+        } else {
+            EXPECT_EQ(device->liveObjects(), afterFirst);
+        }
+    }
+    EXPECT_GT(afterFirst.backendObjects, 0);
+    EXPECT_EQ(afterFirst.deviceDefault, 0);
+}
+
+}  // namespace
+}  // namespace platform::gfx
