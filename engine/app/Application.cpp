@@ -384,7 +384,8 @@ void Application::releaseComponents() {
     playerManager.reset();
     resourceManager.reset();
     objectFactory.reset();
-    // 4. The renderer releases its device objects here; it is dropped in step 9.
+    // 4. The renderer lets its device objects go; it is dropped in step 9.
+    releaseRenderer();
     // 5. The task manager goes before the tasks it lists, so they are told (onRemove) while
     //    their references still hold.
     particleManager.reset();

@@ -158,6 +158,7 @@ public:
     PlayerManager* getPlayerManager() const { return playerManager.get(); }
     GameSettings* getGameSettings() const { return gameSettings.get(); }
     GameWindow* getGameWindow() const { return gameWindow.get(); }
+    Renderer* getRenderer() const { return renderer.get(); }
     InputHandler* getInputHandler() const { return inputHandler.get(); }
     CheatManager* getCheatManager() const { return cheatManager.get(); }
     TaskTickUpdate* getTickTask() const { return tickTask.get(); }
@@ -212,6 +213,11 @@ private:
     void createGameWindowComponent(const LuaVar& entry);
     // Closes the window, empties its cursors and drops it; nothing without a window.
     void releaseGameWindow();
+    // The "Renderer" entry: the renderer on the window, set up from the entry and started; a
+    // failure is shown in a message box and ends the start-up.
+    void createRendererComponent(const LuaVar& entry);
+    // Out of the listeners, its device objects released; the object itself stays until the end.
+    void releaseRenderer();
     // Takes the input handler out of the task manager and the message sender and drops it.
     void releaseInputHandler();
     // Binds QV.getUnitWidth and QV.getUnitHeight to the window (in ApplicationLua.cpp).

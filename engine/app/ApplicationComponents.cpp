@@ -18,8 +18,10 @@
 #include "engine/app/PlayerManager.h"
 #include "engine/app/TaskManager.h"
 #include "engine/app/TaskPurge.h"
+#include "engine/app/TaskRender.h"
 #include "engine/app/TaskTickUpdate.h"
 #include "engine/core/DataManager.h"
+#include "engine/core/LuaClass.h"
 #include "engine/core/LuaState.h"
 #include "engine/core/LuaTableRef.h"
 #include "engine/core/LuaVar.h"
@@ -28,6 +30,8 @@
 #include "engine/core/Platform.h"
 #include "engine/core/Rand.h"
 #include "engine/modifiers/AnimTree.h"
+#include "engine/render/HardwareCheck.h"
+#include "engine/render/RendererD3D.h"
 #include "engine/scene/GameTree.h"
 
 namespace QV {
@@ -38,9 +42,8 @@ namespace {
 // this program yet: they are accepted, unlike misspelt names, which are logged.
 constexpr const char* kInertComponents[] = {
     "AppStartCursor", "SceneManager",   "RunScripts",      "activateScene", "DebugMenu",
-    "ComponentMover", "Log",            "HardwareCheck",   "ResourceManager", "Renderer",
-    "SoundManager",   "ParticleManager", "PhysicsManager", "iCloud",        "DataGatherer",
-    "Tracker",
+    "ComponentMover", "Log",            "ResourceManager", "SoundManager",  "ParticleManager",
+    "PhysicsManager", "iCloud",         "DataGatherer",    "Tracker",
 };
 
 bool isInertComponent(const utf8string& name) {
@@ -124,6 +127,12 @@ void Application::initComponent(const LuaVar& entry) {
         configure(entry);
     } else if (name == "GameWindow") {
         createGameWindowComponent(entry);
+    } else if (name == "HardwareCheck") {
+        // What a failing machine is told is the check's own message box.
+        HardwareCheck check(lua);
+        if (!check.run(entry.getField("usingBuffering").toBool())) running = false;
+    } else if (name == "Renderer") {
+        createRendererComponent(entry);
     } else if (name == "InputHandler") {
         // Over the window and the tree as they are now; either may still be missing.
         releaseInputHandler();
@@ -180,6 +189,29 @@ void Application::createGameWindowComponent(const LuaVar& entry) {
     bindWindowFunctions();
 }
 
+void Application::createRendererComponent(const LuaVar& entry) {
+    LuaState* lua = luaState.get();
+    if (lua && !isLuaClassDefined(lua, "Renderer")) Renderer::registerLuaClass(lua);
+    // A second entry replaces the renderer; the first one lets its device go first.
+    releaseRenderer();
+    renderer = boost::make_shared<RendererD3D>(gameWindow.get(), this);
+    renderer->setup(entry);
+    const int32_t code = renderer->init();
+    if (code != 0) {
+        showMessageBox(Renderer::getErrorText(code) + " [" + utf8string(std::to_string(code)) + "].",
+                       "Graphics initialization failed");
+        running = false;
+    }
+    // The factories of images, fonts and shaders bound to this renderer are registered here once
+    // those kinds exist.
+}
+
+void Application::releaseRenderer() {
+    if (!renderer) return;
+    removeListener(renderer.get());
+    renderer->release();
+}
+
 void Application::releaseGameWindow() {
     if (!gameWindow) return;
     gameWindow->destroyWindow();
@@ -216,14 +248,18 @@ void Application::startTasks() {
     startInputHandler(inputHandler, taskManager.get(), this);
     tickTask = boost::make_shared<TaskTickUpdate>(gameTree, animTree, this);
     if (taskManager) taskManager->addTask(tickTask);
-    // Then the render task and the sound manager, once they exist.
+    if (renderer) {
+        renderTask = boost::make_shared<TaskRender>(gameTree, renderer.get());
+        if (taskManager) taskManager->addTask(renderTask);
+    }
+    // The sound manager follows here once it exists.
     if (taskManager) {
-        purgeTask = boost::make_shared<TaskPurge>(gameTree, animTree);
+        purgeTask = boost::make_shared<TaskPurge>(gameTree, animTree, renderer.get());
         taskManager->addTask(purgeTask);
         if (playerManager) taskManager->addTask(playerManager);
         // The telemetry and the analytics follow here once they exist.
     }
-    // The renderer is a listener here once it exists.
+    if (renderer) addListener(renderer.get());
     if (gameSettings) {
         if (gameWindow) gameWindow->setCustomCursorsEnabled(gameSettings->getBool("customcursors"));
         addListener(gameSettings.get());

@@ -9,13 +9,17 @@
 namespace QV {
 class AnimTree;
 class GameTree;
+class Renderer;
 
-// "PurgeTask": once per frame, after drawing, unlinks and releases the nodes marked obsolete
-// and takes the removed and finished animations out of the animation tree. Holds both trees for
-// its whole life; either may be null. Main thread only.
+// "PurgeTask": once per frame, after drawing, unlinks and releases the nodes marked obsolete,
+// takes the removed and finished animations out of the animation tree, and has the renderer
+// free the GPU copies idle for more than 500 ms by the task manager's clock. Holds both trees
+// for its whole life; the renderer is borrowed and must outlive the task. Any of the three may
+// be null. Main thread only.
 class TaskPurge : public iTask {
 public:
-    TaskPurge(const SmartPtr<GameTree>& gameTree, const boost::shared_ptr<AnimTree>& animTree);
+    TaskPurge(const SmartPtr<GameTree>& gameTree, const boost::shared_ptr<AnimTree>& animTree,
+              Renderer* renderer = nullptr);
     ~TaskPurge() override;
 
     // iTask
@@ -24,6 +28,7 @@ public:
 private:
     SmartPtr<GameTree> gameTree;
     boost::shared_ptr<AnimTree> animTree;
+    Renderer* renderer = nullptr;  // not owned
 };
 
 }  // namespace QV

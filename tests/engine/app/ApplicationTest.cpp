@@ -171,7 +171,7 @@ TEST_F(ApplicationComponentTest, OnlyExactNamesActAndTheWalkGoesOn) {
          ""},
         {"components to come",
          "{ name = 'SettingsManager' }, { name = 'PlayerManager' }, "
-         "{ name = 'HardwareCheck' }, { name = 'Renderer' }, { name = 'SceneManager' }, "
+         "{ name = 'SceneManager' }, "
          "{ name = 'ResourceManager' }, { name = 'RunScripts' }, "
          "{ name = 'SoundManager' }, { name = 'ParticleManager' }, { name = 'DataGatherer' }, { name = 'Tracker' }, "
          "{ name = 'activateScene', scene = 'splash' }, { name = 'GameTree' }",

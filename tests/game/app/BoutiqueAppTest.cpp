@@ -29,13 +29,14 @@ bool mentionsError(std::string text) {
 
 // Runs each test from its own starting folder and makes it current again afterwards, since
 // start-up moves to the working folder. Saved data and the instance lock stay in that folder; the
-// window opens on SDL's offscreen driver unless the environment names another.
+// window opens on the display, else on SDL's offscreen driver (unless the environment names one),
+// where the renderer finds no display mode.
 class BoutiqueAppTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.made());
         env.set("XDG_DATA_HOME", dir.path() + "/data-home").set("XDG_RUNTIME_DIR", dir.path());
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     }
     void TearDown() override {
         app.reset();
@@ -102,6 +103,8 @@ TEST_F(BoutiqueAppTest, DeveloperEntriesAreSkippedEverywhere) {
 
 TEST_F(BoutiqueAppTest, StartsOnTheDemoDataWithItsEnglishTexts) {
     if (!platform::window::initVideo()) GTEST_SKIP() << "SDL video cannot start here";
+    // The demo's list checks the hardware and starts the renderer: both need a display's modes.
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "the renderer needs a display";
     fs::current_path(std::string(QV_SOURCE_DIR) + "/data");
     platform::sys::ScopedLogCapture log;
     app = std::make_unique<BoutiqueApp>();
@@ -121,7 +124,7 @@ TEST_F(BoutiqueAppTest, StartsOnTheDemoDataWithItsEnglishTexts) {
     EXPECT_TRUE(lua("return PADDED_TEXT == nil").toBool());
     std::string tasks;
     for (const auto& task : app->getTaskManager()->getTasks()) tasks += task->getName().str() + " ";
-    EXPECT_EQ(tasks, "InputHandler UpdateTask PurgeTask PlayerManager ");
+    EXPECT_EQ(tasks, "InputHandler UpdateTask RenderTask PurgeTask PlayerManager ");
     ASSERT_NE(app->getGameWindow(), nullptr);
     EXPECT_EQ(app->getGameWindow()->getTitle(), "Boutique");
     EXPECT_NE(app->getCheatManager(), nullptr);

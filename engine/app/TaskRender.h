@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/app/Task.h"
+#include "engine/core/BaseObject.h"
+#include "engine/core/SmartPtr.h"
+
+namespace QV {
+class GameNode;
+class GameTree;
+class Graphics;
+class Renderer;
+
+// "RenderTask": once per frame, after the tick, draws the game tree into the renderer's back
+// buffer through its draw context and presents the frame. Holds the tree for its whole life;
+// the renderer is borrowed and must outlive the task. Either may be null: without a renderer
+// the task does nothing. Main thread only.
+class TaskRender : public iTask, public BaseObject {
+public:
+    TaskRender(const SmartPtr<GameTree>& gameTree, Renderer* renderer);
+    ~TaskRender() override;
+
+    // iTask
+    void update(int32_t dt) override;
+
+    // The draw walk: nothing of a node that is invisible or obsolete, else its own draw, then
+    // its children in sibling order (later ones on top). A plain node moves its children by
+    // its position unless that is within 0.001 of the origin, so groups at rest cost no push.
+    static void drawWalk(GameNode* node, Graphics& graphics);
+
+private:
+    SmartPtr<GameTree> gameTree;
+    Renderer* renderer = nullptr;  // not owned
+};
+
+}  // namespace QV

@@ -1,0 +1,90 @@
+// The "HardwareCheck" and "Renderer" entries of the component list: a failure ends the start-up
+// (the renderer's with its own message box), success puts the render task between the tick and
+// the purge task.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "ApplicationTestSupport.h"
+#include "engine/app/TaskManager.h"
+#include "engine/render/Renderer.h"
+#include "platform/system/MessageBox.h"
+#include "platform/system/Log.h"
+
+namespace {
+
+using apptest::ProbeApp;
+using platform::sys::RecordingMessageBoxSink;
+using ApplicationRendererTest = apptest::WorkFolderTest;
+
+std::string currentDriver() {
+    const char* name = SDL_GetCurrentVideoDriver();
+    return name ? name : "";
+}
+
+std::string taskNames(ProbeApp& app) {
+    std::string names;
+    if (!app.getTaskManager()) return "none";
+    for (const auto& task : app.getTaskManager()->getTasks()) names += task->getName().str() + " ";
+    return names;
+}
+
+// SDL's offscreen driver has windows and GL but reports no display mode: the machine does not
+// qualify, and the renderer finds no mode in the desktop format.
+TEST_F(ApplicationRendererTest, WithoutADisplayModeEitherEntryEndsTheStartUp) {
+    if (!videoReady() || currentDriver() != "offscreen") GTEST_SKIP() << "needs SDL's offscreen driver";
+    struct Case {
+        const char* what;
+        const char* entries;
+        const char* caption;  // null: not checked
+        std::string text;     // the whole text, else (hardware check) its end
+    };
+    const Case cases[] = {
+        {"renderer", "{ name = 'GameWindow', width = 320, height = 240 }, { name = 'Renderer' }, { name = 'GameTree' }",
+         "Graphics initialization failed", QV::Renderer::getErrorText(11).str() + " [11]."},
+        // Without texts loaded the check's caption and texts are empty; its code still shows.
+        {"hardware check", "{ name = 'HardwareCheck' }, { name = 'GameTree' }", nullptr, " HS5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::sys::ScopedLogCapture log;
+        RecordingMessageBoxSink sink;
+        ProbeApp& probe = startWith(c.entries);
+        EXPECT_FALSE(probe.isRunning());
+        EXPECT_EQ(probe.getGameTree(), nullptr) << "the walk stops after the failing entry";
+        EXPECT_EQ(probe.callText().find("startTasks"), std::string::npos) << probe.callText();
+        const auto calls = sink.calls();
+        ASSERT_EQ(calls.size(), 1u);
+        if (c.caption) {
+            EXPECT_EQ(calls[0].caption, c.caption);
+            EXPECT_EQ(calls[0].text, c.text);
+        } else {
+            EXPECT_TRUE(calls[0].text.ends_with(c.text)) << calls[0].text;
+        }
+        app.reset();
+    }
+}
+
+TEST_F(ApplicationRendererTest, OnADisplayTheRendererStartsAndItsTasksRunInOrder) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    // Each test runs in a process of its own under ctest; video may not have started yet.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (!videoReady() || currentDriver() != "x11") GTEST_SKIP() << "needs SDL's X11 driver";
+    RecordingMessageBoxSink sink;
+    ProbeApp& probe = startWith(
+        "{ name = 'GameTree' }, { name = 'AnimTree' }, { name = 'TaskManager' }, { name = 'HardwareCheck' }, "
+        "{ name = 'GameWindow', width = 320, height = 240 }, { name = 'Renderer', vertices = 1000 }");
+    ASSERT_TRUE(probe.isRunning()) << probe.callText();
+    EXPECT_TRUE(sink.calls().empty());
+    ASSERT_NE(probe.getRenderer(), nullptr);
+    EXPECT_EQ(probe.getRenderer()->vertexCapacity, 1000);
+    EXPECT_EQ(taskNames(probe), "UpdateTask RenderTask PurgeTask ");
+    // A few frames draw and present without a fault; the release lets the device go.
+    for (int i = 0; i < 3; ++i) probe.getTaskManager()->updateTasks(16);
+    probe.releaseComponents();
+    EXPECT_EQ(probe.getRenderer(), nullptr);
+}
+
+}  // namespace
