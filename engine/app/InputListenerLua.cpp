@@ -3,20 +3,9 @@
 #include "engine/app/InputListener.h"
 #include "engine/core/LuaState.h"
 #include "engine/core/LuaVar.h"
-#include "engine/core/LuaWrapper.h"
+#include "engine/core/LuaBinding.h"
 
 namespace QV {
-namespace {
-
-template <typename Method>
-LuaVar boundMethod(LuaState* state, Method method) {
-    pushLuaMethod(state, method);
-    LuaVar function(state);
-    function.popFromStack();
-    return function;
-}
-
-}  // namespace
 
 void iInputListener::registerLua(LuaState* state, LuaVar& cls) {
     if (!state || !cls.isTable()) return;

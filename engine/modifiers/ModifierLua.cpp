@@ -2,46 +2,15 @@
 // here; every binding forwards to one modifier operation.
 #include <boost/function.hpp>
 
+#include "engine/core/LuaBinding.h"
 #include "engine/core/LuaClass.h"
 #include "engine/core/LuaState.h"
 #include "engine/core/LuaTableRef.h"
-#include "engine/core/LuaWrapper.h"
 #include "engine/core/Platform.h"
 #include "engine/modifiers/Modifier.h"
 #include "engine/scene/GameNode.h"
 
 namespace QV {
-namespace {
-
-LuaVar takePushed(LuaState* state) {
-    LuaVar function(state);
-    function.popFromStack();
-    return function;
-}
-
-template <typename Method>
-LuaVar boundMethod(LuaState* state, Method method) {
-    pushLuaMethod(state, method);
-    return takePushed(state);
-}
-
-template <typename R, typename... A>
-LuaVar boundFunction(LuaState* state, R (*function)(A...)) {
-    pushLuaFunction(state, function);
-    return takePushed(state);
-}
-
-void bindSetter(LuaVar& cls, const char* method, const char* property, const LuaVar& function) {
-    cls[method] = function;
-    cls.getSettersTable()[property] = function;
-}
-
-void bindGetter(LuaVar& cls, const char* method, const char* property, const LuaVar& function) {
-    cls[method] = function;
-    cls.getGettersTable()[property] = function;
-}
-
-}  // namespace
 
 void Modifier::registerLuaClass(LuaState* state) {
     if (!isLuaClassDefined(state, "LuaObject")) LuaObject::registerLuaClass(state);

@@ -2,46 +2,16 @@
 // here; every binding forwards to one node operation.
 #include <boost/function.hpp>
 
+#include "engine/core/LuaBinding.h"
 #include "engine/core/LuaClass.h"
 #include "engine/core/LuaState.h"
 #include "engine/core/LuaTableRef.h"
-#include "engine/core/LuaWrapper.h"
 #include "engine/core/ObjectFactory.h"
 #include "engine/core/Platform.h"
 #include "engine/scene/GameNode.h"
 
 namespace QV {
 namespace {
-
-// The function a push left on top of the stack, as a handle.
-LuaVar takePushed(LuaState* state) {
-    LuaVar function(state);
-    function.popFromStack();
-    return function;
-}
-
-template <typename Method>
-LuaVar boundMethod(LuaState* state, Method method) {
-    pushLuaMethod(state, method);
-    return takePushed(state);
-}
-
-template <typename R, typename... A>
-LuaVar boundFunction(LuaState* state, R (*function)(A...)) {
-    pushLuaFunction(state, function);
-    return takePushed(state);
-}
-
-// A method that is also the accessor of a property.
-void bindSetter(LuaVar& cls, const char* method, const char* property, const LuaVar& function) {
-    cls[method] = function;
-    cls.getSettersTable()[property] = function;
-}
-
-void bindGetter(LuaVar& cls, const char* method, const char* property, const LuaVar& function) {
-    cls[method] = function;
-    cls.getGettersTable()[property] = function;
-}
 
 // A node built from a description through the application's registry and linked last; null
 // when the description builds nothing.

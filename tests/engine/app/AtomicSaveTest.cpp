@@ -24,6 +24,7 @@
 #include "support/LuaFixture.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "tests/engine/app/SavedDataTestSupport.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ using QV::SavedDataLoader;
 using QV::SavedDataResult;
 using QV::SaveTarget;
 using QV::utf8string;
+using savedtest::killRepeatedSaves;
+using savedtest::padLength;
 using testsupport::readFile;
 using testsupport::rightsOf;
 using testsupport::writeFile;
@@ -271,12 +274,10 @@ TEST_F(AtomicSaveTest, TemporariesOfKilledSavesAreRemoved) {
     for (const char* name : others) EXPECT_TRUE(std::filesystem::exists(dir + "/" + name)) << name;
 }
 
-// The text a save of (round, seq) writes: its padding's length is derived from both, so a
-// loaded file shows whether it came whole from one save.
+// The text a save of (round, seq) writes.
 std::string killTestText(const utf8string& variable, int round, int seq) {
-    size_t pad = static_cast<size_t>((round * 131 + seq * 977) % 20000 + 1000);
     return variable.str() + " = { round = " + std::to_string(round) + ", seq = " + std::to_string(seq) + ", pad = \"" +
-           std::string(pad, 'p') + "\" }\n";
+           std::string(padLength(round, seq), 'p') + "\" }\n";
 }
 
 TEST_F(AtomicSaveTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
@@ -289,32 +290,9 @@ TEST_F(AtomicSaveTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
         int lastSeq = 0;
         for (int round = 1; round <= kRounds; ++round) {
             SCOPED_TRACE(testing::Message() << "round " << round);
-            int ready[2];
-            ASSERT_EQ(pipe(ready), 0);
-            pid_t child = fork();
-            ASSERT_NE(child, -1);
-            if (child == 0) {
-                close(ready[0]);
-                for (int seq = 1;; ++seq) {
-                    bool saved = QV::saveTextAtomically(killTestText(target.variable, round, seq), target);
-                    if (seq == 1) {
-                        char answer = saved ? 'y' : 'n';
-                        if (write(ready[1], &answer, 1) != 1 || !saved) _exit(1);
-                        close(ready[1]);
-                    }
-                }
-            }
-            close(ready[1]);
-            char answer = 0;
-            ssize_t got = read(ready[0], &answer, 1);
-            close(ready[0]);
-            // The kill lands somewhere in the saves that follow the first.
-            usleep(static_cast<useconds_t>(random() % 8000));
-            kill(child, SIGKILL);
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            ASSERT_EQ(got, 1);
-            ASSERT_EQ(answer, 'y') << "the child's first save failed";
+            ASSERT_NO_FATAL_FAILURE(killRepeatedSaves(random, [&](int seq) {
+                return QV::saveTextAtomically(killTestText(target.variable, round, seq), target);
+            }));
 
             SavedDataResult result =
                 SavedDataLoader(&state).loadFile(utf8string(pathOf(target.fileName)), target.variable);
@@ -322,7 +300,7 @@ TEST_F(AtomicSaveTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
             int loadedRound = static_cast<int>(result.value.getField("round").toNumber());
             int loadedSeq = static_cast<int>(result.value.getField("seq").toNumber());
             EXPECT_EQ(result.value.getField("pad").toString().str(),
-                      std::string(static_cast<size_t>((loadedRound * 131 + loadedSeq * 977) % 20000 + 1000), 'p'));
+                      std::string(padLength(loadedRound, loadedSeq), 'p'));
             // This round's first save had finished: the file holds it or a later one of the round.
             EXPECT_EQ(loadedRound, round);
             EXPECT_GE(loadedSeq, 1);

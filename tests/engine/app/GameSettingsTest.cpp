@@ -6,18 +6,12 @@
 #include "engine/app/GameSettings.h"
 
 #include <gtest/gtest.h>
-#include <lua.hpp>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <random>
 #include <string>
-#include <utility>
 
 #include "engine/app/Application.h"
 #include "engine/app/PlayerManager.h"
@@ -30,105 +24,43 @@
 #include "engine/core/Platform.h"
 #include "engine/core/Rand.h"
 #include "platform/system/Log.h"
-#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "tests/engine/app/SavedDataTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using QV::LuaVar;
 using QV::utf8string;
+using savedtest::killRepeatedSaves;
+using savedtest::padLength;
+using savedtest::precompiled;
+using savedtest::scrambled;
 
 constexpr const char* kSettingsOnly = "{ name = 'SettingsManager' }";
-
-std::string scrambled(std::string text) {
-    QV::scrambleBuffer(reinterpret_cast<uint8_t*>(text.data()), 0, static_cast<int64_t>(text.size()));
-    return text;
-}
 
 // A registry file as the store writes it, holding these fields (", " separated).
 std::string registryFile(const std::string& fields) { return "QV.registry = { " + fields + " }\n"; }
 
-// Bytecode of a chunk, made by string.dump in an ordinary interpreter.
-std::string precompiled(const std::string& chunk) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    std::string bytes;
-    lua_pushlstring(L, chunk.data(), chunk.size());
-    lua_setglobal(L, "source");
-    if (luaL_dostring(L, "return string.dump(assert(loadstring(source)))") == 0) {
-        size_t length = 0;
-        const char* data = lua_tolstring(L, -1, &length);
-        bytes.assign(data, length);
-    }
-    lua_close(L);
-    return bytes;
-}
-
-// An application that keeps its saved data in a folder the test chooses (nullopt: the folder
-// composed from XDG_DATA_HOME, as the program's, which the base destructor's save also uses).
-class SettingsApp : public QV::Application {
+// The settings tests' application, whose state can be read back as text.
+class SettingsApp : public savedtest::SavedFolderApp {
 public:
-    explicit SettingsApp(std::optional<std::string> folder)
-        : Application("script/Application.lua"), folder(std::move(folder)) {}
+    using SavedFolderApp::SavedFolderApp;
 
-    utf8string getSavedDataDirectory() override {
-        return folder ? utf8string(*folder) : Application::getSavedDataDirectory();
-    }
     // A value from the application's state as text ("nil" for none).
     std::string show(const std::string& expression) {
         return getLuaState()->runString(utf8string("return tostring(" + expression + ")"), false).toString().str();
     }
-
-    std::optional<std::string> folder;
 };
 
-class GameSettingsTest : public testing::Test {
+class GameSettingsTest : public savedtest::SavedDataAppTest<SettingsApp> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(work.made());
-        ASSERT_TRUE(home.made());
-        env.set("HOME", home.path()).set("XDG_DATA_HOME", home.path() + "/data").set("QV_MESSAGE_BOX", "log");
-        saves = home.path() + "/saves";
-        marker = home.path() + "/marker";
-        fs::create_directories(fs::path(work.path()) / "engine");
-        testsupport::writeFile(fs::path(work.path()) / "engine/core.lua",
-                               testsupport::readFile(std::string(QV_SOURCE_DIR) + "/data/engine/core.lua"));
-    }
-    void TearDown() override {
-        app.reset();
-        fs::current_path(start);
-    }
-
-    // A new application started (init only) on the component list; the previous one is
-    // destroyed first, which saves the settings it still holds.
-    SettingsApp& startApp(const std::string& components = kSettingsOnly,
-                          std::optional<std::string> folder = std::string("<saves>")) {
-        app.reset();
-        fs::create_directories(fs::path(work.path()) / "script");
-        testsupport::writeFile(fs::path(work.path()) / "script/Application.lua", "return { " + components + " }");
-        fs::current_path(work.path());
-        if (folder && *folder == "<saves>") folder = saves;
-        app = std::make_unique<SettingsApp>(folder);
-        app->init();
-        return *app;
-    }
-    // Ends the application without the saves of its shutdown and destructor, as a crash would.
-    void discardApp() {
-        if (app) app->releaseComponents();
-        app.reset();
-    }
+    GameSettingsTest() : SavedDataAppTest("settings", kSettingsOnly) {}
 
     QV::GameSettings& settings() { return *app->getGameSettings(); }
     std::string show(const std::string& expression) { return app->show(expression); }
     void run(const std::string& code) { app->getLuaState()->runString(utf8string(code), false); }
 
-    void writeSaved(const std::string& name, const std::string& bytes) {
-        fs::create_directories(saves);
-        testsupport::writeFile(fs::path(saves) / name, bytes);
-    }
-    std::string savedFile(const std::string& name) { return testsupport::readFile(fs::path(saves) / name); }
-    bool savedExists(const std::string& name) { return fs::exists(fs::path(saves) / name); }
     // A value of the registry a saved file holds, read as the store reads it, as text; "<...>"
     // when the file does not load.
     std::string inFile(const std::string& name, const std::string& expression) {
@@ -138,14 +70,6 @@ protected:
         scratch.getGlobals()["r"] = loaded.value;
         return scratch.runString(utf8string("return tostring(" + expression + ")"), false).toString().str();
     }
-
-    testsupport::ScopedEnvironment env;
-    testsupport::TempDir work{"qv-settings-work"};
-    testsupport::TempDir home{"qv-settings-home"};
-    fs::path start = fs::current_path();
-    std::string saves;
-    std::string marker;
-    std::unique_ptr<SettingsApp> app;
 };
 
 TEST_F(GameSettingsTest, AStartDependsOnHowThePreviousRunEnded) {
@@ -399,6 +323,7 @@ TEST_F(GameSettingsTest, DamagedRegistryFilesFallBackToTheBackupOrTheDefaults) {
 }
 
 TEST_F(GameSettingsTest, HostileRegistryFilesRunNothing) {
+    const std::string marker = home.path() + "/marker";
     // What dofile would run.
     testsupport::writeFile(marker + ".lua", "io.open('" + marker + "', 'w'):close()");
     const std::string tail = "\nQV.registry = { soundvolume = 0, fullscreen = false, shutdowncorrect = true }\n";
@@ -458,10 +383,6 @@ TEST_F(GameSettingsTest, WithoutASavedDataFolderNothingIsWritten) {
     EXPECT_FALSE(fs::exists(fs::path(work.path()) / "registry.lua"));
 }
 
-// The pad's length is derived from the round and the sequence number, so a loaded file shows
-// whether it came whole from one save.
-size_t padLength(int round, int seq) { return static_cast<size_t>((round * 131 + seq * 977) % 20000 + 1000); }
-
 TEST_F(GameSettingsTest, ASettingsSaveKilledAtAnyMomentLeavesTheOldOrTheNewSettings) {
     constexpr int kRounds = 20;
     std::mt19937 random(20240612);
@@ -470,35 +391,12 @@ TEST_F(GameSettingsTest, ASettingsSaveKilledAtAnyMomentLeavesTheOldOrTheNewSetti
     int lastSeq = 0;
     for (int round = 1; round <= kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            close(ready[0]);
-            for (int seq = 1;; ++seq) {
-                settings().setNumber("round", static_cast<float>(round), true);
-                settings().setNumber("seq", static_cast<float>(seq), true);
-                settings().setString("pad", std::string(padLength(round, seq), 'p'), true);
-                bool saved = settings().save();
-                if (seq == 1) {
-                    char answer = saved ? 'y' : 'n';
-                    if (write(ready[1], &answer, 1) != 1 || !saved) _exit(1);
-                    close(ready[1]);
-                }
-            }
-        }
-        close(ready[1]);
-        char answer = 0;
-        ssize_t got = read(ready[0], &answer, 1);
-        close(ready[0]);
-        // The kill lands somewhere in the saves that follow the first.
-        usleep(static_cast<useconds_t>(random() % 8000));
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_EQ(got, 1);
-        ASSERT_EQ(answer, 'y') << "the child's first save failed";
+        ASSERT_NO_FATAL_FAILURE(killRepeatedSaves(random, [&](int seq) {
+            settings().setNumber("round", static_cast<float>(round), true);
+            settings().setNumber("seq", static_cast<float>(seq), true);
+            settings().setString("pad", std::string(padLength(round, seq), 'p'), true);
+            return settings().save();
+        }));
 
         // The file itself loads, whole, from this round: its first save had finished.
         const std::string roundText = inFile("registry.lua", "r.round");

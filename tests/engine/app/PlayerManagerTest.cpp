@@ -4,18 +4,15 @@
 #include "engine/app/PlayerManager.h"
 
 #include <gtest/gtest.h>
-#include <lua.hpp>
 #include <sys/stat.h>
 
 #include <boost/make_shared.hpp>
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 
 #include "engine/app/AbstractPlayer.h"
 #include "engine/app/Application.h"
@@ -36,37 +33,19 @@
 #include "platform/system/Log.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "tests/engine/app/SavedDataTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using QV::LuaVar;
 using QV::utf8string;
+using savedtest::precompiled;
+using savedtest::scrambled;
 
 constexpr const char* kComponents =
     "{ name = 'Random', seed = { value = 42 } }, { name = 'TaskManager' }, { name = 'SettingsManager' }, "
     "{ name = 'PlayerManager' }";
-
-std::string scrambled(std::string text) {
-    QV::scrambleBuffer(reinterpret_cast<uint8_t*>(text.data()), 0, static_cast<int64_t>(text.size()));
-    return text;
-}
-
-// Bytecode of a chunk, made by string.dump in an ordinary interpreter.
-std::string precompiled(const std::string& chunk) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    std::string bytes;
-    lua_pushlstring(L, chunk.data(), chunk.size());
-    lua_setglobal(L, "source");
-    if (luaL_dostring(L, "return string.dump(assert(loadstring(source)))") == 0) {
-        size_t length = 0;
-        const char* data = lua_tolstring(L, -1, &length);
-        bytes.assign(data, length);
-    }
-    lua_close(L);
-    return bytes;
-}
 
 // A saved profile record of the tests' class; extra continues the table (", key = value").
 std::string record(const std::string& name, int revision, const std::string& extra = "") {
@@ -100,15 +79,11 @@ public:
     int32_t lockDepthWhileSaved = -1;
 };
 
-// An application that knows the probe profile class and keeps its saved data in a folder the
-// test chooses (nullopt: the folder composed from XDG_DATA_HOME, as the program's).
-class StoreApp : public QV::Application {
+// An application that knows the probe profile class.
+class StoreApp : public savedtest::SavedFolderApp {
 public:
-    explicit StoreApp(std::optional<std::string> folder) : Application("script/Application.lua"), folder(std::move(folder)) {}
+    using SavedFolderApp::SavedFolderApp;
 
-    utf8string getSavedDataDirectory() override {
-        return folder ? utf8string(*folder) : Application::getSavedDataDirectory();
-    }
     void registerClasses() override {
         Application::registerClasses();
         if (QV::ObjectFactory* registry = getObjectFactory()) {
@@ -116,8 +91,6 @@ public:
         }
     }
     LuaVar lua(const std::string& code) { return getLuaState()->runString(utf8string(code), false); }
-
-    std::optional<std::string> folder;
 };
 
 // Records the kind and the flag of every message the application sends.
@@ -131,40 +104,9 @@ public:
     std::string seen;
 };
 
-class PlayerManagerTest : public testing::Test {
+class PlayerManagerTest : public savedtest::SavedDataAppTest<StoreApp> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(work.made());
-        ASSERT_TRUE(home.made());
-        env.set("HOME", home.path()).set("XDG_DATA_HOME", home.path() + "/data").set("QV_MESSAGE_BOX", "log");
-        saves = home.path() + "/saves";
-        fs::create_directories(fs::path(work.path()) / "engine");
-        testsupport::writeFile(fs::path(work.path()) / "engine/core.lua",
-                               testsupport::readFile(std::string(QV_SOURCE_DIR) + "/data/engine/core.lua"));
-    }
-    void TearDown() override {
-        app.reset();
-        fs::current_path(start);
-    }
-
-    // A new application started (init only) on the component list; the previous one is
-    // destroyed first, which saves what it still holds.
-    StoreApp& startApp(const std::string& components = kComponents,
-                       std::optional<std::string> folder = std::string("<saves>")) {
-        app.reset();
-        fs::create_directories(fs::path(work.path()) / "script");
-        testsupport::writeFile(fs::path(work.path()) / "script/Application.lua", "return { " + components + " }");
-        fs::current_path(work.path());
-        if (folder && *folder == "<saves>") folder = saves;
-        app = std::make_unique<StoreApp>(folder);
-        app->init();
-        return *app;
-    }
-    // Ends the application without the saves of its shutdown and destructor.
-    void discardApp() {
-        if (app) app->releaseComponents();
-        app.reset();
-    }
+    PlayerManagerTest() : SavedDataAppTest("players", kComponents) {}
 
     QV::PlayerManager& players() { return *app->getPlayerManager(); }
     static ProbeProfile& probe(const boost::shared_ptr<QV::AbstractPlayer>& profile) {
@@ -185,12 +127,6 @@ protected:
         }
         return text;
     }
-    void writeSaved(const std::string& name, const std::string& bytes) {
-        fs::create_directories(saves);
-        testsupport::writeFile(fs::path(saves) / name, bytes);
-    }
-    std::string savedFile(const std::string& name) { return testsupport::readFile(fs::path(saves) / name); }
-    bool savedExists(const std::string& name) { return fs::exists(fs::path(saves) / name); }
     // The names a saved profile file holds, in list order, read as the store reads it.
     std::string namesIn(const std::string& name) {
         QV::LuaState scratch;
@@ -203,13 +139,6 @@ protected:
         }
         return names;
     }
-
-    testsupport::ScopedEnvironment env;
-    testsupport::TempDir work{"qv-players-work"};
-    testsupport::TempDir home{"qv-players-home"};
-    fs::path start = fs::current_path();
-    std::string saves;
-    std::unique_ptr<StoreApp> app;
 };
 
 TEST_F(PlayerManagerTest, LoadingMakesTheNamedProfileCurrentOrElseTheLast) {

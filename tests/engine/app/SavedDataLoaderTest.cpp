@@ -20,6 +20,7 @@
 #include "platform/system/Log.h"
 #include "support/LuaFixture.h"
 #include "support/TempDir.h"
+#include "tests/engine/app/SavedDataTestSupport.h"
 
 namespace QV {
 // Failure messages name the status instead of dumping its bytes.
@@ -33,12 +34,9 @@ using QV::SavedDataLoader;
 using QV::SavedDataResult;
 using QV::SavedDataStatus;
 using QV::utf8string;
+using savedtest::precompiled;
+using savedtest::scrambled;
 using testsupport::writeFile;
-
-std::string scrambled(std::string text) {
-    QV::scrambleBuffer(reinterpret_cast<uint8_t*>(text.data()), 0, static_cast<int64_t>(text.size()));
-    return text;
-}
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -64,22 +62,6 @@ std::string runWithFullRights(const std::string& chunk) {
     }
     lua_close(L);
     return error;
-}
-
-// Bytecode of a chunk, made by string.dump in an ordinary interpreter.
-std::string precompiled(const std::string& chunk) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    std::string bytes;
-    lua_pushlstring(L, chunk.data(), chunk.size());
-    lua_setglobal(L, "source");
-    if (luaL_dostring(L, "return string.dump(assert(loadstring(source)))") == 0) {
-        size_t length = 0;
-        const char* data = lua_tolstring(L, -1, &length);
-        bytes.assign(data, length);
-    }
-    lua_close(L);
-    return bytes;
 }
 
 class SavedDataLoaderTest : public testsupport::LuaStateFixture {
