@@ -34,6 +34,8 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The program itself runs in the smoke tests; the test programs carry the same list built in.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan-suppressions.txt}
 # Sound tests use SDL's dummy driver; display tests get a private X server below.
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # A message box the tests did not expect is logged and answered, never shown: nothing may block.

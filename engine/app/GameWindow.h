@@ -92,9 +92,10 @@ public:
     Point_t<float> clientToView(Point_t<float> point) const;
     // The view transform alone.
     Point_t<float> transformPoint(Point_t<float> point) const;
-    // The pointer through transformPoint (what getCursorPosition answers for this window).
-    Point_t<float> getCursorGamePosition() const { return transformPoint(getMouseClientPosition()); }
-    // The pointer in [0, unit width) x [0, unit height) after transformPoint.
+    // The pointer in game units, as the mouse messages give it but unclamped (what
+    // getCursorPosition answers for this window): the view transform, then toUnits.
+    Point_t<float> getCursorGamePosition() const { return toUnits(transformPoint(getMouseClientPosition())); }
+    // The pointer in [0, unit width) x [0, unit height).
     bool isMouseInside() const;
     // The renderer's view: a move by (-x, -y) with the given scales and rotation (radians).
     void setViewTransform(float offsetX, float offsetY, float scaleX, float scaleY, float rotation);

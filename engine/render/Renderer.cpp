@@ -151,11 +151,19 @@ void Renderer::purgeIdle(uint64_t now) {
     // difference would wrap and release everything.
     if (now < kIdleMilliseconds) return;
     const uint64_t threshold = now - kIdleMilliseconds;
-    MutexLock lock(registryLock);
-    QVVector<boost::shared_ptr<ImageData>> live = liveEntries();
-    for (const boost::shared_ptr<ImageData>& image : live) {
-        if (image->lastUse < threshold) image->releaseDeviceResources();
+    bool boundReleased = false;
+    {
+        MutexLock lock(registryLock);
+        QVVector<boost::shared_ptr<ImageData>> live = liveEntries();
+        for (const boost::shared_ptr<ImageData>& image : live) {
+            if (image->lastUse >= threshold) continue;
+            image->releaseDeviceResources();
+            if (image == currentTexture) boundReleased = true;
+        }
     }
+    // The device still holds the released copy of the bound image: let it go, so that it is
+    // really freed and the image's next draw binds the copy rebuilt for it, not the stale one.
+    if (boundReleased) setTexture({});
 }
 
 bool Renderer::textureSizeAllowed(int32_t width, int32_t height) const {

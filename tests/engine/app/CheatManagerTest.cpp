@@ -164,7 +164,7 @@ TEST_F(CheatManagerTest, TypedTextRunsTheMatchingCheat) {
     for (const TypingCase& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
-        for (const CheatSpec& spec : c.cheats) addCheat(spec, scene.get());
+        for (const CheatSpec& cheat : c.cheats) addCheat(cheat, scene.get());
         log.clear();
         play(c.keys);
         EXPECT_EQ(log, c.log);

@@ -6,7 +6,11 @@
 
 #include "engine/app/GameWindowComponent.h"
 #include "engine/app/GameWindowWin32.h"
+#include "engine/app/InputMessages.h"
 #include "engine/core/MessageSender.h"
+#include "engine/core/Platform.h"
+#include "engine/core/iMessageListener.h"
+#include "platform/window/Events.h"
 
 namespace QV {
 namespace {
@@ -146,6 +150,49 @@ TEST_F(GameWindowUnits, SessionHookLocksTheFrame) {
         EXPECT_EQ(window.isSessionLocked(), c.locked);
         EXPECT_EQ(window.canRunFrame(), !c.locked);
     }
+}
+
+// The pointer as the game asks for it (getCursorPosition, the cursor's inside test) is in the
+// units of the mouse messages, also when a unit is not one pixel.
+TEST_F(GameWindowUnits, PointerPositionIsInTheUnitsOfTheMouseMessages) {
+    struct LastMove : iMessageListener {
+        Point_t<float> at{-9999, -9999};
+        void onMessage(Message* message) override {
+            if (message->type != kMessageMouseMove) return;
+            if (const auto* mouse = message->getPayloadAs<MouseMessageData>()) at = mouse->position;
+        }
+    } moves;
+    sender.addListener(&moves);
+    struct Case {
+        const char* name;
+        Point_t<float> client;
+        Point_t<float> units;
+    };
+    // 1920 x 1080 pixels over 1024 x 576 units: 1.875 pixels per unit.
+    const Case cases[] = {
+        {"origin", {0, 0}, {0, 0}},
+        {"middle", {960, 540}, {512, 288}},
+        {"beyond the unit width in pixels", {1500, 900}, {800, 480}},
+        {"last pixel", {1919, 1079}, {1919 / 1.875f, 1079 / 1.875f}},
+    };
+    window.setUnitSize(1024, 576);
+    window.setClientSize(1920, 1080);
+    ASSERT_FLOAT_EQ(window.getUnitScale(), 1.875f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::window::WindowEvent motion;
+        motion.kind = platform::window::WindowEvent::Kind::mouseMotion;
+        motion.x = static_cast<int32_t>(c.client.x);
+        motion.y = static_cast<int32_t>(c.client.y);
+        window.handleEvent(motion);
+        EXPECT_FLOAT_EQ(moves.at.x, c.units.x);
+        EXPECT_FLOAT_EQ(moves.at.y, c.units.y);
+        const Point_t<float> pointer = getCursorPosition(&window);
+        EXPECT_FLOAT_EQ(pointer.x, c.units.x);
+        EXPECT_FLOAT_EQ(pointer.y, c.units.y);
+        EXPECT_TRUE(window.isMouseInside());
+    }
+    sender.removeListener(&moves);
 }
 
 }  // namespace

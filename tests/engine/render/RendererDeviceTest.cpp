@@ -601,6 +601,16 @@ TEST_F(RendererDevice, APurgedRenderTextureIsRebuiltByAWriteOrADraw) {
     EXPECT_EQ(cardPixels(device(), target), std::vector<uint32_t>(64, 0x7F7F7F7Fu));
     ASSERT_TRUE(rt->lock(QV::Lockable::kRead)) << "the lasting copy is not left locked";
     rt->unlock();
+
+    // That purge released the copy the device still had bound from the draw above: the device
+    // lets go of it, and the next draw binds the copy the unlock rebuilt, not the released one.
+    EXPECT_EQ(device().getTexture(), nullptr);
+    record = quadRecord(*renderer, 0, 0, 8, 8, 0xFFFFFFFF, rt);
+    renderer->setRenderTarget(renderer->backBufferTarget);
+    renderer->beginScene();
+    renderer->drawRecord(record);
+    EXPECT_TRUE(renderer->endScene());
+    EXPECT_EQ(device().getTexture(), target.getTexture());
 }
 
 TEST_F(RendererDevice, ReleaseFreesEverythingButKeepsTheRegistry) {

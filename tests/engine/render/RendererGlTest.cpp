@@ -17,10 +17,6 @@
 #include "platform/window/Window.h"
 #include "tests/engine/render/RendererTestSupport.h"
 
-// Starting SDL's video makes libdbus cache a buffer for the rest of the process; SDL releases it
-// only on a full shutdown with a hint we do not set. Not ours to free, so the leak check skips it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace {
 
 namespace gfx = platform::gfx;

@@ -13,7 +13,7 @@ namespace {
 TEST(WindowKeys, ScancodesToEngineKeys) {
     struct Case {
         const char* name;
-        SDL_Scancode scancode;
+        int scancode;  // SDL scancodes, and values outside their range
         KeyInfo expected;  // key, character, specific, side
     };
     const Case cases[] = {
@@ -49,7 +49,7 @@ TEST(WindowKeys, ScancodesToEngineKeys) {
         {"print screen: unknown", SDL_SCANCODE_PRINTSCREEN, {}},
         {"semicolon: unknown", SDL_SCANCODE_SEMICOLON, {}},
         {"unknown", SDL_SCANCODE_UNKNOWN, {}},
-        {"out of range", static_cast<SDL_Scancode>(100000), {}},
+        {"out of range", 100000, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

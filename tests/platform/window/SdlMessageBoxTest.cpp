@@ -9,10 +9,6 @@
 #include "platform/system/Log.h"
 #include "support/ScopedEnv.h"
 
-// Starting SDL's video makes libdbus cache a buffer for the rest of the process; SDL releases it
-// only on a full shutdown with a hint we do not set. Not ours to free, so the leak check skips it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace platform::window {
 namespace {
 using platform::sys::MessageBoxAnswer;
