@@ -19,6 +19,16 @@ class ObjectFactory;
 // class through the class's static registerLuaClass. The registry owns the factories; the
 // service must outlive them. Main thread only.
 
+// A new T, given the service when the factory has one.
+template <typename T, typename Service>
+T* makeWithService(Service* service) {
+    if constexpr (std::is_void_v<Service>) {
+        return new T();
+    } else {
+        return new T(service);
+    }
+}
+
 // Variant A, scene nodes: the node is built, held (count 1), set up from the description and
 // then laid out, both through its LuaObject part.
 template <typename Node, typename Service = void>
@@ -29,7 +39,7 @@ public:
     void registerLuaClass(LuaState* state) override { Node::registerLuaClass(state); }
 
     SmartPtr<GameNode> create(const LuaVar& desc) override {
-        SmartPtr<Node> node(make());
+        SmartPtr<Node> node(makeWithService<Node>(service));
         LuaObject& scriptable = *node;
         scriptable.setup(desc);
         scriptable.layout();
@@ -37,14 +47,6 @@ public:
     }
 
 private:
-    Node* make() const {
-        if constexpr (std::is_void_v<Service>) {
-            return new Node();
-        } else {
-            return new Node(service);
-        }
-    }
-
     Service* service;
 };
 
@@ -58,7 +60,7 @@ public:
     void registerLuaClass(LuaState* state) override { T::registerLuaClass(state); }
 
     boost::shared_ptr<BaseObject> create(const LuaVar& desc) override {
-        boost::shared_ptr<T> object(make());
+        boost::shared_ptr<T> object(makeWithService<T>(service));
         LuaObject& scriptable = *object;
         scriptable.setup(desc);
         scriptable.layout();
@@ -66,14 +68,6 @@ public:
     }
 
 private:
-    T* make() const {
-        if constexpr (std::is_void_v<Service>) {
-            return new T();
-        } else {
-            return new T(service);
-        }
-    }
-
     Service* service;
 };
 
@@ -87,20 +81,12 @@ public:
     void registerLuaClass(LuaState* state) override { T::registerLuaClass(state); }
 
     boost::shared_ptr<BaseObject> create(const LuaVar& desc) override {
-        boost::shared_ptr<T> object(make());
+        boost::shared_ptr<T> object(makeWithService<T>(service));
         object->readDescription(desc);
         return object;
     }
 
 private:
-    T* make() const {
-        if constexpr (std::is_void_v<Service>) {
-            return new T();
-        } else {
-            return new T(service);
-        }
-    }
-
     Service* service;
 };
 

@@ -1,6 +1,7 @@
 // The frame's dynamic index buffer on the device; see IndexBufferD3D.h.
 #include "engine/render/IndexBufferD3D.h"
 
+#include "engine/render/DeviceBufferLock.h"
 #include "engine/render/RendererD3D.h"
 #include "platform/gfx/Buffers.h"
 #include "platform/gfx/Device.h"
@@ -21,12 +22,7 @@ IndexBufferD3D::~IndexBufferD3D() { buffer.reset(); }
 
 bool IndexBufferD3D::doLock(int32_t mode) {
     if (mode & kDiscard) used = 0;
-    if (!buffer) return false;
-    uint8_t* locked = nullptr;
-    const uint32_t flags = (mode & kDiscard) ? gfx::lockDiscard : gfx::lockNoOverwrite;
-    if (buffer->lock(flags, locked) != gfx::Result::ok) return false;
-    data = locked;
-    return true;
+    return lockDeviceBuffer(buffer.get(), (mode & kDiscard) != 0, data);
 }
 
 bool IndexBufferD3D::doUnlock() {

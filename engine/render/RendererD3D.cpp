@@ -154,14 +154,10 @@ int32_t RendererD3D::chooseDisplayMode() {
         const DisplayModeInfo desktop(desktopMode.width, desktopMode.height, a,
                                       static_cast<int32_t>(desktopMode.format));
         if (a >= 0 && a < adapterCount) adapterModes[static_cast<size_t>(a)] = desktop;
+        // The layer lists each size once, so refresh rates are not told apart here.
         std::vector<DisplayModeInfo> modes;
         for (const gfx::DisplayMode& mode : system->adapterModes(a, desktopMode.format)) {
-            const DisplayModeInfo info(mode.width, mode.height, a, static_cast<int32_t>(mode.format));
-            // Refresh rates are not told apart.
-            const bool seen = std::any_of(modes.begin(), modes.end(), [&](const DisplayModeInfo& m) {
-                return m.width == info.width && m.height == info.height && m.format == info.format;
-            });
-            if (!seen) modes.push_back(info);
+            modes.emplace_back(mode.width, mode.height, a, static_cast<int32_t>(mode.format));
         }
         DisplayModeInfo best;
         if (chooseBestDisplayMode(modes, target, &desktop, best)) candidates.push_back(best);

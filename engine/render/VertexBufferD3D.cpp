@@ -1,6 +1,7 @@
 // The frame's dynamic vertex buffer on the device; see VertexBufferD3D.h.
 #include "engine/render/VertexBufferD3D.h"
 
+#include "engine/render/DeviceBufferLock.h"
 #include "engine/render/RendererD3D.h"
 #include "platform/gfx/Buffers.h"
 #include "platform/gfx/Device.h"
@@ -21,12 +22,7 @@ VertexBufferD3D::~VertexBufferD3D() { releaseBuffer(); }
 bool VertexBufferD3D::doLock(int32_t mode) {
     if (mode & kDiscard) used = 0;
     if (!renderer || renderer->checkLost()) return false;
-    if (!buffer) return false;
-    uint8_t* locked = nullptr;
-    const uint32_t flags = (mode & kDiscard) ? gfx::lockDiscard : gfx::lockNoOverwrite;
-    if (buffer->lock(flags, locked) != gfx::Result::ok) return false;
-    data = locked;
-    return true;
+    return lockDeviceBuffer(buffer.get(), (mode & kDiscard) != 0, data);
 }
 
 bool VertexBufferD3D::doUnlock() {

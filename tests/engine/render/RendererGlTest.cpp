@@ -15,6 +15,7 @@
 #include "platform/gfx/System.h"
 #include "platform/window/Video.h"
 #include "platform/window/Window.h"
+#include "support/Pixels.h"
 #include "tests/engine/render/RendererTestSupport.h"
 
 namespace {
@@ -32,16 +33,8 @@ constexpr uint32_t kRed = 0xFFFF0000;
 constexpr uint32_t kBlue = 0xFF0000FF;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
-// 16 distinct opaque colours, one per texel of a 4 x 4 checker.
-uint32_t checker(int32_t x, int32_t y) {
-    return 0xFF000000u | uint32_t(x * 60 + 10) << 16 | uint32_t(y * 60 + 10) << 8 | uint32_t(x * 16 + y * 4 + 3);
-}
-
-std::string hex(uint32_t word) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", word);
-    return text;
-}
+using testsupport::checker;
+using testsupport::hex;
 
 class RendererGl : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include "platform/gfx/System.h"
 #include "platform/window/Video.h"
 #include "platform/window/Window.h"
+#include "support/Pixels.h"
 #include "tests/platform/gfx/GfxTestSupport.h"
 
 namespace platform::gfx {
@@ -23,16 +24,8 @@ using test::readBack;
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
-// 16 distinct opaque colours, one per texel of a 4 x 4 checker.
-uint32_t checker(int32_t x, int32_t y) {
-    return 0xFF000000u | uint32_t(x * 60 + 10) << 16 | uint32_t(y * 60 + 10) << 8 | uint32_t(x * 16 + y * 4 + 3);
-}
-
-std::string hex(uint32_t word) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", word);
-    return text;
-}
+using testsupport::checker;
+using testsupport::hex;
 
 class GlDeviceTest : public ::testing::Test {
 protected:
