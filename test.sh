@@ -15,6 +15,8 @@ if [[ "${1:-}" == "--sanitize" ]]; then
 fi
 
 ./tools/install-deps.sh
+# Each library includes only the libraries its DEPS name, and the DEPS form no cycle.
+python3 ./tools/check-layers.py
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_args[@]}"
 cmake --build "$build"
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/Archive.h"
-#include "engine/app/ArchiveFile.h"
-#include "engine/app/Package.h"
+#include "engine/files/Archive.h"
+#include "engine/files/ArchiveFile.h"
+#include "engine/files/Package.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/engine/app/PackageTestWriter.h"
+#include "tests/engine/files/PackageTestWriter.h"
 
 namespace {
 

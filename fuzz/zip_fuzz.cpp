@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/app/ZipArchive.h"
+#include "engine/files/ZipArchive.h"
 
 namespace {
 

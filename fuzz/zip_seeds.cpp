@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/engine/app/ZipTestWriter.h"
+#include "tests/engine/files/ZipTestWriter.h"
 
 namespace {
 

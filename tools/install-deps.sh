@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config
+  # the layer check (tools/check-layers.py)
+  python3
   # libraries the engine calls
   liblua5.1-0-dev libboost-dev libtinyxml-dev zlib1g-dev libpng-dev libjpeg-dev
   libogg-dev libvorbis-dev libtheora-dev libcurl4-openssl-dev

@@ -11,30 +11,32 @@
 
 #include <boost/make_shared.hpp>
 
-#include "engine/app/Cursors.h"
 #include "engine/app/EngineClasses.h"
-#include "engine/app/FileSystem.h"
-#include "engine/app/GameSettings.h"
-#include "engine/app/GameWindowWin32.h"
-#include "engine/app/InputMessages.h"
-#include "engine/app/OpenFile.h"
-#include "engine/app/PlayerManager.h"
 #include "engine/app/TaskManager.h"
 #include "engine/app/TaskPurge.h"
 #include "engine/app/TaskTickUpdate.h"
-#include "engine/core/DataManager.h"
-#include "engine/core/LuaObject.h"
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaTableRef.h"
-#include "engine/core/LuaVar.h"
 #include "engine/core/Message.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Rand.h"
 #include "engine/core/iMessageListener.h"
+#include "engine/files/FileSystem.h"
+#include "engine/files/OpenFile.h"
+#include "engine/lua/DataManager.h"
+#include "engine/lua/LuaObject.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaTableRef.h"
+#include "engine/lua/LuaVar.h"
+#include "engine/lua/ObjectFactory.h"
 #include "engine/modifiers/AnimTree.h"
+#include "engine/saves/GameSettings.h"
+#include "engine/saves/PlayerManager.h"
+#include "engine/saves/SavesHost.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/GameTree.h"
+#include "engine/window/Cursors.h"
+#include "engine/window/GameWindowWin32.h"
+#include "engine/window/InputMessages.h"
+#include "engine/window/WindowPump.h"
 #include "platform/system/Clock.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/window/Video.h"
@@ -79,8 +81,15 @@ struct SavedAccessors {
     DataManagerAccessor dataManager;
     SenderAccessor sender;
     DeviceIdAccessor deviceId = nullptr;
+    SavesHost savesHost;
+    DefaultCloseAction closeAction = nullptr;
 };
 SavedAccessors gSaved;
+
+// The window's default close, for a window without a close handler of its own.
+void stopApplication() {
+    if (gInstance) gInstance->setRunning(false);
+}
 
 }  // namespace
 
@@ -100,6 +109,13 @@ Application::Application(const utf8string& scriptPath)
         gSaved.dataManager = setApplicationDataManagerAccessor(&applicationDataManager);
         gSaved.sender = setApplicationSenderAccessor(&applicationSender);
         gSaved.deviceId = setUniqueDeviceIdAccessor(&applicationDeviceId);
+        SavesHost host;
+        host.savedDataDirectory = [] { return gInstance ? gInstance->getSavedDataDirectory() : utf8string(); };
+        host.objectFactory = &applicationObjectFactory;
+        host.random = []() -> Rand* { return Application::getRandom(); };
+        host.sender = &applicationSender;
+        gSaved.savesHost = setSavesHost(host);
+        gSaved.closeAction = setDefaultCloseAction(&stopApplication);
     } else {
         log("Application: another application exists already; this one is not the instance\n");
     }
@@ -118,6 +134,8 @@ Application::~Application() {
     startCursor->release();
     focusedInputLabel = nullptr;
     if (gInstance == this) {
+        setDefaultCloseAction(gSaved.closeAction);
+        setSavesHost(gSaved.savesHost);
         setUniqueDeviceIdAccessor(gSaved.deviceId);
         setApplicationSenderAccessor(std::move(gSaved.sender));
         setApplicationDataManagerAccessor(std::move(gSaved.dataManager));

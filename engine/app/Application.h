@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-#include "engine/app/ArchiveManager.h"
 #include "engine/core/MessageSender.h"
 #include "engine/core/SmartPtr.h"
 #include "engine/core/utf8string.h"
+#include "engine/files/ArchiveManager.h"
 
 namespace platform::sys {
 class SingleInstance;

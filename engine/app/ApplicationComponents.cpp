@@ -9,32 +9,40 @@
 #include <utility>
 
 #include "engine/app/Application.h"
-#include "engine/app/CheatManager.h"
-#include "engine/app/Cursors.h"
-#include "engine/app/GameSettings.h"
-#include "engine/app/GameWindowComponent.h"
-#include "engine/app/GameWindowWin32.h"
-#include "engine/app/InputHandler.h"
-#include "engine/app/PlayerManager.h"
+#include "engine/app/ApplicationComponents.h"
 #include "engine/app/TaskManager.h"
 #include "engine/app/TaskPurge.h"
 #include "engine/app/TaskRender.h"
 #include "engine/app/TaskTickUpdate.h"
-#include "engine/core/DataManager.h"
-#include "engine/core/LuaClass.h"
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaTableRef.h"
-#include "engine/core/LuaVar.h"
-#include "engine/core/LuaWrapper.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Rand.h"
+#include "engine/input/CheatManager.h"
+#include "engine/input/InputHandler.h"
+#include "engine/lua/DataManager.h"
+#include "engine/lua/LuaClass.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaTableRef.h"
+#include "engine/lua/LuaVar.h"
+#include "engine/lua/LuaWrapper.h"
+#include "engine/lua/ObjectFactory.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/render/HardwareCheck.h"
 #include "engine/render/RendererD3D.h"
+#include "engine/saves/GameSettings.h"
+#include "engine/saves/PlayerManager.h"
 #include "engine/scene/GameTree.h"
+#include "engine/window/Cursors.h"
+#include "engine/window/GameWindowComponent.h"
+#include "engine/window/GameWindowWin32.h"
+#include "engine/window/WindowPump.h"
 
 namespace QV {
+
+void startInputHandler(const boost::shared_ptr<InputHandler>& handler, TaskManager* tasks, MessageSender* sender) {
+    if (!handler) return;
+    if (tasks) tasks->addTask(handler);
+    if (sender) sender->addListener(handler.get());
+}
 
 namespace {
 

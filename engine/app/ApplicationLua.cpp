@@ -5,16 +5,16 @@
 #include <string>
 
 #include "engine/app/Application.h"
-#include "engine/app/FileSystem.h"
-#include "engine/app/GameWindow.h"
-#include "engine/app/PlayerManager.h"
-#include "engine/core/DataManager.h"
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaTableRef.h"
-#include "engine/core/LuaVar.h"
-#include "engine/core/LuaWrapper.h"
-#include "engine/core/NumberFormat.h"
 #include "engine/core/Platform.h"
+#include "engine/files/FileSystem.h"
+#include "engine/lua/DataManager.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaTableRef.h"
+#include "engine/lua/LuaVar.h"
+#include "engine/lua/LuaWrapper.h"
+#include "engine/lua/NumberFormat.h"
+#include "engine/saves/PlayerManager.h"
+#include "engine/window/GameWindow.h"
 
 namespace QV {
 namespace {

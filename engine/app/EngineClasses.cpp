@@ -4,7 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "engine/core/ObjectFactory.h"
+#include "engine/lua/ObjectFactory.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/Modifier.h"
 #include "engine/scene/GameNode.h"

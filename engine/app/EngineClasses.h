@@ -5,9 +5,9 @@
 
 #include "engine/core/BaseObject.h"
 #include "engine/core/Factory.h"
-#include "engine/core/LuaObject.h"
 #include "engine/core/SmartPtr.h"
 #include "engine/core/WeakPtr.h"
+#include "engine/lua/LuaObject.h"
 
 namespace QV {
 class LuaState;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/LuaVar.h"
+#include "engine/lua/LuaVar.h"
 #include "platform/system/Clock.h"
 
 namespace QV {

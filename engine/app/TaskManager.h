@@ -5,8 +5,8 @@
 #include <functional>
 #include <utility>
 
-#include "engine/app/Task.h"
 #include "engine/core/QVVector.h"
+#include "engine/core/Task.h"
 
 namespace QV {
 class LuaVar;

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "engine/app/Task.h"
 #include "engine/core/SmartPtr.h"
+#include "engine/core/Task.h"
 
 namespace QV {
 class AnimTree;

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "engine/app/GameWindow.h"
 #include "engine/core/Matrix3x3.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/GameTree.h"
+#include "engine/window/GameWindow.h"
 
 namespace QV {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/app/Task.h"
 #include "engine/core/BaseObject.h"
 #include "engine/core/SmartPtr.h"
+#include "engine/core/Task.h"
 
 namespace QV {
 class GameNode;

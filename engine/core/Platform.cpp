@@ -4,14 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaVar.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
 #include "platform/system/MessageBox.h"
-#include "platform/window/SdlMessageBox.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/system/UrlLauncher.h"
+#include "platform/window/SdlMessageBox.h"
 
 namespace QV {
 namespace {
@@ -44,13 +42,18 @@ int resultFor(MessageBoxAnswer answer) {
     return 2;  // no choice made counts as cancel
 }
 
-// A global of the application's Lua state; nil when there is no open state.
-LuaVar applicationGlobal(const char* name) {
-    LuaState* lua = getApplicationLuaState();
-    if (!lua || !lua->isOpen()) return LuaVar();
-    return lua->getGlobals().getField(name);
-}
+ScriptGlobalReader scriptGlobalReader = nullptr;
 }  // namespace
+
+// ---- Script globals
+
+ScriptGlobalReader setScriptGlobalReader(ScriptGlobalReader reader) {
+    ScriptGlobalReader previous = scriptGlobalReader;
+    scriptGlobalReader = reader;
+    return previous;
+}
+
+ScriptGlobal readScriptGlobal(const char* name) { return scriptGlobalReader ? scriptGlobalReader(name) : ScriptGlobal(); }
 
 // ---- Time
 
@@ -62,18 +65,18 @@ uint32_t getTimeMs() { return static_cast<uint32_t>(platform::sys::monotonicMs()
 int64_t getUnixTime() { return platform::sys::unixTime(); }
 
 // ---- The window-side functions (screen, keys, pointer, clipboard) are in PlatformWindow.cpp;
-// pumpWindowMessage is the game window's (engine/app/WindowPump.cpp).
+// the message pump is the game window's (engine/window/WindowPump.h).
 
 // ---- Settings
 
 utf8string getLanguage() {
-    LuaVar language = applicationGlobal("language");
-    return language.isString() ? language.toString() : utf8string("English");
+    ScriptGlobal language = readScriptGlobal("language");
+    return language.isString ? language.text : utf8string("English");
 }
 
 bool isFacebookEnabled() {
-    LuaVar enabled = applicationGlobal("doFacebook");
-    return enabled.isBoolean() ? enabled.toBool() : true;
+    ScriptGlobal enabled = readScriptGlobal("doFacebook");
+    return enabled.isBoolean ? enabled.truthy : true;
 }
 
 utf8string getBuildRevision() { return kBuildRevision; }

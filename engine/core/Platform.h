@@ -86,6 +86,21 @@ utf8string getPlatformName();
 
 // ---- Settings read from scripts and services
 
+// A global of the running script as the settings below read it.
+struct ScriptGlobal {
+    bool isString = false;   // a text (a number is not one)
+    bool isBoolean = false;
+    bool truthy = false;     // neither nil nor false
+    utf8string text;         // when isString
+};
+// Seam: the script interpreter sits above this layer, so it installs the reader of its
+// application state's globals (engine/lua, with the application's state accessor). Without a
+// reader, or without an open state, every global reads as nil. Returns the reader it replaces.
+// Main thread only.
+using ScriptGlobalReader = ScriptGlobal (*)(const char* name);
+ScriptGlobalReader setScriptGlobalReader(ScriptGlobalReader reader);
+ScriptGlobal readScriptGlobal(const char* name);
+
 // The application's Lua global "language" when it is a string; "English" otherwise, and when
 // no application state exists.
 utf8string getLanguage();
@@ -115,8 +130,6 @@ Point_t<float> getCursorPosition(GameWindow* window = nullptr);
 // Installed by the game window; null removes it. The window is borrowed for the call only.
 using CursorPositionHook = Point_t<float> (*)(GameWindow& window);
 void setCursorPositionHook(CursorPositionHook hook);
-// Handles one pending window message; false: none was pending.
-bool pumpWindowMessage();
 
 // ---- Clipboard (system clipboard text in UTF-8; the window argument is not needed here)
 

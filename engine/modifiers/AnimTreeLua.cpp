@@ -1,9 +1,9 @@
 // The Lua classes "ModifierRoot" and "AnimTree", and the animation functions of the table "QV".
-#include "engine/core/LuaClass.h"
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaTableRef.h"
-#include "engine/core/LuaWrapper.h"
 #include "engine/core/Platform.h"
+#include "engine/lua/LuaClass.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaTableRef.h"
+#include "engine/lua/LuaWrapper.h"
 #include "engine/modifiers/AnimTree.h"
 
 namespace QV {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <utility>
 
-#include "engine/core/LuaObjectCast.h"
-#include "engine/core/LuaWrapper.h"
 #include "engine/core/Platform.h"
+#include "engine/lua/LuaObjectCast.h"
+#include "engine/lua/LuaWrapper.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/scene/GameNode.h"
 

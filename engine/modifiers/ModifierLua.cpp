@@ -2,11 +2,11 @@
 // here; every binding forwards to one modifier operation.
 #include <boost/function.hpp>
 
-#include "engine/core/LuaBinding.h"
-#include "engine/core/LuaClass.h"
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaTableRef.h"
 #include "engine/core/Platform.h"
+#include "engine/lua/LuaBinding.h"
+#include "engine/lua/LuaClass.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaTableRef.h"
 #include "engine/modifiers/Modifier.h"
 #include "engine/scene/GameNode.h"
 

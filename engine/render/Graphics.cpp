@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "engine/app/GameWindow.h"
 #include "engine/render/IndexBuffer.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/VertexBuffer.h"
+#include "engine/window/GameWindow.h"
 
 namespace QV {
 namespace {

@@ -7,8 +7,8 @@
 #include "engine/core/Matrix3x3.h"
 #include "engine/core/QVVector.h"
 #include "engine/render/DrawRecord.h"
-#include "engine/scene/Fans.h"
-#include "engine/scene/Rectangle.h"
+#include "engine/render/Fans.h"
+#include "engine/render/Rectangle.h"
 
 namespace QV {
 class Renderer;

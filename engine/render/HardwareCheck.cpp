@@ -9,8 +9,8 @@
 #include <thread>
 #include <utility>
 
-#include "engine/core/DataManager.h"
 #include "engine/core/Platform.h"
+#include "engine/lua/DataManager.h"
 
 namespace QV {
 

@@ -2,7 +2,6 @@
 // the error texts; see Renderer.h.
 #include "engine/render/Renderer.h"
 
-#include "engine/app/GameWindow.h"
 #include "engine/core/Message.h"
 #include "engine/core/Mutex.h"
 #include "engine/core/MutexLock.h"
@@ -11,6 +10,7 @@
 #include "engine/render/IndexBuffer.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/VertexBuffer.h"
+#include "engine/window/GameWindow.h"
 
 namespace QV {
 

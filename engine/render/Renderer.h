@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "engine/core/Color.h"
-#include "engine/core/LuaObject.h"
 #include "engine/core/QVVector.h"
 #include "engine/core/iMessageListener.h"
 #include "engine/core/utf8string.h"
+#include "engine/lua/LuaObject.h"
 #include "engine/render/DrawRecord.h"
 
 namespace QV {

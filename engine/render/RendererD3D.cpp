@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/app/Cursors.h"
-#include "engine/app/GameWindow.h"
-#include "engine/app/GameWindowWin32.h"
 #include "engine/core/Message.h"
 #include "engine/core/MessageSender.h"
 #include "engine/render/BufferD3D.h"
@@ -17,6 +14,9 @@
 #include "engine/render/IndexBufferD3D.h"
 #include "engine/render/VertexBufferD3D.h"
 #include "engine/render/VertexDeclarationD3D.h"
+#include "engine/window/Cursors.h"
+#include "engine/window/GameWindow.h"
+#include "engine/window/GameWindowWin32.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Surface.h"
 #include "platform/gfx/Texture.h"

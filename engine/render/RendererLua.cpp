@@ -1,11 +1,11 @@
 // The renderer's Lua face: the class "Renderer" with the three settings a component
 // description gives before init. They are property setters, so that a description's keys reach
 // them through setup.
-#include "engine/core/LuaClass.h"
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaTableRef.h"
-#include "engine/core/LuaWrapper.h"
 #include "engine/core/Platform.h"
+#include "engine/lua/LuaClass.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaTableRef.h"
+#include "engine/lua/LuaWrapper.h"
 #include "engine/render/Renderer.h"
 
 namespace QV {

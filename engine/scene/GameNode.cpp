@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "engine/core/LuaWrapper.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/core/Platform.h"
+#include "engine/lua/LuaWrapper.h"
+#include "engine/lua/ObjectFactory.h"
 
 namespace QV {
 namespace {

@@ -5,13 +5,13 @@
 #include <functional>
 
 #include "engine/core/BaseObject.h"
-#include "engine/core/LuaObject.h"
-#include "engine/core/LuaVar.h"
 #include "engine/core/Point.h"
 #include "engine/core/RefCountable.h"
 #include "engine/core/SmartPtr.h"
 #include "engine/core/ToStringable.h"
 #include "engine/core/utf8string.h"
+#include "engine/lua/LuaObject.h"
+#include "engine/lua/LuaVar.h"
 
 namespace QV {
 class Graphics;

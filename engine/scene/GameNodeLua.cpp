@@ -2,12 +2,12 @@
 // here; every binding forwards to one node operation.
 #include <boost/function.hpp>
 
-#include "engine/core/LuaBinding.h"
-#include "engine/core/LuaClass.h"
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaTableRef.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/core/Platform.h"
+#include "engine/lua/LuaBinding.h"
+#include "engine/lua/LuaClass.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaTableRef.h"
+#include "engine/lua/ObjectFactory.h"
 #include "engine/scene/GameNode.h"
 
 namespace QV {

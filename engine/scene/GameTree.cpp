@@ -1,9 +1,9 @@
 // The game tree and its Lua global.
 #include "engine/scene/GameTree.h"
 
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaTableRef.h"
-#include "engine/core/LuaWrapper.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaTableRef.h"
+#include "engine/lua/LuaWrapper.h"
 
 namespace QV {
 namespace {

@@ -1,13 +1,13 @@
 #include "game/app/BoutiqueApp.h"
 
-#include "engine/app/GameSettings.h"
-#include "engine/app/PlayerManager.h"
 #include "engine/app/TaskManager.h"
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaTableRef.h"
-#include "engine/core/LuaVar.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/core/Platform.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaTableRef.h"
+#include "engine/lua/LuaVar.h"
+#include "engine/lua/ObjectFactory.h"
+#include "engine/saves/GameSettings.h"
+#include "engine/saves/PlayerManager.h"
 #include "game/progress/Player.h"
 
 namespace {

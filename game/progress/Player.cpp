@@ -3,11 +3,11 @@
 
 #include <boost/make_shared.hpp>
 
-#include "engine/core/LuaClass.h"
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaVar.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/core/Platform.h"
+#include "engine/lua/LuaClass.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaVar.h"
+#include "engine/lua/ObjectFactory.h"
 
 Player::Player(const QV::utf8string& name) : QV::AbstractPlayer(name) { setLuaClass(kClassName); }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/app/AbstractPlayer.h"
+#include "engine/saves/AbstractPlayer.h"
 
 namespace QV {
 class LuaState;

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaTableRef.h"
-#include "engine/core/LuaVar.h"
 #include "engine/core/utf8string.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaTableRef.h"
+#include "engine/lua/LuaVar.h"
 
 namespace testsupport {
 

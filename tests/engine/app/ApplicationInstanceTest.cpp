@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "engine/app/Application.h"
-#include "engine/app/GameWindow.h"
-#include "engine/app/InputMessages.h"
 #include "engine/core/Message.h"
 #include "engine/core/Platform.h"
 #include "engine/core/iMessageListener.h"
+#include "engine/window/GameWindow.h"
+#include "engine/window/InputMessages.h"
+#include "engine/window/WindowPump.h"
 #include "platform/system/Log.h"
 #include "platform/system/SingleInstance.h"
 #include "tests/engine/app/ApplicationTestSupport.h"

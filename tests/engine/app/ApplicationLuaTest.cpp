@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/app/Application.h"
-#include "engine/app/FileSystem.h"
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaVar.h"
+#include "engine/files/FileSystem.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaVar.h"
 #include "platform/system/Log.h"
 #include "platform/system/UrlLauncher.h"
 #include "support/ScopedEnv.h"

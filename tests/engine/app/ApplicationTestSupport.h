@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/app/Application.h"
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaVar.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaVar.h"
 #include "platform/window/Video.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"

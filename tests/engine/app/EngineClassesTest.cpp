@@ -6,9 +6,9 @@
 
 #include "engine/app/EngineClasses.h"
 #include "engine/core/BaseObject.h"
-#include "engine/core/LuaObject.h"
-#include "engine/core/LuaTableRef.h"
-#include "engine/core/ObjectFactory.h"
+#include "engine/lua/LuaObject.h"
+#include "engine/lua/LuaTableRef.h"
+#include "engine/lua/ObjectFactory.h"
 #include "engine/scene/GameNode.h"
 #include "support/LuaFixture.h"
 

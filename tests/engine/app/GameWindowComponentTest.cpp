@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "engine/app/Application.h"
-#include "engine/app/CheatManager.h"
-#include "engine/app/Cursors.h"
-#include "engine/app/GameWindowWin32.h"
-#include "engine/app/InputHandler.h"
-#include "engine/app/InputMessages.h"
 #include "engine/app/TaskManager.h"
-#include "engine/core/LuaVar.h"
 #include "engine/core/Message.h"
 #include "engine/core/Platform.h"
+#include "engine/input/CheatManager.h"
+#include "engine/input/InputHandler.h"
+#include "engine/lua/LuaVar.h"
+#include "engine/window/Cursors.h"
+#include "engine/window/GameWindowWin32.h"
+#include "engine/window/InputMessages.h"
 #include "platform/window/Window.h"
 #include "tests/engine/app/ApplicationTestSupport.h"
 

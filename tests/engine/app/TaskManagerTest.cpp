@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Task.h"
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaVar.h"
+#include "engine/core/Task.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaVar.h"
 
 namespace {
 

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/GameWindowWin32.h"
-#include "engine/app/InputMessages.h"
 #include "engine/app/TaskManager.h"
 #include "engine/app/TaskPurge.h"
 #include "engine/app/TaskRender.h"
@@ -17,6 +15,8 @@
 #include "engine/render/ImageData.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/GameTree.h"
+#include "engine/window/GameWindowWin32.h"
+#include "engine/window/InputMessages.h"
 #include "tests/engine/render/RecordingRenderer.h"
 
 namespace {

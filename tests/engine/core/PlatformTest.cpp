@@ -9,7 +9,6 @@
 #include "platform/system/Log.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/UrlLauncher.h"
-#include "support/LuaFixture.h"
 
 namespace QV {
 namespace {
@@ -117,29 +116,29 @@ TEST(Platform, MessageBoxWithoutAScreenIsLoggedAndCountsAsCancel) {
     EXPECT_EQ(capture.text(), "Error: Type not found: Foo\n");
 }
 
-TEST(Platform, SettingsComeFromTheApplicationsScriptGlobals) {
-    struct Case {
-        const char* script;  // null: no application state at all
-        const char* language;
-        bool facebook;
-    };
-    const Case cases[] = {
-        {nullptr, "English", true},
-        {"x = 1", "English", true},
-        {"language = 'French' doFacebook = false", "French", false},
-        {"language = 7 doFacebook = true", "English", true},
-        {"language = '' doFacebook = 'no'", "", true},
-        {"language = {} doFacebook = 0", "English", true},
-        {"doFacebook = nil", "English", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.script ? c.script : "(no state)");
-        testsupport::ScriptedApplicationState application;
-        ASSERT_TRUE(application.state.isOpen());
-        application.install(c.script);
-        EXPECT_EQ(getLanguage().str(), c.language);
-        EXPECT_EQ(isFacebookEnabled(), c.facebook);
-    }
+// The settings read the globals through whatever reader the interpreter installed; the reader
+// over a real Lua state is tested with the interpreter (ScriptGlobalsTest).
+TEST(Platform, SettingsReadTheInstalledScriptGlobalReader) {
+    struct Restore {
+        ScriptGlobalReader previous = setScriptGlobalReader(nullptr);
+        ~Restore() { setScriptGlobalReader(previous); }
+    } restore;
+    EXPECT_EQ(getLanguage().str(), "English");
+    EXPECT_TRUE(isFacebookEnabled());
+    EXPECT_FALSE(readScriptGlobal("anything").truthy);
+
+    setScriptGlobalReader([](const char* name) {
+        ScriptGlobal global;
+        if (std::string(name) == "language") {
+            global.isString = global.truthy = true;
+            global.text = "German";
+        } else if (std::string(name) == "doFacebook") {
+            global.isBoolean = true;  // false
+        }
+        return global;
+    });
+    EXPECT_EQ(getLanguage().str(), "German");
+    EXPECT_FALSE(isFacebookEnabled());
 }
 
 TEST(Platform, ShellOpenStartsTheBrowserOnWebAddressesOnly) {
@@ -210,8 +209,6 @@ TEST(Platform, FixedAnswersAndRefusals) {
 
     EXPECT_FALSE(writeRegistryString("Software/Orlumen/Game", "Installed", "1", true));
     EXPECT_FALSE(setDesktopWallpaper("wallpaper/a.png", 2));
-
-    EXPECT_FALSE(pumpWindowMessage());
 
     EXPECT_EQ(ansiToUtf8("Caf\xC3\xA9").str(), "Caf\xC3\xA9");
     EXPECT_EQ(ansiToUtf8(nullptr).str(), "");

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaVar.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaVar.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/Modifier.h"
 #include "engine/scene/GameNode.h"

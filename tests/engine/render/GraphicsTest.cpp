@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/GameWindowWin32.h"
 #include "engine/core/Matrix3x3.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/ImageData.h"
+#include "engine/window/GameWindowWin32.h"
 #include "tests/engine/render/RecordingRenderer.h"
 
 namespace {

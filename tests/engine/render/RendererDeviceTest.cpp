@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaVar.h"
 #include "engine/core/Message.h"
 #include "engine/core/MessageSender.h"
 #include "engine/core/iMessageListener.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaVar.h"
 #include "engine/render/BufferD3D.h"
-#include "engine/render/ImageDataD3D.h"
 #include "engine/render/ImageDataBufferD3D.h"
+#include "engine/render/ImageDataD3D.h"
 #include "engine/render/IndexBufferD3D.h"
 #include "engine/render/VertexBufferD3D.h"
 #include "platform/gfx/Surface.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/GameWindowWin32.h"
 #include "engine/render/DrawRecord.h"
 #include "engine/render/ImageData.h"
 #include "engine/render/IndexBuffer.h"
 #include "engine/render/RendererD3D.h"
 #include "engine/render/VertexBuffer.h"
+#include "engine/window/GameWindowWin32.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/null/NullSystem.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "engine/core/Factory.h"
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaVar.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/core/WeakPtr.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaVar.h"
+#include "engine/lua/ObjectFactory.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/GameTree.h"
 #include "support/LuaFixture.h"

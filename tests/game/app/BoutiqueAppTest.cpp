@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/app/Archive.h"
-#include "engine/app/GameWindow.h"
 #include "engine/app/TaskManager.h"
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaVar.h"
 #include "engine/core/Rand.h"
+#include "engine/files/Archive.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaVar.h"
+#include "engine/window/GameWindow.h"
 #include "game/app/BoutiqueApp.h"
 #include "platform/system/Log.h"
 #include "platform/window/Video.h"

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -19,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/Scrambler.h"
+#include "engine/files/Scrambler.h"
 #include "support/TempDir.h"
 #include "tests/game/app/X11Probe.h"
 
@@ -212,6 +213,7 @@ protected:
 };
 
 TEST_F(SmokeTest, RunsTheDemoDataUntilAskedToQuit) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display: the program starts only where its renderer can";
     const std::string data = copyData();
     for (int quitSignal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(quitSignal));
@@ -243,6 +245,7 @@ TEST_F(SmokeTest, OpensItsWindowTitledFromTheTextsAndEndsWithItsSavesWhenClosed)
 }
 
 TEST_F(SmokeTest, ASecondStartHandsOverToTheFirstAndEnds) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display: the first program must start";
     const std::string data = copyData();
     RunningProgram first(data, home.path(), runtime.path());
     ASSERT_TRUE(first.started());

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "engine/app/Application.h"
-#include "engine/app/PlayerManager.h"
-#include "engine/app/SavedDataLoader.h"
-#include "engine/core/LuaState.h"
-#include "engine/core/LuaTableRef.h"
-#include "engine/core/LuaVar.h"
-#include "engine/core/ObjectFactory.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaTableRef.h"
+#include "engine/lua/LuaVar.h"
+#include "engine/lua/ObjectFactory.h"
+#include "engine/saves/PlayerManager.h"
+#include "engine/saves/SavedDataLoader.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 

@@ -1,0 +1,43 @@
+#pragma once
+#include "engine/lua/LuaTableRef.h"
+#include "engine/lua/LuaVar.h"
+#include "engine/lua/LuaWrapper.h"
+
+namespace QV {
+class LuaState;
+
+// Small steps the registerLuaClass functions share once createCppClass has given them the class
+// table: a native function or method as a Lua value, stored as a method and, for a property,
+// as its accessor too. Main thread only.
+
+// The function a push left on top of the stack, as a handle.
+inline LuaVar takePushed(LuaState* state) {
+    LuaVar function(state);
+    function.popFromStack();
+    return function;
+}
+
+template <typename Method>
+LuaVar boundMethod(LuaState* state, Method method) {
+    pushLuaMethod(state, method);
+    return takePushed(state);
+}
+
+template <typename R, typename... A>
+LuaVar boundFunction(LuaState* state, R (*function)(A...)) {
+    pushLuaFunction(state, function);
+    return takePushed(state);
+}
+
+// A method that is also the accessor of a property.
+inline void bindSetter(LuaVar& cls, const char* method, const char* property, const LuaVar& function) {
+    cls[method] = function;
+    cls.getSettersTable()[property] = function;
+}
+
+inline void bindGetter(LuaVar& cls, const char* method, const char* property, const LuaVar& function) {
+    cls[method] = function;
+    cls.getGettersTable()[property] = function;
+}
+
+}  // namespace QV

@@ -1,0 +1,245 @@
+// Saved files replaced whole: temporary file, fsync, backup of a loadable previous file, rename,
+// folder fsync. See AtomicSave.h for the order and why each step is where it is.
+#include "engine/saves/AtomicSave.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/Platform.h"
+#include "engine/files/Scrambler.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaVar.h"
+#include "engine/saves/SavedDataLoader.h"
+#include "platform/system/Files.h"
+
+namespace QV {
+namespace {
+
+constexpr const char* kTempMarker = ".tmp-";
+constexpr size_t kTempRandomChars = 6;  // mkostemp's XXXXXX
+
+std::string errnoText(int error) { return std::strerror(error); }
+
+void logFailure(const SaveTarget& target, const std::string& why) {
+    log("AtomicSave: " + target.fileName + " not saved: " + utf8string(why) + "\n");
+}
+
+// A name inside the folder, never a path that leaves it.
+bool isPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// "<folder>/<name>.tmp-XXXXXX", owner-only, holding bytes that have reached the disk. On failure
+// the file is removed again and error says why.
+bool writeTemporary(const std::string& folder, const std::string& name, const std::string& bytes, std::string& tempPath,
+                    std::string& error) {
+    std::string pattern = folder + "/" + name + kTempMarker + "XXXXXX";
+    int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot create a temporary file in " + folder + ": " + errnoText(errno);
+        return false;
+    }
+    tempPath = pattern;
+    // mkostemp's 0600 passes through the umask; the rights are set, not left to it.
+    bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+    int failure = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) {
+        unlink(tempPath.c_str());
+        error = "cannot write " + tempPath + ": " + errnoText(failure);
+    }
+    return ok;
+}
+
+// Temporary files of saves that were killed before their rename. A save of the same name
+// running at this moment in another process loses its file and then fails cleanly at its rename.
+void removeStaleTemporaries(const std::string& folder, const std::string& name) {
+    std::vector<std::string> entries;
+    if (!platform::sys::folderEntries(folder, entries)) return;
+    std::string prefix = name + kTempMarker;
+    for (const std::string& entry : entries) {
+        if (entry.size() == prefix.size() + kTempRandomChars && entry.compare(0, prefix.size(), prefix) == 0) {
+            unlink((folder + "/" + entry).c_str());
+        }
+    }
+}
+
+// Creates the folder when missing. Each level made here is set to 0700 before the next one is
+// made inside it: mkdir's rights pass through the umask, which could leave a level unwritable.
+bool ensureFolder(const std::string& folder, std::string& error) {
+    using platform::sys::PathKind;
+    PathKind kind = platform::sys::pathKind(folder);
+    if (kind == PathKind::folder) return true;
+    if (kind == PathKind::other) {
+        error = folder + " is not a folder";
+        return false;
+    }
+    std::vector<std::string> missing;  // innermost first
+    for (std::string level = folder; !level.empty() && platform::sys::pathKind(level) == PathKind::missing;) {
+        missing.push_back(level);
+        size_t slash = level.find_last_of('/');
+        if (slash == std::string::npos || slash == 0) break;
+        level.resize(slash);
+        while (level.size() > 1 && level.back() == '/') level.pop_back();
+    }
+    for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+        if (platform::sys::makeFolder(*level)) chmod(level->c_str(), S_IRWXU);
+    }
+    if (platform::sys::pathKind(folder) != PathKind::folder) {
+        error = "cannot create the folder " + folder;
+        return false;
+    }
+    return true;
+}
+
+// Makes the file now under the target's name the backup, when it loads as data. Never fails the
+// save: the new file is complete already, the backup only guards against later damage.
+void keepBackup(const SaveTarget& target, const std::string& folder) {
+    if (target.backupName.empty() || target.variable.empty()) return;
+    std::string current = folder + "/" + target.fileName.str();
+    utf8string bytes;
+    utf8string reason;
+    SavedDataStatus status = SavedDataLoader::readFile(current, SavedDataLimits().maxFileBytes, bytes, &reason);
+    if (status == SavedDataStatus::kNoFile) return;
+    if (status == SavedDataStatus::kLoaded) {
+        SavedDataResult check = SavedDataLoader(nullptr).loadText(bytes, current, target.variable);
+        if (!check.ok()) reason = check.reason;
+        status = check.status;
+    }
+    if (status != SavedDataStatus::kLoaded) {
+        log("AtomicSave: " + current + " does not load, so " + target.backupName + " stays as it was: " + reason +
+            "\n");
+        return;
+    }
+    std::string temp;
+    std::string error;
+    std::string backup = folder + "/" + target.backupName.str();
+    if (!writeTemporary(folder, target.backupName.str(), bytes.str(), temp, error)) {
+        log("AtomicSave: " + target.backupName + " not updated: " + utf8string(error) + "\n");
+        return;
+    }
+    if (rename(temp.c_str(), backup.c_str()) != 0) {
+        int failure = errno;
+        unlink(temp.c_str());
+        log("AtomicSave: " + target.backupName + " not updated: " + utf8string(errnoText(failure)) + "\n");
+    }
+}
+
+// Makes the rename itself durable. Some file systems cannot sync a folder (EINVAL): nothing
+// more can be done there.
+bool syncFolder(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fsync(fd) == 0 || errno == EINVAL;
+    close(fd);
+    return ok;
+}
+
+// The serialiser's own words for a value it refused.
+utf8string serializerReason(const LuaVar& value, const utf8string& variable, int number) {
+    LuaState* state = value.getState();
+    if (!state || !state->isOpen()) return "no interpreter";
+    LuaVar serializer = state->getGlobals().getField("serializeTable");
+    if (!serializer.isCallable()) return "the engine script function serializeTable is missing";
+    LuaVar result = serializer.call(variable, value, "", number);
+    utf8string reason;
+    if (result.isTable() && result.getIndex(3).tryGetString(reason)) return reason;
+    return "the serialiser failed";
+}
+
+}  // namespace
+
+bool saveTextAtomically(const utf8string& text, const SaveTarget& target) {
+    if (target.folder.empty()) {
+        logFailure(target, "there is no saved-data folder");
+        return false;
+    }
+    if (!isPlainName(target.fileName.str()) || (!target.backupName.empty() && (!isPlainName(target.backupName.str()) ||
+                                                                               target.backupName == target.fileName))) {
+        logFailure(target, "file names must be plain names inside the folder");
+        return false;
+    }
+    // What cannot be read back must not replace what can (a nil value, a text past the loader's
+    // limits): the check is the loader's own, on the text before scrambling.
+    if (!target.variable.empty()) {
+        SavedDataResult check = SavedDataLoader(nullptr).loadText(text, target.fileName, target.variable);
+        if (!check.ok()) {
+            logFailure(target, "the text would not load back: " + check.reason.str());
+            return false;
+        }
+    }
+    std::string folder = target.folder.str();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+
+    std::string error;
+    if (!ensureFolder(folder, error)) {
+        logFailure(target, error);
+        return false;
+    }
+    removeStaleTemporaries(folder, target.fileName.str());
+    if (!target.backupName.empty()) removeStaleTemporaries(folder, target.backupName.str());
+
+    std::string bytes = text.str();
+    if (target.scramble)
+        scrambleBuffer(reinterpret_cast<uint8_t*>(bytes.data()), 0, static_cast<int64_t>(bytes.size()));
+    // Written first: a full disk fails here, before anything the loader reads has changed.
+    std::string temp;
+    if (!writeTemporary(folder, target.fileName.str(), bytes, temp, error)) {
+        logFailure(target, error);
+        return false;
+    }
+    keepBackup(target, folder);
+
+    std::string path = folder + "/" + target.fileName.str();
+    if (rename(temp.c_str(), path.c_str()) != 0) {
+        int failure = errno;
+        unlink(temp.c_str());
+        logFailure(target, "cannot replace " + path + ": " + errnoText(failure));
+        return false;
+    }
+    if (!syncFolder(folder)) {
+        log("AtomicSave: " + target.fileName + " saved, but " + utf8string(folder) + " could not be flushed\n");
+    }
+    return true;
+}
+
+bool saveTableAtomically(const LuaVar& value, const SaveTarget& target, int number) {
+    if (target.folder.empty()) {
+        logFailure(target, "there is no saved-data folder");
+        return false;
+    }
+    // An empty path makes the script return the text without writing anything.
+    LuaVar text = value.serialize(target.variable, "", false, number);
+    if (!text.isString()) {
+        logFailure(target, "the value cannot be saved: " + serializerReason(value, target.variable, number).str());
+        return false;
+    }
+    return saveTextAtomically(text.toString(), target);
+}
+
+}  // namespace QV
