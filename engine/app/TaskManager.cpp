@@ -66,15 +66,13 @@ void TaskManager::updateTasks(int32_t dt) {
     ++passDepth;
     const int count = tasks.size();  // tasks added by this pass run from the next one
     for (int i = 0; i < count && i < tasks.size(); ++i) {
+        // Held: a task may let go of itself (or of another) from its update. A task removed
+        // earlier in this pass is still visited: the pass sees the list as it was when it began.
         boost::shared_ptr<iTask> task = tasks[i];
-        // Listed, so only a change made earlier in this pass can have taken it out.
-        const bool leaving = !pending.empty() && !willBeListed(task.get());
         if (task->removeRequested) {
-            if (!leaving) pending.push_back({kRemove, task});
+            pending.push_back({kRemove, task});
             continue;
         }
-        // Removed earlier in this pass: onRemove has run, so the task must not run again.
-        if (leaving) continue;
         if (!task->active || !task->owner) continue;
         if (!task->started) {
             task->start();
@@ -114,9 +112,8 @@ void TaskManager::removeTask(iTask* task) {
     } else {
         eraseNow(task, released);
     }
+    // The task keeps its owner; only the manager's destruction clears it, for the tasks it lists.
     task->onRemove();
-    // Once out of the list the task no longer points at this manager, which may go away first.
-    if (passDepth == 0 && task->owner == this && indexOf(task) < 0) task->owner = nullptr;
 }
 
 bool TaskManager::hasTask(const iTask* task) const { return indexOf(task) >= 0; }
@@ -153,11 +150,6 @@ void TaskManager::applyPending() {
             if (indexOf(change.task.get()) < 0) tasks.push_back(change.task);
         } else {
             eraseNow(change.task.get(), released);
-        }
-    }
-    for (const PendingChange& change : changes) {
-        if (change.task && change.task->owner == this && indexOf(change.task.get()) < 0) {
-            change.task->owner = nullptr;
         }
     }
     // `released` and `changes` let go of their references here, after the list is settled: a task

@@ -49,10 +49,12 @@ public:
     // One pass over the tasks with dt milliseconds.
     void updateTasks(int32_t dt);
     // Appends the task unless it is listed already; a null task is ignored. The task's owner is
-    // set at once, also when the addition waits for a running pass to end.
+    // set at once, also when the addition waits for a running pass to end. Adding a task that
+    // asked to leave withdraws the request, so a task that once left can come back.
     void addTask(const boost::shared_ptr<iTask>& task);
-    // Calls the task's onRemove at once and takes it out of the list (after a running pass).
-    // A task that is neither listed nor waiting to join the list is left alone.
+    // Calls the task's onRemove at once and takes it out of the list (after a running pass, which
+    // still updates it). The task keeps its owner. A task waiting to join the list does not join;
+    // one that is neither listed nor waiting is left alone.
     void removeTask(iTask* task);
     void removeTask(const boost::shared_ptr<iTask>& task) { removeTask(task.get()); }
     // Makes the current clock reading the frame's time stamp (`previous` stays).

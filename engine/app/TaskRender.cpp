@@ -4,6 +4,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/core/Matrix3x3.h"
 #include "engine/render/Graphics.h"
@@ -47,16 +48,25 @@ void TaskRender::update(int32_t /*dt*/) {
 }
 
 void TaskRender::drawWalk(GameNode* node, Graphics& graphics) {
-    if (!node->isVisible() || node->isObsolete()) return;
-    node->draw(graphics);
-    GameNode* child = node->getFirstChild();
-    if (!child) return;
-    float x = node->getX();
-    float y = node->getY();
-    bool moved = std::fabs(x) > kPositionEpsilon || std::fabs(y) > kPositionEpsilon;
-    if (moved) graphics.pushTranslation(x, y);
-    for (; child; child = child->getSibling()) drawWalk(child, graphics);
-    if (moved) graphics.popTransform();
+    // Per node entered: whether it moved its children's origin, undone when the walk leaves it.
+    std::vector<bool> translated;
+    GameNode::walk(
+        node,
+        [&graphics, &translated](GameNode* visited) {
+            if (!visited->isVisible() || visited->isObsolete()) return 2;
+            visited->draw(graphics);
+            float x = visited->getX();
+            float y = visited->getY();
+            bool moved = visited->getFirstChild() &&
+                         (std::fabs(x) > kPositionEpsilon || std::fabs(y) > kPositionEpsilon);
+            if (moved) graphics.pushTranslation(x, y);
+            translated.push_back(moved);
+            return 0;
+        },
+        [&graphics, &translated](GameNode*) {
+            if (translated.back()) graphics.popTransform();
+            translated.pop_back();
+        });
 }
 
 }  // namespace QV

@@ -52,13 +52,13 @@ void MessageSender::processQueue() {
         return;
     }
     applyPending();
-    // All of them, not only the recorded ones: an entry nulled after the last delivery passed it
-    // was never recorded.
-    eraseNullEntries();
+    // One empty entry per recorded one; an entry nulled after the last delivery passed it stays
+    // until a delivery records it (deliveries skip it meanwhile).
+    for (int i = 0; i < emptyEntries.size(); ++i) listeners.remove(nullptr);
 }
 
 void MessageSender::addListener(iMessageListener* listener) {
-    if (!listener) return;
+    // A null listener takes an empty entry, which deliveries skip and processing clears.
     if (depth >= 1) {
         pending.push_back({kAddWhenAbsent, listener});
     } else if (!listeners.contains(listener)) {
@@ -102,10 +102,10 @@ void MessageSender::applyPending() {
     for (const auto& [op, listener] : changes) {
         switch (op) {
             case kAppend:
-                if (listener) listeners.push_back(listener);
+                listeners.push_back(listener);
                 break;
             case kAddWhenAbsent:
-                if (listener && !listeners.contains(listener)) listeners.push_back(listener);
+                if (!listeners.contains(listener)) listeners.push_back(listener);
                 break;
             case kRemove:
                 listeners.remove(listener);

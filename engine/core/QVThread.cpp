@@ -55,10 +55,11 @@ bool stopRequestedFor(const QVThread::State& s, uint64_t generation) {
     return generation != 0 && s.stoppedUpTo.load() >= generation;
 }
 
-// Runs on the worker. Holds the state, never the object, except for the call of run() itself.
-void threadProcedure(const std::shared_ptr<QVThread::State>& s, uint64_t generation, QVThread* self) {
+// Runs on the worker. Holds the state and its own work, never the object: the owner may destroy
+// the object at any moment after start().
+void threadProcedure(const std::shared_ptr<QVThread::State>& s, uint64_t generation, QVThread::Work& work) {
     {
-        // start() holds control until its bookkeeping is done: run() must find itself running.
+        // start() holds control until its bookkeeping is done: the work must find itself running.
         std::lock_guard<std::mutex> hold(s->control);
     }
     workerState = s;
@@ -66,7 +67,9 @@ void threadProcedure(const std::shared_ptr<QVThread::State>& s, uint64_t generat
     s->startTime.store(nowMs());
     s->endTime.store(-1);
     s->enteredGeneration.store(generation, std::memory_order_release);
-    self->run();
+    work();
+    // Whatever the work captured goes before the owner can learn that the run has ended.
+    work = nullptr;
     workerState.reset();
     std::lock_guard<std::mutex> hold(s->control);
     // A stop, or a stop and a new start, may have come first: that run is no longer ours to end.
@@ -86,6 +89,17 @@ QVThread::~QVThread() { abandon(); }
 
 void QVThread::start() {
     std::shared_ptr<State> s = state;
+    // Only start() makes a run begin, so an idle thread stays idle while work() is asked (outside
+    // the lock: an override may well ask this object questions).
+    if (s->running.load()) {
+        log("QVThread: start ignored, the thread is still running\n");
+        return;
+    }
+    Work body = work();
+    if (!body) {
+        log("QVThread: start ignored, there is no work to run\n");
+        return;
+    }
     uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> hold(s->control);
@@ -98,7 +112,10 @@ void QVThread::start() {
         generation = s->generation.load() + 1;
         s->generation.store(generation);
         s->handle.detach();
-        if (!s->handle.start([s, generation, self = this] { threadProcedure(s, generation, self); })) {
+        // The run owns its work, next to the state it co-owns; nothing in it points at this object
+        // unless the work itself does.
+        auto procedure = [s, generation, body = std::move(body)]() mutable { threadProcedure(s, generation, body); };
+        if (!s->handle.start(std::move(procedure))) {
             log("QVThread: the system refused a new thread\n");
             return;
         }
@@ -108,9 +125,16 @@ void QVThread::start() {
         // has happened.
         s->priorityState = 1;
     }
-    // Returning earlier would let the owner destroy the object before run() is called on it.
+    // The owner finds the run begun (its start time set, its questions about itself answered)
+    // once start() returns.
     while (s->enteredGeneration.load(std::memory_order_acquire) < generation) platform::sys::yieldThread();
 }
+
+QVThread::Work QVThread::work() {
+    return [this] { return run(); };
+}
+
+int QVThread::run() { return 0; }
 
 bool QVThread::wait(int64_t timeoutMs) {
     const uint64_t began = platform::sys::monotonicMs();

@@ -21,7 +21,7 @@ public:
     // dt: the frame time in milliseconds, at most 100 under the timed manager.
     virtual void update(int32_t /*dt*/) {}
     // Called by removeTask and when the manager is destroyed; not when the task asked to leave
-    // through requestRemove.
+    // through requestRemove. A task removed during a pass still gets that pass's update.
     virtual void onRemove() {}
     // An inactive task stays listed but is neither started nor updated; reactivating it resumes
     // updates without a second start.
@@ -31,8 +31,8 @@ public:
     bool isActive() const { return active; }
     bool isStarted() const { return started; }
     bool isRemoveRequested() const { return removeRequested; }
-    // The manager running the task; null before it is added and once it has left the list.
-    // Borrowed: the manager clears it before it goes away.
+    // The manager running the task; null before it is added. Kept when the task leaves the
+    // list; cleared when the manager is destroyed while listing it. Borrowed.
     TaskManager* getOwner() const { return owner; }
 
     // Asks to leave the list at the manager's next pass, without onRemove. Adding the task again

@@ -247,7 +247,7 @@ bool isDirectory(const utf8string& path) {
 }
 
 bool isFile(const utf8string& path) {
-    return platform::sys::pathKind(path.str()) == platform::sys::PathKind::other;
+    return platform::sys::pathKind(path.str()) == platform::sys::PathKind::file;
 }
 
 FILE* openCFile(const utf8string& path, const char* mode) {

@@ -71,7 +71,7 @@ utf8string getTempPath();
 // ---- Files and folders
 
 bool isDirectory(const utf8string& path);
-// Exists and is not a folder.
+// Exists and is a regular file: a pipe or a device is none (reading one could block for good).
 bool isFile(const utf8string& path);
 // Opens a file with a C stdio mode ("rb", "r+b", ...). Null when it cannot be opened or when
 // mode is null; the caller closes the handle with closeCFile.

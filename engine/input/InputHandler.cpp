@@ -132,41 +132,30 @@ void InputHandler::update(int32_t dt) {
 
 void InputHandler::collectListeners() {
     listeners.clear();
-    GameNode* top = root.get();
-    GameNode* node = top;
-    while (node) {
-        bool descend = false;
+    // Through the tree's walk: a listener's calls may release nodes.
+    GameNode::walk(root.get(), [this](GameNode* node) {
         if (node->isObsolete() || !node->isVisible()) {
             node->cancelInteraction();
             resetSubtreeInput(node);
-        } else if (iInputListener* listener =
-                       node->isInputListener() ? dynamic_cast<iInputListener*>(node) : nullptr) {
-            if (listener->isModal()) {
-                // Everything collected so far is below or behind the modal listener.
-                for (iInputListener* hidden : listeners) hidden->resetInputState();
-                listeners.clear();
-            }
-            if (listener->isSelfInputActive()) {
-                listeners.remove(listener);
-                listeners.push_back(listener);
-            }
-            if (listener->isChildrenInputActive()) {
-                descend = true;
-            } else {
-                resetSubtreeInput(node);
-            }
-        } else {
-            descend = true;
+            return 2;
         }
-
-        if (descend && node->getFirstChild()) {
-            node = node->getFirstChild();
-            continue;
+        iInputListener* listener = node->isInputListener() ? dynamic_cast<iInputListener*>(node) : nullptr;
+        if (!listener) return 0;
+        if (listener->isModal()) {
+            // Everything collected so far is below or behind the modal listener.
+            for (iInputListener* hidden : listeners) {
+                if (hidden) hidden->resetInputState();
+            }
+            listeners.clear();
         }
-        while (node != top && !node->getSibling()) node = node->getParent();
-        if (node == top) break;
-        node = node->getSibling();
-    }
+        if (listener->isSelfInputActive()) {
+            listeners.remove(listener);
+            listeners.push_back(listener);
+        }
+        if (listener->isChildrenInputActive()) return 0;
+        resetSubtreeInput(node);
+        return 2;
+    });
     for (iInputListener* global : globalListeners) listeners.push_back(global);
     std::reverse(listeners.begin(), listeners.end());
 }
@@ -266,11 +255,10 @@ void InputHandler::listenerDestroyed(iInputListener* listener) {
 }
 
 void InputHandler::resetSubtreeInput(GameNode* node) {
-    if (!node) return;
-    for (GameNode* child = node->getFirstChild(); child; child = child->getSibling()) {
-        child->cancelInteraction();
-        resetSubtreeInput(child);
-    }
+    GameNode::walk(node, [node](GameNode* visited) {
+        if (visited != node) visited->cancelInteraction();
+        return 0;
+    });
 }
 
 std::unique_ptr<iInputWindow> makeInputWindow(const boost::shared_ptr<GameWindow>& window) {

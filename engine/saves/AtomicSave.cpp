@@ -95,7 +95,7 @@ bool ensureFolder(const std::string& folder, std::string& error) {
     using platform::sys::PathKind;
     PathKind kind = platform::sys::pathKind(folder);
     if (kind == PathKind::folder) return true;
-    if (kind == PathKind::other) {
+    if (kind == PathKind::file || kind == PathKind::other) {
         error = folder + " is not a folder";
         return false;
     }

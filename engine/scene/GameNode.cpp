@@ -1,6 +1,8 @@
 // The scene node: links, description keys, the per-frame update and the purge.
 #include "engine/scene/GameNode.h"
 
+#include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Platform.h"
@@ -24,6 +26,86 @@ bool isSelfOrAncestor(const GameNode* candidate, const GameNode* node) {
 void refuseCycle(const GameNode* node) {
     log("GameNode: " + node->toString() + " cannot be linked below itself; the tree is left unchanged\n");
 }
+
+// Levels from node up to its top (0 for a top); stops counting past the limit.
+int depthOf(const GameNode* node) {
+    int depth = 0;
+    for (const GameNode* n = node->getParent(); n && depth <= GameNode::kMaxDepth; n = n->getParent()) ++depth;
+    return depth;
+}
+
+// Levels below node (0 for a leaf), without recursion; stops counting past the limit.
+int heightOf(const GameNode* node) {
+    int height = 0;
+    int depth = 0;
+    const GameNode* n = node;
+    for (;;) {
+        if (n->getFirstChild() && depth < GameNode::kMaxDepth + 1) {
+            n = n->getFirstChild();
+            height = std::max(height, ++depth);
+            continue;
+        }
+        while (n != node && !n->getSibling()) {
+            n = n->getParent();
+            --depth;
+        }
+        if (n == node) return height;
+        n = n->getSibling();
+    }
+}
+
+// Whether child may go below parent: not into its own subtree, and not deeper than the limit.
+bool mayLink(const GameNode* parent, const GameNode* child) {
+    if (isSelfOrAncestor(child, parent)) {
+        refuseCycle(child);
+        return false;
+    }
+    if (depthOf(parent) + 1 + heightOf(child) > GameNode::kMaxDepth) {
+        logf("GameNode: %s would reach more than %d levels deep; the tree is left unchanged\n",
+             child->toString().c_str(), GameNode::kMaxDepth);
+        return false;
+    }
+    return true;
+}
+
+// The children already walked in one pass over a child list. Most lists are short, so the
+// first few live in a small array searched in place; a long list spills into a hash set
+// instead of paying a linear search per child.
+class VisitedSet {
+public:
+    // True when the node was not in the set yet.
+    bool insert(const GameNode* node) {
+        if (!overflow.empty()) return overflow.insert(node).second;
+        for (int i = 0; i < count; ++i) {
+            if (firstNodes[i] == node) return false;
+        }
+        if (count < kInline) {
+            firstNodes[count++] = node;
+            return true;
+        }
+        overflow.reserve(2 * kInline);
+        overflow.insert(firstNodes, firstNodes + count);
+        return overflow.insert(node).second;
+    }
+
+private:
+    static constexpr int kInline = 16;
+    const GameNode* firstNodes[kInline] = {};
+    int count = 0;
+    std::unordered_set<const GameNode*> overflow;
+};
+
+// One level of a walk: the node whose children are walked, the child visited last, and the
+// children done so far. Both nodes are held while the level lives.
+struct WalkLevel {
+    explicit WalkLevel(GameNode* n) : node(n) {}
+    SmartPtr<GameNode> node;
+    SmartPtr<GameNode> current;
+    VisitedSet visited;
+};
+
+// The queue of releases of the outermost releaseChildren on this thread; null when none runs.
+thread_local std::vector<GameNode*>* pendingReleases = nullptr;
 
 }  // namespace
 
@@ -175,7 +257,7 @@ void GameNode::detachForRelink(GameNode* node) {
 
 void GameNode::appendChild(GameNode* parent, GameNode* child) {
     if (!parent || !child) return;
-    if (isSelfOrAncestor(child, parent)) return refuseCycle(child);
+    if (!mayLink(parent, child)) return;
     detachForRelink(child);
     child->parent = parent;
     if (!parent->firstChild) {
@@ -190,7 +272,7 @@ void GameNode::appendChild(GameNode* parent, GameNode* child) {
 
 void GameNode::prependChild(GameNode* parent, GameNode* child) {
     if (!parent || !child) return;
-    if (isSelfOrAncestor(child, parent)) return refuseCycle(child);
+    if (!mayLink(parent, child)) return;
     detachForRelink(child);
     child->parent = parent;
     child->nextSibling = parent->firstChild;
@@ -202,7 +284,7 @@ void GameNode::insertAfter(GameNode* sibling, GameNode* node) {
     if (!sibling || !node || sibling == node || sibling->nextSibling == node) return;
     GameNode* parent = sibling->parent;
     if (!parent) return;  // a parentless sibling has no list to join
-    if (isSelfOrAncestor(node, parent)) return refuseCycle(node);
+    if (!mayLink(parent, node)) return;
     detachForRelink(node);
     node->parent = parent;
     node->nextSibling = sibling->nextSibling;
@@ -214,7 +296,7 @@ void GameNode::insertBefore(GameNode* sibling, GameNode* node) {
     if (!sibling || !node || sibling == node || node->nextSibling == sibling) return;
     GameNode* parent = sibling->parent;
     if (!parent) return;
-    if (isSelfOrAncestor(node, parent)) return refuseCycle(node);
+    if (!mayLink(parent, node)) return;
     detachForRelink(node);
     node->parent = parent;
     node->nextSibling = sibling;
@@ -239,7 +321,22 @@ void GameNode::releaseChildren(GameNode* node) {
         child->parent = nullptr;
         child->nextSibling = nullptr;
     }
-    for (auto it = children.rbegin(); it != children.rend(); ++it) (*it)->release();
+    if (pendingReleases) {
+        // Inside a release already: the outermost call releases these too, so that destroying
+        // a deep subtree never nests one destructor in another.
+        pendingReleases->insert(pendingReleases->end(), children.begin(), children.end());
+        return;
+    }
+    // Taken from the back: the last child first, and a destroyed child's own children before
+    // its older siblings, as a recursive release would.
+    std::vector<GameNode*> queue = std::move(children);
+    pendingReleases = &queue;
+    while (!queue.empty()) {
+        GameNode* child = queue.back();
+        queue.pop_back();
+        child->release();
+    }
+    pendingReleases = nullptr;
 }
 
 void GameNode::purgeObsolete(GameNode* node) {
@@ -259,24 +356,54 @@ void GameNode::purgeObsolete(GameNode* node) {
 }
 
 GameNode* GameNode::findFirst(GameNode* root, const std::function<int(GameNode*)>& predicate) {
-    if (!root || !predicate) return nullptr;
-    GameNode* p = root;
-    while (p) {
-        const int answer = predicate(p);
-        if (answer == 1) return p;
-        if (answer != 2 && p->firstChild) {
-            p = p->firstChild;
+    return walk(root, predicate);
+}
+
+GameNode* GameNode::walk(GameNode* root, const std::function<int(GameNode*)>& visit,
+                         const std::function<void(GameNode*)>& leave) {
+    if (!root || !visit) return nullptr;
+    SmartPtr<GameNode> top(root);
+    const int rootAnswer = visit(root);
+    if (rootAnswer == 1) return root;
+    if (rootAnswer == 2) return nullptr;
+    std::vector<WalkLevel> levels;
+    levels.emplace_back(root);
+    // Ends the levels from index `from` up, the deepest first.
+    auto leaveFrom = [&](size_t from) {
+        while (levels.size() > from) {
+            SmartPtr<GameNode> done = levels.back().node;
+            levels.pop_back();
+            if (leave) leave(done.get());
+        }
+    };
+    while (!levels.empty()) {
+        WalkLevel& level = levels.back();
+        GameNode* parent = level.node.get();
+        GameNode* child = nullptr;
+        if (!level.current) {
+            child = parent->firstChild;
+        } else if (level.current->parent == parent) {
+            child = level.current->nextSibling;
+        } else {
+            child = parent->firstChild;  // the last child left: start over, skipping what was done
+        }
+        while (child && !level.visited.insert(child)) child = child->nextSibling;
+        if (!child) {
+            leaveFrom(levels.size() - 1);
             continue;
         }
-        for (;;) {
-            if (p == root) return nullptr;
-            if (p->nextSibling) {
-                p = p->nextSibling;
-                break;
-            }
-            p = p->parent;
-            if (!p) return nullptr;
-        }
+        level.current = child;
+        SmartPtr<GameNode> held(child);
+        const int answer = visit(child);
+        if (answer == 1) return child;
+        // A level whose node left its parent's list during the call is not walked on.
+        size_t intact = 1;
+        while (intact < levels.size() && levels[intact].node->parent == levels[intact - 1].node.get()) ++intact;
+        const bool childInPlace = intact == levels.size() && child->parent == levels.back().node.get();
+        const bool entered = answer != 2;
+        if (entered && !childInPlace && leave) leave(child);  // nothing below it is walked
+        leaveFrom(intact);
+        if (entered && childInPlace) levels.emplace_back(child);
     }
     return nullptr;
 }

@@ -85,10 +85,15 @@ public:
     void setOnTick(const LuaVar& value);
     bool hasLuaTick() const { return luaTick; }
 
+    // How many levels a tree may have below its top. Real scenes are a few levels deep; the
+    // passes that recurse stay far from the end of the stack, and linking stays cheap.
+    static constexpr int kMaxDepth = 1000;
+
     // Tree links. Every link operation first detaches the moving node (a parentless node gains
     // the reference its new parent will hold; a linked one keeps its reference) and leaves the
-    // node not obsolete. Linking a node below itself or one of its descendants, or next to a
-    // sibling that has no parent, is refused and changes nothing.
+    // node not obsolete. Linking a node below itself or one of its descendants, next to a
+    // sibling that has no parent, or where its subtree would reach deeper than kMaxDepth levels
+    // below the top, is refused (logged) and changes nothing.
     static void detachForRelink(GameNode* node);
     static void appendChild(GameNode* parent, GameNode* child);
     static void prependChild(GameNode* parent, GameNode* child);
@@ -96,14 +101,28 @@ public:
     // is already there.
     static void insertAfter(GameNode* sibling, GameNode* node);
     static void insertBefore(GameNode* sibling, GameNode* node);
-    // Unlinks every child at once and releases them, last first.
+    // Unlinks every child at once and releases them, last first. A release that destroys a
+    // child queues the child's own children instead of recursing, so a deep subtree costs no
+    // stack.
     static void releaseChildren(GameNode* node);
     // Unlinks and releases every obsolete node of the subtree, children before parents. A node
     // without parent (the root) holds no link reference and is left alone.
     static void purgeObsolete(GameNode* node);
     // Pre-order search of root's subtree (root included, root's siblings never): the predicate
-    // answers 1 to stop at a node, 2 to skip its subtree, anything else to go on.
+    // answers 1 to stop at a node, 2 to skip its subtree, anything else to go on. The predicate
+    // may change the tree as walk() allows.
     static GameNode* findFirst(GameNode* root, const std::function<int(GameNode*)>& predicate);
+    // The walk every tree pass that calls out (scripts, virtuals) goes through: root, then its
+    // subtree in pre-order. visit answers as findFirst's predicate does; leave, when given, runs
+    // for each node whose visit answered neither 1 nor 2, once the walk is done below it (nested
+    // like the visits, so a pass can push state on the way down and pop it on the way up).
+    // A call may release or move any node: the walk holds the node it visits and the path down
+    // to it, so it never touches a freed node. A node that left its place during the walk is not
+    // walked into; its list is walked on from its start, skipping the nodes already visited, so
+    // nodes linked ahead of the walk are visited and none twice in one list. Iterative: the depth
+    // of a tree costs no stack. Returns the node answered 1, else null.
+    static GameNode* walk(GameNode* root, const std::function<int(GameNode*)>& visit,
+                          const std::function<void(GameNode*)>& leave = nullptr);
     // The pre-order successor of node inside root's subtree (the whole tree for a null root).
     static GameNode* getNext(GameNode* node, GameNode* root);
 

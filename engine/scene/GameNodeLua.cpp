@@ -14,13 +14,15 @@ namespace QV {
 namespace {
 
 // A node built from a description through the application's registry and linked last; null
-// when the description builds nothing.
+// when the description builds nothing or the node cannot be linked there.
 GameNode* newChild(GameNode* self, const LuaVar& desc) {
     if (!desc.isTable()) return nullptr;
     ObjectFactory* registry = getNodeFactory();
     if (!registry) return nullptr;
     SmartPtr<GameNode> child = registry->createFromDescription(desc);
-    return self->addChildShared(child);
+    self->addChildShared(child);
+    // A refused link (too deep) leaves the new node to this function's reference alone.
+    return child && child->getParent() == self ? child.get() : nullptr;
 }
 
 // "getChild" / "child": a name searches the whole subtree, {name, false} the direct children

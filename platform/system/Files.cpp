@@ -155,7 +155,8 @@ std::string tempFolder() {
 PathKind pathKind(const std::string& path) {
     struct stat info {};
     if (path.empty() || stat(path.c_str(), &info) != 0) return PathKind::missing;
-    return S_ISDIR(info.st_mode) ? PathKind::folder : PathKind::other;
+    if (S_ISDIR(info.st_mode)) return PathKind::folder;
+    return S_ISREG(info.st_mode) ? PathKind::file : PathKind::other;
 }
 
 bool makeFolder(const std::string& path) {

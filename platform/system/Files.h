@@ -40,7 +40,9 @@ bool setCurrentFolder(const std::string& path);
 // The folder for temporary files: $TMPDIR when absolute, else "/tmp"; no trailing "/".
 std::string tempFolder();
 
-enum class PathKind { missing, folder, other };  // other: exists and is not a folder
+// file: a regular file; other: exists and is neither (a pipe, a device, a socket), which would
+// block or never end when read as a file.
+enum class PathKind { missing, folder, file, other };
 
 // What a path names, following symbolic links; an empty path is missing.
 PathKind pathKind(const std::string& path);

@@ -389,6 +389,46 @@ TEST_F(ApplicationServicesTest, RelayoutLaysOutEveryNodeAfterTheListeners) {
     EXPECT_EQ(probe.lua("return laidOut").toNumber(), 2);
 }
 
+TEST_F(ApplicationServicesTest, RelayoutSurvivesLayoutsThatReleaseNodes) {
+    struct Case {
+        const char* name;
+        const char* layoutOfA1;  // the layout script of the node that acts
+        double laidOut;
+        const char* left;  // the tree's nodes after the walk, in pre-order
+    };
+    const Case cases[] = {
+        {"its own list", "self:getParent():releaseChildren()", 3, "a b"},
+        {"its parent's list", "self:getParent():getParent():releaseChildren()", 2, ""},
+        {"its own children", "self:releaseChildren()", 4, "a a1 a2 b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProbeApp& probe = startWith("{ name = 'GameTree' }");
+        GameTree* tree = probe.getGameTree();
+        GameNode* a = tree->addChild(new GameNode("a"));
+        GameNode* a1 = a->addChild(new GameNode("a1"));
+        a1->addChild(new GameNode("a1x"));
+        GameNode* a2 = a->addChild(new GameNode("a2"));
+        GameNode* b = tree->addChild(new GameNode("b"));
+        {
+            LuaVar counting = probe.lua("laidOut = 0; return function(self) laidOut = laidOut + 1 end");
+            for (GameNode* node : {a, a2, b}) LuaVar(node->getLuaTable())["layout"] = counting;
+            LuaVar(a1->getLuaTable())["layout"] =
+                probe.lua(std::string("return function(self) laidOut = laidOut + 1; ") + c.layoutOfA1 + " end");
+        }
+        Message relayout(Application::kMessageRelayout);
+        probe.send(&relayout, 0);
+        EXPECT_EQ(probe.lua("return laidOut").toNumber(), c.laidOut);
+        std::string left;
+        GameNode::findFirst(tree, [&](GameNode* node) {
+            if (node != tree) left += (left.empty() ? "" : " ") + node->getName().str();
+            return 0;
+        });
+        EXPECT_EQ(left, c.left);
+        app.reset();
+    }
+}
+
 TEST_F(ApplicationServicesTest, StringPairMessagesReachTheirHandler) {
     ProbeApp& probe = startWith("");
     Message pair(Application::kMessageStringPair, new StringPairMessage("key", "value"));

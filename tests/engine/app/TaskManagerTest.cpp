@@ -234,12 +234,14 @@ TEST_F(TaskManagerTest, RemovalCases) {
              m.updateTasks(5);
          },
          "a:update(4) b:update(4) b:update(5)", "b"},
-        {"a task removed earlier in a pass is not updated later in it",
+        {"a task removed earlier in a pass is still updated in it, then leaves",
          [](TaskManager& m, const ProbePtr& a, const ProbePtr& b) {
              a->onUpdate = [&m, b] { m.removeTask(b); };
              m.updateTasks(4);
+             a->onUpdate = nullptr;
+             m.updateTasks(5);
          },
-         "a:update(4) b:onRemove", "a"},
+         "a:update(4) b:onRemove b:update(4) a:update(5)", "a"},
         {"a task removed and added again in one pass stays",
          [](TaskManager& m, const ProbePtr& a, const ProbePtr& b) {
              a->onUpdate = [&m, b] {
@@ -272,6 +274,14 @@ TEST_F(TaskManagerTest, RemovalCases) {
              m.updateTasks(4);
          },
          "a:update(4) b:update(4)", "a b"},
+        {"a task that left by asking runs again once added back",
+         [](TaskManager& m, const ProbePtr& a, const ProbePtr&) {
+             a->requestRemove();
+             m.updateTasks(4);
+             m.addTask(a);
+             m.updateTasks(5);
+         },
+         "b:update(4) b:update(5) a:update(5)", "b a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,10 +295,8 @@ TEST_F(TaskManagerTest, RemovalCases) {
         c.act(manager, a, b);
         EXPECT_EQ(takeLog(), c.log);
         EXPECT_EQ(listedNames(manager), c.listed);
-        // A task that has left the list no longer points at the manager.
-        for (const ProbePtr& task : {a, b}) {
-            EXPECT_EQ(task->getOwner(), manager.hasTask(task.get()) ? &manager : nullptr) << task->getName().str();
-        }
+        // Leaving the list, by removeTask or by asking, keeps the owner.
+        for (const ProbePtr& task : {a, b}) EXPECT_EQ(task->getOwner(), &manager) << task->getName().str();
         a->onUpdate = nullptr;
         b->onRemoved = nullptr;
     }

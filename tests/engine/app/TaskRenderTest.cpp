@@ -5,6 +5,7 @@
 #include <boost/make_shared.hpp>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,10 @@ public:
         char text[64];
         std::snprintf(text, sizeof text, "%s@%g,%g", getName().c_str(), origin.x, origin.y);
         log.push_back(text);
+        if (hook) hook();
     }
     Log& log;
+    std::function<void()> hook;  // may change the tree
 };
 
 GameNode* add(GameNode* parent, const char* name, Log& log, float x = 0, float y = 0) {
@@ -170,6 +173,40 @@ TEST(TaskRender, TheDrawWalkSkipsHiddenAndObsoleteSubtreesAndMovesChildrenByPlai
         "near@0,0 | nearChild@0,0 | asleep@0,0 | asleepChild@0.002,0 | outer@0,0 | inner@100,200 | "
         "leaf1@110,220 | leaf2@110,220 | after@100,200 | last@0,0";
     EXPECT_EQ(joined(drawn), expected);
+}
+
+TEST(TaskRender, DrawsThatReleaseNodesEndTheWalkOnLiveNodesWithTheTransformsUndone) {
+    struct Case {
+        const char* name;
+        std::function<void(GameNode* root, GameNode* group)> act;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {"a draw releases its own list", [](GameNode*, GameNode* group) { GameNode::releaseChildren(group); },
+         "group@0,0 | a@10,10 | last@0,0"},
+        {"a draw releases its parent's list", [](GameNode* root, GameNode*) { GameNode::releaseChildren(root); },
+         "group@0,0 | a@10,10"},
+        {"a draw moves its list elsewhere",
+         [](GameNode* root, GameNode* group) { GameNode::appendChild(root, group->getFirstChild()->getSibling()); },
+         "group@0,0 | a@10,10 | last@0,0 | b@0,0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log drawn;
+        SmartPtr<GameTree> root(new GameTree(nullptr));
+        GameNode* group = add(root.get(), "group", drawn, 10, 10);
+        auto* a = static_cast<ProbeNode*>(add(group, "a", drawn));
+        add(group, "b", drawn);
+        add(root.get(), "last", drawn);
+        a->hook = [&c, root = root.get(), group] { c.act(root, group); };
+        RecordingRenderer renderer;
+        Graphics& g = *renderer.getBackBufferGraphics();
+        g.begin();
+        TaskRender::drawWalk(root.get(), g);
+        EXPECT_TRUE(g.getTransformStack().empty());
+        g.end();
+        EXPECT_EQ(joined(drawn), c.drawn);
+    }
 }
 
 // Image data that counts how often its GPU copy was freed.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,22 @@ public:
     ~Tracked() override { destroyed = true; }
     bool& destroyed;
 };
+
+// Whether the sender would still deliver to, or register, the listener that lived at address.
+// Asked right after a listener is destroyed, before the sender's next call could reach it: a
+// sender that kept the entry names the fault here instead of crashing on it later. Addresses are
+// compared as numbers, since the listener is gone.
+bool stillListed(const MessageSender& sender, std::uintptr_t address) {
+    for (iMessageListener* entry : sender.listeners) {
+        if (reinterpret_cast<std::uintptr_t>(entry) == address) return true;
+    }
+    for (const auto& change : sender.pending) {
+        bool adds = change.first != MessageSender::kRemove;
+        if (adds && reinterpret_cast<std::uintptr_t>(change.second) == address) return true;
+    }
+    return false;
+}
+std::uintptr_t addressOf(const iMessageListener* listener) { return reinterpret_cast<std::uintptr_t>(listener); }
 
 // The sender plays the application's: dying listeners leave it through the accessor.
 class MessageSenderTest : public testing::Test {
@@ -196,8 +213,11 @@ TEST_F(MessageSenderTest, ListenerDestroyedDuringAProcessingGetsNothingMore) {
     sender.addListener(&last);
     deleter.hook = [&](Message* m) {
         if (m->type != 1) return;
+        const std::uintptr_t after = addressOf(victimAfter), before = addressOf(victimBefore);
         delete victimAfter;   // later in the list: must not be called, freed
         delete victimBefore;  // earlier: erasing it now would shift "y" past the running loop
+        EXPECT_FALSE(stillListed(sender, after)) << "a listener destroyed during the processing is still listed";
+        EXPECT_FALSE(stillListed(sender, before)) << "a listener destroyed during the processing is still listed";
         send(2, 2);
     };
     send(1, 2);
@@ -213,7 +233,9 @@ TEST_F(MessageSenderTest, ListenerAddedAndDestroyedInOneProcessingIsNotRegistere
         if (m->type != 1) return;
         auto* brief = new Probe("b", log);
         sender.addListener(brief);
+        const std::uintptr_t address = addressOf(brief);
         delete brief;
+        EXPECT_FALSE(stillListed(sender, address)) << "a destroyed listener's deferred add is still pending";
     };
     send(1, 2);
     EXPECT_EQ(registered(), std::vector<iMessageListener*>{&a});
@@ -229,7 +251,11 @@ TEST_F(MessageSenderTest, ListenerDestroyedDuringADirectDeliveryIsSkipped) {
     sender.addListener(&a);
     sender.addListener(b);
     sender.addListener(&c);
-    a.hook = [&](Message*) { delete b; };
+    a.hook = [&](Message*) {
+        const std::uintptr_t address = addressOf(b);
+        delete b;
+        EXPECT_FALSE(stillListed(sender, address)) << "a listener destroyed during a direct delivery is still listed";
+    };
     send(1, 0);
     EXPECT_EQ(log, "a:1 c:1 ");
     EXPECT_EQ(registered(), (std::vector<iMessageListener*>{&a, &c}));
@@ -266,7 +292,10 @@ TEST_F(MessageSenderTest, DispatchOverrideSeesQueuedMessagesAndEmptyEntries) {
     counting.addListener(gone);
     counting.addListener(&a);
     a.hook = [&](Message* m) {
-        if (m->type == 1) delete gone;
+        if (m->type != 1) return;
+        const std::uintptr_t address = addressOf(gone);
+        delete gone;
+        EXPECT_FALSE(stillListed(counting, address)) << "a listener destroyed during the processing is still listed";
     };
     Message m1(1), m2(2);
     counting.send(&m1, 1);
@@ -279,17 +308,39 @@ TEST_F(MessageSenderTest, DispatchOverrideSeesQueuedMessagesAndEmptyEntries) {
     setApplicationSenderAccessor(fixtures);
 }
 
-TEST_F(MessageSenderTest, RegistrationIgnoresDuplicatesNullAndUnknowns) {
+TEST_F(MessageSenderTest, RegistrationIgnoresDuplicatesAndUnknownsAndANullIsAnEmptyEntry) {
     Probe a("a", log);
     Probe b("b", log);
     sender.addListener(&a);
     sender.addListener(&a);
-    sender.addListener(nullptr);
     sender.removeListener(&b);
     sender.removeListener(nullptr);
     EXPECT_EQ(registered(), std::vector<iMessageListener*>{&a});
+    // A null takes one empty entry, skipped by the delivery and cleared by the processing.
+    sender.addListener(nullptr);
+    sender.addListener(nullptr);
+    EXPECT_EQ(registered(), (std::vector<iMessageListener*>{&a, nullptr}));
     send(1, 2);
     EXPECT_EQ(log, "a:1 ");
+    EXPECT_EQ(registered(), std::vector<iMessageListener*>{&a});
+}
+
+TEST_F(MessageSenderTest, AnEntryEmptiedAfterTheLastDeliveryPassedItWaitsForTheNextProcessing) {
+    Probe a("a", log);
+    auto* b = new Probe("b", log);
+    Probe c("c", log);
+    sender.addListener(&a);
+    sender.addListener(b);
+    sender.addListener(&c);
+    c.hook = [&](Message*) {
+        delete b;  // empties b's entry after the delivery passed it; nothing the second time
+        b = nullptr;
+    };
+    send(1, 2);
+    EXPECT_EQ(registered(), (std::vector<iMessageListener*>{&a, nullptr, &c}));
+    send(2, 2);
+    EXPECT_EQ(log, "a:1 b:1 c:1 a:2 c:2 ");
+    EXPECT_EQ(registered(), (std::vector<iMessageListener*>{&a, &c}));
 }
 
 TEST_F(MessageSenderTest, DestroyedListenerLeavesTheApplicationSenderOnlyWhenOneIsInstalled) {

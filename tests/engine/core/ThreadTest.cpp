@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <utility>
 
 #include "engine/core/Platform.h"
 #include "platform/system/Clock.h"
@@ -17,8 +19,8 @@ void awaitFlag(const std::atomic<bool>& flag) {
     while (!flag.load()) sleepMs(1);
 }
 
-// A run that never returns on its own: it touches nothing of its object, only the test's
-// static flags, so it may go on after the object is destroyed.
+// Work that never returns on its own: it touches nothing of its object, only the test's static
+// flags, so it may go on after the object is destroyed.
 struct StuckThread : QVThread {
     static inline std::atomic<bool> entered{false};
     static inline std::atomic<bool> release{false};
@@ -28,11 +30,13 @@ struct StuckThread : QVThread {
         release = false;
         finished = false;
     }
-    int run() override {
-        entered = true;
-        while (!release.load()) sleepMs(1);
-        finished = true;
-        return 0;
+    Work work() override {
+        return [] {
+            entered = true;
+            while (!release.load()) sleepMs(1);
+            finished = true;
+            return 0;
+        };
     }
 };
 
@@ -135,18 +139,20 @@ TEST(QVThread, TimeoutIsLoggedOnlyWhenAskedFor) {
     awaitFlag(StuckThread::finished);
 }
 
-// Polls its run's token, never its object, the way a run that may be abandoned must.
+// Polls its run's token, never its object, the way work that may be abandoned must.
 struct TokenThread : QVThread {
     static inline std::atomic<int> entered{0};
     static inline std::atomic<bool> go{false};
     static inline std::atomic<int> ended{0};
-    int run() override {
-        StopToken token = currentStopToken();
-        entered++;
-        while (!go.load()) sleepMs(1);
-        while (!token.stopRequested()) sleepMs(1);
-        ended++;
-        return 0;
+    Work work() override {
+        return [] {
+            StopToken token = currentStopToken();
+            entered++;
+            while (!go.load()) sleepMs(1);
+            while (!token.stopRequested()) sleepMs(1);
+            ended++;
+            return 0;
+        };
     }
 };
 
@@ -179,23 +185,133 @@ TEST(QVThread, AbandonedRunStaysStoppedWhenTheObjectStartsAgain) {
     while (TokenThread::ended.load() < 3) sleepMs(1);
 }
 
-// Ends once the 32-bit millisecond count has wrapped.
+// Carries the 32-bit millisecond count across its wrap while its owner's wait is under way, and
+// keeps running until that wait has compared a reading from after the wrap with its limit. The
+// owner's wait clears the progress pair once per round, which is how the run follows it.
 struct WrapThread : QVThread {
+    static constexpr uint32_t kAfterWrapMs = 100;
+
     int run() override {
-        while (getTimeMs() > 0x80000000u) sleepMs(1);
+        StopToken token = currentStopToken();
+        auto nextRoundOfTheWait = [&] {
+            setProgress(1, 1);
+            while (getProgress() != std::pair<int, int>{0, 0} && !token.stopRequested()) sleepMs(1);
+        };
+        nextRoundOfTheWait();  // the wait has taken its first reading
+        beforeWrap = getTimeMs();
+        if (beforeWrap >= 0x80000000u) {
+            platform::sys::advanceClockForTesting(uint64_t{0x100000000u} - beforeWrap + kAfterWrapMs);
+        }
+        nextRoundOfTheWait();  // this round reads the clock after the wrap...
+        nextRoundOfTheWait();  // ...and has finished with that reading once the next one begins
+        finished = true;
         return 0;
     }
+    std::atomic<uint32_t> beforeWrap{0};
+    std::atomic<bool> finished{false};
 };
 
 TEST(QVThread, WaitIsNotFooledByTheWrapOfTheMillisecondCount) {
-    // Put the 32-bit count 50 ms before its wrap (again, should the test be held up past it).
-    do {
-        platform::sys::advanceClockForTesting(static_cast<uint32_t>(0xFFFFFFFFu - 50u - getTimeMs()));
-    } while (getTimeMs() < 0x80000000u);
+    // 10 s before the wrap of the 32-bit count: the run moves the clock past it, a jump well
+    // inside the wait's limit on a 64-bit clock and a jump past any limit on the 32-bit one.
+    platform::sys::advanceClockForTesting(static_cast<uint32_t>(0u - 10000u - getTimeMs()));
     WrapThread thread;
     thread.start();
-    EXPECT_TRUE(thread.wait(10000));
-    EXPECT_LT(getTimeMs(), 0x80000000u);
+    EXPECT_TRUE(thread.wait(60000)) << "the wait took the wrap of the 32-bit count for its limit";
+    awaitFlag(thread.finished);  // a wait that gave up left the run going
+    EXPECT_GE(thread.beforeWrap.load(), 0x80000000u) << "the test was held up past the wrap";
+    EXPECT_LT(getTimeMs(), 0x80000000u) << "the count has wrapped";
+}
+
+// What a run co-owns with its test; the object may be gone while the run still uses it.
+struct RunRecord {
+    std::atomic<int> entered{0};
+    std::atomic<int> stopsSeen{0};
+    std::atomic<bool> release{false};
+    std::atomic<bool> finished{false};
+};
+
+// Its work captures the record, never the object, and polls its own run's stop token.
+struct DetachableThread : QVThread {
+    explicit DetachableThread(std::shared_ptr<RunRecord> r, bool holdAtEntry = false)
+        : record(std::move(r)), hold(holdAtEntry) {}
+    Work work() override {
+        return [record = record, hold = hold] {
+            StopToken token = currentStopToken();
+            record->entered++;
+            while (hold && !record->release.load()) sleepMs(1);
+            while (!token.stopRequested()) sleepMs(1);
+            record->stopsSeen++;
+            record->finished = true;
+            return 0;
+        };
+    }
+    std::shared_ptr<RunRecord> record;
+    bool hold;
+};
+
+// Waits until count reaches expected; false after two minutes, so that runs which never end fail
+// the test instead of hanging it.
+bool awaitCount(const std::atomic<int>& count, int expected) {
+    for (int waited = 0; count.load() < expected; ++waited) {
+        if (waited > 120000) return false;
+        sleepMs(1);
+    }
+    return true;
+}
+
+TEST(QVThread, ObjectMayBeDestroyedRightAfterStart) {
+    // A delete at once must leave the run nothing of the object to call: under the sanitizer
+    // build, a worker that still called through it is caught in a few thousand rounds.
+    auto record = std::make_shared<RunRecord>();
+    constexpr int kRounds = 5000;
+    for (int i = 0; i < kRounds; ++i) {
+        auto* thread = new DetachableThread(record);
+        thread->start();
+        delete thread;  // requests the stop the run polls for
+    }
+    EXPECT_TRUE(awaitCount(record->stopsSeen, kRounds)) << "every orphaned run saw its stop";
+    EXPECT_EQ(record->entered.load(), kRounds);
+}
+
+TEST(QVThread, RunInsideItsWorkOutlivesTheObjectAndOwnsWhatItCaptured) {
+    auto record = std::make_shared<RunRecord>();
+    std::weak_ptr<RunRecord> watched = record;
+    auto* thread = new DetachableThread(record, true);
+    thread->start();
+    ASSERT_TRUE(awaitCount(record->entered, 1));
+    delete thread;
+    record.reset();  // the run is now the record's only owner
+    ASSERT_FALSE(watched.expired());
+    {
+        std::shared_ptr<RunRecord> peek = watched.lock();
+        peek->release = true;
+        EXPECT_TRUE(awaitCount(peek->stopsSeen, 1)) << "the destroyed object's stop reached the run";
+    }
+    for (int waited = 0; !watched.expired() && waited < 120000; ++waited) sleepMs(1);
+    EXPECT_TRUE(watched.expired()) << "the ended run let go of its work";
+
+    // Waited for, the run has dropped what its work captured by the time wait() returns.
+    auto waitedRecord = std::make_shared<RunRecord>();
+    DetachableThread waitedFor(waitedRecord);
+    waitedFor.start();
+    waitedFor.record.reset();
+    waitedFor.requestStop();
+    ASSERT_TRUE(waitedFor.wait(-1));
+    EXPECT_TRUE(waitedRecord->finished);
+    EXPECT_EQ(waitedRecord.use_count(), 1);
+}
+
+TEST(QVThread, StartWithoutWorkIsRefusedWithALogLine) {
+    struct NoWork : QVThread {
+        Work work() override { return {}; }
+    } thread;
+    platform::sys::ScopedLogCapture log;
+    thread.start();
+    EXPECT_EQ(log.text(), "QVThread: start ignored, there is no work to run\n");
+    EXPECT_FALSE(thread.isRunning());
+    EXPECT_TRUE(thread.wait(-1));
+    EXPECT_EQ(thread.getStartTime(), -1);
 }
 
 TEST(QVThread, ProgressPairIsSetAndClearedByYield) {

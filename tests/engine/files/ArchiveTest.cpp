@@ -1,6 +1,7 @@
 #include "engine/files/ArchiveManager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -536,6 +537,42 @@ TEST_F(ArchiveTest, FolderFilesAreMeasuredOnFirstUseAndFoldersAreNoFiles) {
     EXPECT_EQ(manager.open("sub"), nullptr);
     EXPECT_FALSE(manager.exists("sub"));
     EXPECT_EQ(manager.open(utf8string(std::string("sub/file.txt\0.png", 16))), nullptr);
+    // A pipe is no file either: reading it would wait for a writer for good.
+    ASSERT_EQ(mkfifo(at("folder/pipe").c_str(), 0600), 0);
+    EXPECT_EQ(manager.open("pipe"), nullptr);
+    EXPECT_FALSE(manager.exists("pipe"));
+}
+
+// Disk files that cannot be loaded whole are refused, with nothing half-read passed on as the file.
+TEST_F(ArchiveTest, FilesThatCannotBeLoadedWholeAreRefused) {
+    // Larger than the C runtime's buffer, so that what it has read ahead cannot hide the cut.
+    put("folder/shrinks.txt", std::string(100000, 'x'));
+    put("folder/big.bin", "");
+    // Sparse: takes no room on disk, but its size does not fit the file positions.
+    fs::resize_file(fs::path(at("folder/big.bin").str()), uint64_t{1} << 31);
+    ArchiveManager manager;
+    manager.registerArchive("folder", at("folder"), false);
+    platform::sys::ScopedLogCapture log;
+
+    // The file shrinks between measuring and loading: the cut copy is not taken for the file,
+    // which stays a file on disk.
+    std::shared_ptr<ArchiveFile> shrinks = manager.open("shrinks.txt");
+    ASSERT_NE(shrinks, nullptr);
+    ASSERT_EQ(shrinks->getSize(), 100000);
+    fs::resize_file(fs::path(at("folder/shrinks.txt").str()), 4);
+    EXPECT_EQ(shrinks->loadAll(), nullptr);
+    EXPECT_EQ(shrinks->getKind(), ArchiveFile::kDiskFile);
+    EXPECT_EQ(shrinks->getBuffer(), nullptr);
+    EXPECT_NE(shrinks->getFileHandle(), nullptr);
+    EXPECT_NE(log.text().find("could not be read whole"), std::string::npos) << log.text();
+
+    std::shared_ptr<ArchiveFile> big = manager.open("big.bin");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->getSize(), 0);
+    EXPECT_EQ(big->loadAll(), nullptr);
+    char byte = 0;
+    EXPECT_EQ(big->read(&byte, 1, 1), 0);
+    EXPECT_NE(log.text().find("too large"), std::string::npos) << log.text();
 }
 
 TEST_F(ArchiveTest, FilesOutliveTheirArchiveAsEmptyShells) {

@@ -57,11 +57,15 @@ private:
     }
 };
 
-// A plain node that only notes being cancelled.
+// A plain node that only notes being cancelled, then runs its hook (which may change the tree).
 class PlainNode : public GameNode {
 public:
     explicit PlainNode(const char* name) : GameNode(name) {}
-    void cancelInteraction() override { journal += getName().str() + ":cancel "; }
+    void cancelInteraction() override {
+        journal += getName().str() + ":cancel ";
+        if (onCancel) onCancel();
+    }
+    std::function<void()> onCancel;
 };
 
 // A listener outside the tree.
@@ -192,6 +196,45 @@ TEST_F(InputHandlerTest, AHiddenOrObsoleteSubtreeIsCancelledAndGetsNoInput) {
         EXPECT_EQ(frame(), "group:cancel inner:cancel deep:cancel shown:down ");
         GameNode::releaseChildren(root.get());
     }
+}
+
+TEST_F(InputHandlerTest, CancelsThatReleaseNodesLeaveTheWalkOnLiveNodes) {
+    struct Case {
+        const char* name;
+        const char* at;
+        std::function<void(GameNode* group)> act;
+        const char* seen;
+    };
+    const Case cases[] = {
+        {"a cancel releases its own list", "x", [](GameNode* group) { GameNode::releaseChildren(group); },
+         "group:cancel x:cancel shown:down "},
+        {"a cancel inside a hidden group releases the scene", "x",
+         [](GameNode* group) { GameNode::releaseChildren(group->getParent()); }, "group:cancel x:cancel y:cancel "},
+        {"a hidden group's cancel releases the scene", "group",
+         [](GameNode* group) { GameNode::releaseChildren(group->getParent()); }, "group:cancel x:cancel y:cancel "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlainNode* group = add(root.get(), new PlainNode("group"));
+        PlainNode* x = add(group, new PlainNode("x"));
+        add(group, new PlainNode("y"));
+        add(root.get(), new ProbeNode("shown"));
+        group->setVisible(false);
+        (std::string(c.at) == "x" ? x : group)->onCancel = [group, act = c.act] { act(group); };
+        leftDown();
+        EXPECT_EQ(frame(), c.seen);
+        GameNode::releaseChildren(root.get());
+    }
+    // A cancel during the reset of a subtree that releases its parent's list.
+    PlainNode* top = add(root.get(), new PlainNode("top"));
+    PlainNode* a = add(top, new PlainNode("a"));
+    add(a, new PlainNode("a1"));
+    add(top, new PlainNode("b"));
+    a->onCancel = [top] { GameNode::releaseChildren(top); };
+    journal.clear();
+    InputHandler::resetSubtreeInput(top);
+    EXPECT_EQ(journal, "a:cancel ");
+    EXPECT_EQ(top->getFirstChild(), nullptr);
 }
 
 TEST_F(InputHandlerTest, GlobalListenersComeFirstTheFirstAddedFirst) {

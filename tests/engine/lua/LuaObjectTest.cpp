@@ -104,6 +104,23 @@ TEST_F(LuaObjectTest, MostDerivedConstructorDecidesTheClassOfOneTable) {
     EXPECT_EQ(object.pings, 1);
 }
 
+TEST_F(LuaObjectTest, AClassThatIsNoTableLeavesTheObjectWithoutAMetatable) {
+    // The base constructor's class must not stay behind either: the object is of neither class.
+    for (const char* answer : {"nil", "false", "5", "'DerivedProbe'"}) {
+        SCOPED_TRACE(answer);
+        ASSERT_EQ(check(std::string("realGetClass = realGetClass or getClass\n"
+                                    "getClass = function(name)\n"
+                                    "  if name == 'DerivedProbe' then return ") + answer + " end\n"
+                                    "  return realGetClass(name)\n"
+                                    "end"),
+                  "ok");
+        DerivedProbe object;
+        ASSERT_TRUE(object.getLuaTable().isTable());
+        EXPECT_TRUE(object.getLuaTable().getMetatable().isNil());
+    }
+    ASSERT_EQ(check("getClass = realGetClass"), "ok");
+}
+
 TEST_F(LuaObjectTest, WithoutAnApplicationStateThereIsNoTable) {
     testsupport::ScopedApplicationLuaState none(nullptr);
     Probe object;
@@ -247,6 +264,11 @@ TEST_F(LuaObjectTest, StaleCppAddressConvertsToNull) {
 
     object.reset();
     EXPECT_FALSE(LuaObject::isLive(address));
+    // Turning the address into its LuaObject part needs no look at the object, so a conversion
+    // that trusted a dead address shows it here, before the conversions below read freed memory.
+    LuaObject* part = nullptr;
+    EXPECT_FALSE(stash.toObject(part)) << "a stale \"__cpp\" address was turned into an object";
+    EXPECT_EQ(part, nullptr);
     found = nullptr;
     EXPECT_FALSE(stash.toObject(found));
     EXPECT_EQ(found, nullptr);

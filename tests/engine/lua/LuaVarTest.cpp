@@ -404,6 +404,10 @@ TEST_F(LuaVarTest, ObjectConversions) {
         stale = state.newTable();
         stale.setNamedField("__cpp", gone.getLuaTable().getField("__cpp"));
     }
+    // To the LuaObject part the conversion reads nothing of the object: a bridge that trusted the
+    // dead address fails here by name, before the run-time cast below reads freed memory.
+    LuaObject* part = nullptr;
+    EXPECT_FALSE(stale.toObject(part)) << "a stale \"__cpp\" address was turned into an object";
     nodeOut = &node;
     EXPECT_FALSE(stale.toObject(nodeOut));
     EXPECT_EQ(nodeOut, &node);

@@ -11,6 +11,7 @@
 
 #include "engine/lua/LuaError.h"
 #include "engine/lua/LuaObject.h"
+#include "engine/lua/LuaObjectCast.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaTableRef.h"
 #include "engine/lua/LuaVar.h"
@@ -32,6 +33,14 @@ std::string describe(const LuaVar& v) {
     if (v.isBoolean()) return v.toBool() ? "true" : "false";
     if (v.isNumber()) return v.toString().str();
     return v.typeName().str();
+}
+
+// Asked right after the object behind a copied "__cpp" died, before any bound call meets it.
+// Turning the address into its LuaObject part reads nothing of the object, so a bridge that
+// trusted dead addresses fails here by name instead of crashing in the calls that follow.
+void expectStaleAddressRefused(const LuaVar& holder) {
+    LuaObject* part = nullptr;
+    EXPECT_FALSE(holder.toObject(part)) << "a stale \"__cpp\" address was turned into an object";
 }
 
 // A scriptable class whose methods record what they were given.
@@ -183,6 +192,7 @@ TEST_F(LuaWrapperTest, ParametersConvertByTheirType) {
     setGlobal("dead", doomed->getLuaTable());
     run("stale = { __cpp = dead.__cpp }");
     doomed.reset();
+    expectStaleAddressRefused(state.getGlobals().getField("stale"));
 
     struct Case {
         const char* code;
@@ -286,6 +296,7 @@ TEST_F(LuaWrapperTest, MethodWhoseObjectConvertsToNullDoesNotRun) {
     setGlobal("dead", doomed->getLuaTable());
     run("stale = { __cpp = dead.__cpp }");
     doomed.reset();
+    expectStaleAddressRefused(state.getGlobals().getField("stale"));
     struct Case {
         const char* code;
         int runs;

@@ -14,6 +14,7 @@
 #include "engine/lua/ObjectFactory.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/GameTree.h"
+#include "platform/system/Log.h"
 #include "support/LuaFixture.h"
 
 namespace {
@@ -181,6 +182,26 @@ TEST_F(GameNodeLuaTest, PropertiesAndMethodsReachTheNode) {
     EXPECT_EQ(a->getName(), "first");
     EXPECT_EQ(a->getTag(), 12);
     EXPECT_FALSE(a->isVisible());
+}
+
+TEST_F(GameNodeLuaTest, AChainBuiltDownFromAScriptStopsAtTheDepthLimitAndIsReleased) {
+    SmartPtr<GameNode> top(new GameNode("top"));
+    expose("top", top->getLuaTable());
+    platform::sys::ScopedLogCapture capture;
+    QV::LuaVar depth = eval(R"(
+        (function()
+            local node, depth = top, 0
+            for i = 1, 100000 do
+                local child = node:newChild({ class = 'GameNode' })
+                if not child then return depth end
+                node, depth = child, depth + 1
+            end
+            return depth
+        end)()
+    )");
+    EXPECT_EQ(depth.toNumber(), GameNode::kMaxDepth);
+    EXPECT_NE(capture.text().find("would reach more than 1000 levels deep"), std::string::npos);
+    top = nullptr;  // one release per level would overflow the sanitizer build's stack
 }
 
 TEST_F(GameNodeLuaTest, ScriptsHoldingADestroyedNodeSeeADeadObject) {

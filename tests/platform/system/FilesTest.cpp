@@ -127,7 +127,11 @@ TEST(Files, PathKindsAndFolderEntries) {
     fs::create_directory(temp.path() + "/dir");
 
     EXPECT_EQ(pathKind(temp.path()), PathKind::folder);
-    EXPECT_EQ(pathKind(temp.path() + "/a.txt"), PathKind::other);
+    EXPECT_EQ(pathKind(temp.path() + "/a.txt"), PathKind::file);
+    ASSERT_EQ(mkfifo((temp.path() + "/pipe").c_str(), 0600), 0);
+    EXPECT_EQ(pathKind(temp.path() + "/pipe"), PathKind::other);
+    EXPECT_EQ(pathKind("/dev/null"), PathKind::other);
+    fs::remove(temp.path() + "/pipe");
     EXPECT_EQ(pathKind(temp.path() + "/none"), PathKind::missing);
     EXPECT_EQ(pathKind(""), PathKind::missing);
 
