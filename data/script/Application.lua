@@ -11,11 +11,13 @@ return {
     { name = "ArchiveManager", archives = {} },
     -- The language folder (English.lproj) and its packages, searched before everything above.
     { name = "AddLocalisedPackages" },
+    -- The tree comes first, so that the scripts below can build under "gameTree".
+    { name = "GameTree" },
     { name = "Lua", files = {
         { file = "script/texts.lua" },
         { file = "script/devtools.lua", onlyDev = true },
+        { file = "script/demo.lua" },
     } },
-    { name = "GameTree" },
     { name = "AnimTree" },
     { name = "TaskManager", maxFps = 60 },
 

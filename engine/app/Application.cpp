@@ -28,6 +28,7 @@
 #include "engine/lua/LuaVar.h"
 #include "engine/lua/ObjectFactory.h"
 #include "engine/modifiers/AnimTree.h"
+#include "engine/render/Renderer.h"
 #include "engine/saves/GameSettings.h"
 #include "engine/saves/PlayerManager.h"
 #include "engine/saves/SavesHost.h"
@@ -63,6 +64,7 @@ InputFocusNotifier gFocusNotifier = nullptr;
 LuaState* applicationLuaState() { return gInstance ? gInstance->getLuaState() : nullptr; }
 ArchiveManager* applicationArchiveManager() { return gInstance; }
 ObjectFactory* applicationObjectFactory() { return gInstance ? gInstance->getObjectFactory() : nullptr; }
+Renderer* applicationRenderer() { return gInstance ? gInstance->getRenderer() : nullptr; }
 AnimTree* applicationAnimTree() { return gInstance ? gInstance->getAnimTree() : nullptr; }
 DataManager* applicationDataManager() { return gInstance ? gInstance->getDataManager() : nullptr; }
 MessageSender* applicationSender() { return gInstance; }
@@ -81,6 +83,7 @@ struct SavedAccessors {
     DataManagerAccessor dataManager;
     SenderAccessor sender;
     DeviceIdAccessor deviceId = nullptr;
+    RendererAccessor renderer = nullptr;
     SavesHost savesHost;
     DefaultCloseAction closeAction = nullptr;
 };
@@ -109,6 +112,7 @@ Application::Application(const utf8string& scriptPath)
         gSaved.dataManager = setApplicationDataManagerAccessor(&applicationDataManager);
         gSaved.sender = setApplicationSenderAccessor(&applicationSender);
         gSaved.deviceId = setUniqueDeviceIdAccessor(&applicationDeviceId);
+        gSaved.renderer = setApplicationRendererAccessor(&applicationRenderer);
         SavesHost host;
         host.savedDataDirectory = [] { return gInstance ? gInstance->getSavedDataDirectory() : utf8string(); };
         host.objectFactory = &applicationObjectFactory;
@@ -136,6 +140,7 @@ Application::~Application() {
     if (gInstance == this) {
         setDefaultCloseAction(gSaved.closeAction);
         setSavesHost(gSaved.savesHost);
+        setApplicationRendererAccessor(gSaved.renderer);
         setUniqueDeviceIdAccessor(gSaved.deviceId);
         setApplicationSenderAccessor(std::move(gSaved.sender));
         setApplicationDataManagerAccessor(std::move(gSaved.dataManager));

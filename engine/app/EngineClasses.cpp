@@ -8,6 +8,7 @@
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/Modifier.h"
 #include "engine/scene/GameNode.h"
+#include "engine/scene/Sprite.h"
 
 namespace QV {
 
@@ -17,7 +18,9 @@ void registerEngineClasses(ObjectFactory& registry, LuaState* state) {
     registry.registerSharedFactory("Modifier", boost::make_shared<ScriptableFactory<Modifier>>());
     // The modifier kinds and "Layer" join here with their classes.
     registry.registerFactory("GameNode", boost::make_shared<NodeFactory<GameNode>>());
-    // The sprites, widgets, particle effects and video join here with their classes.
+    // "SoundNode" joins here with its class.
+    registry.registerFactory("Sprite", boost::make_shared<NodeFactory<Sprite>>());
+    // The widgets, particle effects and video join here with their classes.
 }
 
 }  // namespace QV

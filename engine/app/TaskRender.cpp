@@ -8,6 +8,7 @@
 
 #include "engine/core/Matrix3x3.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/GraphicsSettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/GameTree.h"
 #include "engine/window/GameWindow.h"
@@ -48,25 +49,82 @@ void TaskRender::update(int32_t /*dt*/) {
 }
 
 void TaskRender::drawWalk(GameNode* node, Graphics& graphics) {
-    // Per node entered: whether it moved its children's origin, undone when the walk leaves it.
-    std::vector<bool> translated;
+    // Per node entered: what it pushed, undone when the walk leaves it.
+    struct Pushed {
+        bool clip = false;
+        bool color = false;
+        bool transform = false;
+        bool firstShader = false;
+        bool secondShader = false;
+    };
+    std::vector<Pushed> pushed;
     GameNode::walk(
         node,
-        [&graphics, &translated](GameNode* visited) {
+        [&graphics, &pushed](GameNode* visited) {
             if (!visited->isVisible() || visited->isObsolete()) return 2;
+            Pushed p;
+            if (const boost::shared_ptr<ClipShape>& shape = visited->getClipShape()) {
+                graphics.pushClipShape(shape);
+                p.clip = true;
+            }
             visited->draw(graphics);
-            float x = visited->getX();
-            float y = visited->getY();
-            bool moved = visited->getFirstChild() &&
-                         (std::fabs(x) > kPositionEpsilon || std::fabs(y) > kPositionEpsilon);
-            if (moved) graphics.pushTranslation(x, y);
-            translated.push_back(moved);
+            if (visited->getFirstChild()) {
+                if (auto* state = dynamic_cast<GraphicsSettings*>(visited)) {
+                    pushForChildren(*state, graphics, p.transform, p.firstShader, p.secondShader, p.color);
+                } else {
+                    float x = visited->getX();
+                    float y = visited->getY();
+                    if (std::fabs(x) > kPositionEpsilon || std::fabs(y) > kPositionEpsilon) {
+                        graphics.pushTranslation(x, y);
+                        p.transform = true;
+                    }
+                }
+            }
+            pushed.push_back(p);
             return 0;
         },
-        [&graphics, &translated](GameNode*) {
-            if (translated.back()) graphics.popTransform();
-            translated.pop_back();
+        [&graphics, &pushed](GameNode*) {
+            const Pushed p = pushed.back();
+            pushed.pop_back();
+            if (p.color) graphics.popColor();
+            if (p.transform) graphics.popTransform();
+            if (p.firstShader) graphics.popFirstShader();
+            if (p.secondShader) graphics.popSecondShader();
+            if (p.clip) graphics.popClip();
         });
+}
+
+void TaskRender::pushForChildren(GraphicsSettings& state, Graphics& graphics, bool& transform, bool& firstShader,
+                                 bool& secondShader, bool& color) {
+    if (state.hasFlag(kTransformChildren) && state.isTransformed()) {
+        graphics.pushTransform(state.getForward());
+        transform = true;
+    }
+    if (state.hasFlag(kShaderChildren)) {
+        if (state.shader1) {
+            graphics.pushFirstShader(state.shader1);
+            firstShader = true;
+        }
+        if (state.shader2) {
+            graphics.pushSecondShader(state.shader2);
+            secondShader = true;
+        }
+    }
+    const Color& c = state.color;
+    if (state.hasFlag(kColorChildren)) {
+        if (state.hasFlag(kAlphaChildren)) {
+            if (c.a != 1.0f || c.r != 1.0f || c.g != 1.0f || c.b != 1.0f) {
+                graphics.pushColor(c);
+                color = true;
+            }
+        } else if (c.r != 1.0f || c.g != 1.0f || c.b != 1.0f) {
+            graphics.pushColorRGB(c.r, c.g, c.b);
+            color = true;
+        }
+    } else if (state.hasFlag(kAlphaChildren) && c.a != 1.0f) {
+        graphics.pushAlpha(c.a);
+        color = true;
+    }
 }
 
 }  // namespace QV

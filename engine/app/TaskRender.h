@@ -9,6 +9,7 @@ namespace QV {
 class GameNode;
 class GameTree;
 class Graphics;
+class GraphicsSettings;
 class Renderer;
 
 // "RenderTask": once per frame, after the tick, draws the game tree into the renderer's back
@@ -23,10 +24,17 @@ public:
     // iTask
     void update(int32_t dt) override;
 
-    // The draw walk: nothing of a node that is invisible or obsolete, else its own draw, then
-    // its children in sibling order (later ones on top). A plain node moves its children by
-    // its position unless that is within 0.001 of the origin, so groups at rest cost no push.
+    // The draw walk: nothing of a node that is invisible or obsolete, else its clip shape
+    // pushed around it, its own draw, then its children in sibling order (later ones on top).
+    // A node with render state passes on what pushForChildren pushes; a plain node moves its
+    // children by its position unless that is within 0.001 of the origin, so groups at rest
+    // cost no push. Pops run in the order colour, transform, first shader, second shader, clip.
     static void drawWalk(GameNode* node, Graphics& graphics);
+    // What a node with render state passes on to its children, pushed before they are drawn:
+    // its transform ("transformChildren"), its shaders ("shaderChildren") and its colour
+    // ("colorChildren", "alphaChildren"), each only when not neutral. Says what it pushed.
+    static void pushForChildren(GraphicsSettings& state, Graphics& graphics, bool& transform, bool& firstShader,
+                                bool& secondShader, bool& color);
 
 private:
     SmartPtr<GameTree> gameTree;

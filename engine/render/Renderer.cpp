@@ -2,6 +2,8 @@
 // the error texts; see Renderer.h.
 #include "engine/render/Renderer.h"
 
+#include <utility>
+
 #include "engine/core/Message.h"
 #include "engine/core/Mutex.h"
 #include "engine/core/MutexLock.h"
@@ -15,6 +17,8 @@
 namespace QV {
 
 namespace {
+
+RendererAccessor applicationRendererAccessor = nullptr;
 
 // Window messages the renderer reacts to.
 constexpr int32_t kMessageDisplayChanged = 514;
@@ -274,5 +278,11 @@ void Renderer::onMessage(Message* message) {
         default: break;
     }
 }
+
+RendererAccessor setApplicationRendererAccessor(RendererAccessor accessor) {
+    return std::exchange(applicationRendererAccessor, accessor);
+}
+
+Renderer* getApplicationRenderer() { return applicationRendererAccessor ? applicationRendererAccessor() : nullptr; }
 
 }  // namespace QV

@@ -207,6 +207,9 @@ public:
     boost::shared_ptr<ImageData> currentTexture;
     boost::shared_ptr<Graphics> backBufferGraphics;
     uint64_t frameTime = 0;
+    // What render states with "aspectRatioCorrected" scale by; nothing changes them yet.
+    float aspectFactorX = 1.0f;
+    float aspectFactorY = 1.0f;
 
 protected:
     // The live registered images, in registration order, kept alive by the caller's copy.
@@ -219,5 +222,11 @@ protected:
 private:
     std::shared_ptr<Renderer* const> lifeToken;
 };
+
+// The application's renderer, for render states that follow its aspect correction: the
+// application installs the accessor while it lives. Null (or none installed): no renderer.
+using RendererAccessor = Renderer* (*)();
+RendererAccessor setApplicationRendererAccessor(RendererAccessor accessor);
+Renderer* getApplicationRenderer();
 
 }  // namespace QV

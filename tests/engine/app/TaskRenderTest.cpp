@@ -16,6 +16,7 @@
 #include "engine/render/ImageData.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/GameTree.h"
+#include "engine/scene/Sprite.h"
 #include "engine/window/GameWindowWin32.h"
 #include "engine/window/InputMessages.h"
 #include "tests/engine/render/RecordingRenderer.h"
@@ -207,6 +208,61 @@ TEST(TaskRender, DrawsThatReleaseNodesEndTheWalkOnLiveNodesWithTheTransformsUndo
         g.end();
         EXPECT_EQ(joined(drawn), c.drawn);
     }
+}
+
+// Logs what the walk has pushed when it is drawn: "<name>:c<colours>a<top alpha>t<transforms>k<clips>".
+class StackProbe : public GameNode {
+public:
+    StackProbe(const char* name, Log& sharedLog) : GameNode(name), log(sharedLog) {}
+    void draw(Graphics& g) override {
+        char text[96];
+        float alpha = g.getColorStack().empty() ? 1.0f : g.getColorStack().back().a;
+        std::snprintf(text, sizeof text, "%s:c%da%gt%dk%d", getName().c_str(), static_cast<int>(g.getColorStack().size()),
+                      alpha, static_cast<int>(g.getTransformStack().size()), static_cast<int>(g.getClipStack().size()));
+        log.push_back(text);
+    }
+    Log& log;
+};
+
+TEST(TaskRender, SpritesPassOnTheirColourTransformAndClipToTheirChildrenOnly) {
+    Log seen;
+    SmartPtr<GameTree> root(new GameTree(nullptr));
+    // Colour and alpha passed on; the sprite is also turned, and clips its subtree.
+    auto* both = new QV::Sprite(5, 5, 10, 10);
+    root->addChild(both);
+    both->setFlag(QV::kColorChildren, true);
+    both->setAlpha(0.5f);
+    both->setRotation(0.5f);
+    both->clipShape = boost::make_shared<QV::ClipShape>();
+    both->clipShape->setRect({0, 0, 50, 50});
+    both->addChild(new StackProbe("inBoth", seen));
+    // Colour without alpha, and the RGB is white: nothing to pass on.
+    auto* rgbOnly = new QV::Sprite(0, 0, 10, 10);
+    root->addChild(rgbOnly);
+    rgbOnly->setFlag(QV::kColorChildren, true);
+    rgbOnly->setFlag(QV::kAlphaChildren, false);
+    rgbOnly->setAlpha(0.3f);
+    rgbOnly->addChild(new StackProbe("inRgbOnly", seen));
+    // Hidden: its subtree is not drawn; suspended: drawn.
+    auto* hidden = new QV::Sprite(0, 0, 10, 10);
+    root->addChild(hidden);
+    hidden->setVisible(false);
+    hidden->addChild(new StackProbe("inHidden", seen));
+    auto* asleep = new QV::Sprite(0, 0, 10, 10);
+    root->addChild(asleep);
+    asleep->setSuspended(true);
+    asleep->addChild(new StackProbe("inAsleep", seen));
+    root->addChild(new StackProbe("last", seen));
+
+    RecordingRenderer renderer;
+    Graphics& g = *renderer.getBackBufferGraphics();
+    ASSERT_TRUE(g.begin());
+    TaskRender::drawWalk(root.get(), g);
+    EXPECT_EQ(joined(seen), "inBoth:c1a0.5t1k2 | inRgbOnly:c0a1t0k1 | inAsleep:c0a1t0k1 | last:c0a1t0k1");
+    EXPECT_TRUE(g.getColorStack().empty());
+    EXPECT_TRUE(g.getTransformStack().empty());
+    EXPECT_EQ(g.getClipStack().size(), 1);
+    g.end();
 }
 
 // Image data that counts how often its GPU copy was freed.

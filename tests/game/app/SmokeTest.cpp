@@ -17,6 +17,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -183,6 +184,20 @@ void expectCleanExit(RunningProgram& program) {
     EXPECT_FALSE(mentionsError(program.text())) << program.text();
 }
 
+// Pixels within 3 of the colour on every channel.
+int countPixels(const std::vector<uint32_t>& pixels, uint32_t rgb) {
+    int count = 0;
+    for (uint32_t p : pixels) {
+        bool near = true;
+        for (int shift : {16, 8, 0}) {
+            const int a = static_cast<int>((p >> shift) & 0xFF), b = static_cast<int>((rgb >> shift) & 0xFF);
+            if (a - b > 3 || b - a > 3) near = false;
+        }
+        if (near) ++count;
+    }
+    return count;
+}
+
 class SmokeTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -234,9 +249,33 @@ TEST_F(SmokeTest, OpensItsWindowTitledFromTheTextsAndEndsWithItsSavesWhenClosed)
     const uint64_t window = x.findWindow(program.processId(), std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
     ASSERT_NE(window, 0u) << "no window of the program appeared";
     EXPECT_EQ(x.title(window), "Boutique");
-    // For a person to look at; a screen that cannot be read only loses the picture.
+    // The demo's picture: the floor, the turned counter, the rack's outline and the garments
+    // tinted by their group. Frames take a moment to arrive.
+    struct Colour {
+        const char* what;
+        uint32_t rgb;
+    };
+    const Colour expected[] = {
+        {"floor", 0xF5E6D1}, {"counter", 0x8C4512}, {"rack outline", 0x333333}, {"tinted garments", 0xFF80B3}};
+    std::string missing;
     std::string why;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);;) {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        missing.clear();
+        if (!x.grabScreen(pixels, width, height, why)) {
+            missing = "the screen: " + why;
+        } else {
+            for (const Colour& c : expected) {
+                if (countPixels(pixels, c.rgb) < 50) missing += std::string(missing.empty() ? "" : ", ") + c.what;
+            }
+        }
+        if (missing.empty() || std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    // For a person to look at; a screen that cannot be read only loses the picture.
     if (!x.saveScreenshot(QV_SCREENSHOT_PATH, why)) std::cout << "No screenshot: " << why << "\n";
+    EXPECT_EQ(missing, "") << "not on the screen (see " << QV_SCREENSHOT_PATH << ")";
 
     ASSERT_TRUE(x.requestClose(window));
     expectCleanExit(program);

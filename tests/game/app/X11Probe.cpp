@@ -126,7 +126,7 @@ bool X11Probe::requestClose(uint64_t window) {
     return sent;
 }
 
-bool X11Probe::saveScreenshot(const std::string& path, std::string& why) {
+bool X11Probe::grabScreen(std::vector<uint32_t>& pixels, int& width, int& height, std::string& why) {
     if (!display) {
         why = "no X display";
         return false;
@@ -148,20 +148,36 @@ bool X11Probe::saveScreenshot(const std::string& path, std::string& why) {
         XDestroyImage(image);
         return false;
     }
+    width = image->width;
+    height = image->height;
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFu);
+        }
+    }
+    XDestroyImage(image);
+    return true;
+}
+
+bool X11Probe::saveScreenshot(const std::string& path, std::string& why) {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!grabScreen(pixels, width, height, why)) return false;
     std::string rows;
-    rows.reserve(static_cast<size_t>(image->height) * (1 + 3 * static_cast<size_t>(image->width)));
-    for (int y = 0; y < image->height; ++y) {
+    rows.reserve(static_cast<size_t>(height) * (1 + 3 * static_cast<size_t>(width)));
+    for (int y = 0; y < height; ++y) {
         rows += '\0';  // no filter
-        for (int x = 0; x < image->width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
             rows += static_cast<char>((pixel >> 16) & 0xFF);
             rows += static_cast<char>((pixel >> 8) & 0xFF);
             rows += static_cast<char>(pixel & 0xFF);
         }
     }
-    const std::string png =
-        encodePng(static_cast<uint32_t>(image->width), static_cast<uint32_t>(image->height), rows);
-    XDestroyImage(image);
+    const std::string png = encodePng(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rows);
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -180,6 +196,11 @@ X11Probe::~X11Probe() = default;
 uint64_t X11Probe::findWindow(int, std::chrono::milliseconds) { return 0; }
 std::string X11Probe::title(uint64_t) { return {}; }
 bool X11Probe::requestClose(uint64_t) { return false; }
+bool X11Probe::grabScreen(std::vector<uint32_t>&, int&, int&, std::string& why) {
+    why = "built without X";
+    return false;
+}
+
 bool X11Probe::saveScreenshot(const std::string&, std::string& why) {
     why = "built without X";
     return false;

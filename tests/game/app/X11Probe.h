@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace smoke {
 
@@ -23,8 +24,11 @@ public:
     std::string title(uint64_t window);
     // Sends what a window manager's close button sends (WM_DELETE_WINDOW).
     bool requestClose(uint64_t window);
-    // Writes the whole screen as a PNG. False, with the reason in why, when the screen is not in
-    // 24-bit colour or the file cannot be written.
+    // The whole screen, rows top first, each pixel 0xRRGGBB. False, with the reason in why, when
+    // the screen is not in 24-bit colour.
+    bool grabScreen(std::vector<uint32_t>& pixels, int& width, int& height, std::string& why);
+    // Writes the whole screen as a PNG. False, with the reason in why, when the screen cannot be
+    // grabbed or the file cannot be written.
     bool saveScreenshot(const std::string& path, std::string& why);
 
 private:

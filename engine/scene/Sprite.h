@@ -1,0 +1,69 @@
+#pragma once
+#include <boost/shared_ptr.hpp>
+
+#include "engine/render/AnchorValue.h"
+#include "engine/render/Fans.h"
+#include "engine/render/GraphicsSettings.h"
+#include "engine/scene/GameNode.h"
+
+namespace QV {
+class Graphics;
+class ImageFrame;
+class LuaState;
+class LuaVar;
+
+// The drawable node: a scene node that carries its own render state. Its box is the quad
+// (0, 0, w, h); the anchor and pivot resolve against that size, and the node's position is where
+// the anchor lies in the parent's space. Registered as "Sprite" (base "GameNode"). Owned through
+// the node's reference count. Main thread only.
+class Sprite : public GameNode, public GraphicsSettings {
+public:
+    // At (x, y), with an empty quad: nothing is drawn until it has a size.
+    explicit Sprite(float x = 0.0f, float y = 0.0f);
+    // At (x, y), sized w × h.
+    Sprite(float x, float y, float w, float h);
+    ~Sprite() override;
+
+    // Both parts back to their defaults.
+    void reset() override;
+    // The node's keys (children included), the render state's keys, then "width" and "height".
+    void setup(const LuaVar& desc) override;
+    const boost::shared_ptr<ClipShape>& getClipShape() const override { return clipShape; }
+    // Copies the whole render state and the position into the context, then draws by style.
+    void draw(Graphics& graphics) override;
+
+    // The position is the node's; changing it marks the transform.
+    float getX() const override { return GameNode::getX(); }
+    float getY() const override { return GameNode::getY(); }
+    void setX(float value) override;
+    void setY(float value) override;
+
+    // The render state's, resolving named anchors and pivots against the sprite's size.
+    void setImageFrame(const boost::shared_ptr<ImageFrame>& frame) override;
+    void setAnchorKind(int32_t kind) override;
+    void setAnchor(const AnchorValue& value) override;
+    void setPivotKind(int32_t kind) override;
+    void setPivot(const AnchorValue& value) override;
+
+    // The quad becomes (0, 0, w, h) (an empty quad when both are at most 0.001); the anchor and
+    // pivot follow. Nothing happens when the size is already w × h.
+    virtual void setSize(float w, float h);
+    virtual void setWidth(float w) { setSize(w, getHeight()); }
+    virtual void setHeight(float h) { setSize(getWidth(), h); }
+    float getWidth() const;
+    float getHeight() const;
+    void setAutoSize(bool on) { autoSize = on; }
+    bool getAutoSize() const { return autoSize; }
+
+    static void registerLuaClass(LuaState* state);
+
+    // Pushed around the sprite and its children while they are drawn; empty: no clipping.
+    boost::shared_ptr<ClipShape> clipShape;
+
+private:
+    void resolveAnchors();
+
+    bool autoSize = true;  // a new frame resizes the sprite to the frame's size
+};
+
+}  // namespace QV
