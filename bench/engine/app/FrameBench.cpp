@@ -12,6 +12,18 @@
 // task manager (the rest of a 16 ms period slept before the next frame), which is where a
 // swap that waits for the vertical blank can halve the frame rate.
 //
+// spriteFrame: one frame of the draw context drawing N 16 x 16 sprites the way the walk draws
+// them (setSettings, then draw by style: cull, clip test, texture coordinates, colours), every
+// one a different frame of one atlas texture, or frames of four textures in turn. The frame
+// buffers are raised to the most a 16-bit index reaches ("vertices" 65,535): the default 40,000
+// vertices hold 9,999 quads, since the last index place is never used. Counters: records and
+// draw calls per frame after merging (one atlas: 1 draw call), and sprites dropped for room.
+//
+// clipTurnedQuads: the clipper alone: quads turned 30 degrees, cut against a clip shape turned
+// 20 degrees (a rectangle shape moved by a rotation, so only its fan is left), or against the
+// intersection of two such shapes (several fans); the quads lie across the shape's edges.
+// Counter: convex parts per quad.
+//
 // The GL runs need a display (xvfb-run); without one they are skipped with an error line.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -21,16 +33,26 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/app/TaskRender.h"
+#include "engine/core/Matrix3x3.h"
+#include "engine/render/ClippedQuad.h"
+#include "engine/render/Fans.h"
+#include "engine/render/Geometry.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/ImageFrame.h"
+#include "engine/render/Quad.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/RendererD3D.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/GameTree.h"
+#include "engine/scene/Sprite.h"
 #include "engine/window/GameWindowWin32.h"
 #include "platform/gfx/null/NullSystem.h"
 #include "platform/window/Video.h"
@@ -65,7 +87,8 @@ private:
 // A renderer on the null system or on a GL window of kWidth x kHeight; null when it cannot start.
 class Stage {
 public:
-    explicit Stage(bool gl) {
+    // vertices: the frame buffers' vertex capacity; 0 keeps the renderer's default.
+    explicit Stage(bool gl, int32_t vertices = 0) {
         window.setClientSize(kWidth, kHeight);
         if (gl) {
             if (!platform::window::initVideo()) return;
@@ -79,6 +102,7 @@ public:
         if (!gl) {
             made->setSystemOpener([](gfx::OpenError&) { return std::unique_ptr<gfx::System>(new gfx::NullSystem()); });
         }
+        if (vertices > 0) made->setVertexCapacity(vertices);
         if (made->init() == 0) renderer = made;
     }
     ~Stage() {
@@ -140,6 +164,113 @@ BENCHMARK(contextFrame)
     ->ArgNames({"quads", "merged", "gl"})
     ->ArgsProduct({{1000, 5000}, {1, 0}, {0, 1}})
     ->UseRealTime();
+
+// Args: sprites per frame, one atlas (1) or four textures in turn (0), GL (1) or null (0).
+void spriteFrame(benchmark::State& state) {
+    const int32_t sprites = static_cast<int32_t>(state.range(0));
+    const bool atlas = state.range(1) != 0;
+    Stage stage(state.range(2) != 0, QV::Renderer::kMaxVertexCapacity);
+    if (!stage.renderer) {
+        state.SkipWithError("no renderer (GL needs a display)");
+        return;
+    }
+    BenchRenderer& renderer = *stage.renderer;
+    // The atlas: a 128 x 128 texture of 64 frames of 16 x 16. The mixed case: four whole
+    // textures of 32 x 32.
+    std::vector<boost::shared_ptr<QV::ImageFrame>> frames;
+    if (atlas) {
+        auto sheet = renderer.createImageData("atlas", 0, 128, 128, true, false);
+        for (int32_t k = 0; k < 64; ++k) {
+            const QV::Rectangle_t<int32_t> cell{k % 8 * 16, k / 8 * 16, 16, 16};
+            frames.push_back(boost::make_shared<QV::ImageFrame>(sheet, cell, 0, 0, 0, 0, 0, 0));
+        }
+    } else {
+        for (uint32_t color : {0xFF808080u, 0xFF406080u, 0xFF804060u, 0xFF608040u}) {
+            const QV::Rectangle_t<int32_t> whole{};  // the whole texture
+            frames.push_back(
+                boost::make_shared<QV::ImageFrame>(solidTexture(renderer, color), whole, 0, 0, 0, 0, 0, 0));
+        }
+    }
+    std::vector<QV::SmartPtr<QV::Sprite>> states;
+    for (int32_t i = 0; i < sprites; ++i) {
+        const float x = static_cast<float>((i * 16) % kWidth);
+        const float y = static_cast<float>((i * 16 / kWidth * 16) % kHeight);
+        QV::SmartPtr<QV::Sprite> sprite(new QV::Sprite(x, y));
+        sprite->setImageFrame(frames[size_t(i) % frames.size()]);
+        sprite->setSize(16, 16);
+        states.push_back(sprite);
+    }
+    QV::Graphics& g = *renderer.getBackBufferGraphics();
+    auto frame = [&] {
+        g.begin();
+        for (const QV::SmartPtr<QV::Sprite>& sprite : states) sprite->draw(g);
+        int32_t records = g.getUsedRecords();
+        g.end();
+        return records;
+    };
+    frame();  // warm-up
+    int64_t records = 0;
+    renderer.drawCalls = 0;
+    for (auto _ : state) records += frame();
+    const double iterations = double(state.iterations());
+    state.counters["records/frame"] = benchmark::Counter(double(records) / iterations);
+    state.counters["drawCalls/frame"] = benchmark::Counter(double(renderer.drawCalls) / iterations);
+    state.counters["dropped/frame"] = benchmark::Counter(double(sprites) - double(records) / iterations);
+    state.SetItemsProcessed(state.iterations() * sprites);
+}
+
+BENCHMARK(spriteFrame)
+    ->ArgNames({"sprites", "atlas", "gl"})
+    ->ArgsProduct({{1000, 10000}, {1, 0}, {0, 1}})
+    ->UseRealTime();
+
+// A 200 x 120 rectangle shape centred on (cx, cy), turned by angle: the fan is all that is left.
+QV::ClipShape turnedShape(float cx, float cy, float angle) {
+    QV::ClipShape shape;
+    shape.setRect({-100, -60, 200, 120});
+    QV::Matrix3x3 m;
+    m.setTransform(cx, cy, 0, 0, angle, 1, 1, 0, 0);
+    shape.transform(m);
+    return shape;
+}
+
+// Args: one turned shape (0) or the intersection of two (1).
+void clipTurnedQuads(benchmark::State& state) {
+    constexpr float kTurn = 0.5235988f;  // 30 degrees
+    QV::ClipShape shape = turnedShape(400, 300, 0.34906584f);
+    if (state.range(0) != 0) {
+        QV::ClipShape second = turnedShape(460, 320, -0.6981317f);
+        QV::ClipShape both;
+        QV::Geometry::buildClipFans(both, shape, second);
+        shape = both;
+    }
+    // 64 turned 40 x 40 quads on a ring through the shape's edges, textured and coloured.
+    std::vector<QV::Quad> quads;
+    for (int32_t k = 0; k < 64; ++k) {
+        const float a = 6.2831855f * static_cast<float>(k) / 64.0f;
+        QV::Quad q(-20, -20, 40, 40);
+        q.setUVRect(0, 0, 1, 1);
+        QV::Matrix3x3 m;
+        m.setTransform(400 + 95 * std::cos(a), 300 + 60 * std::sin(a), 0, 0, kTurn, 1, 1, 0, 0);
+        q.transform(m);
+        quads.push_back(q);
+    }
+    QV::ClippedQuad result;
+    int64_t parts = 0;
+    for (auto _ : state) {
+        for (QV::Quad& q : quads) {
+            QV::Geometry::clipQuadToPolygon(q, shape, result);
+            parts += static_cast<int64_t>(result.parts.size()) + (result.whole ? 1 : 0);
+            benchmark::DoNotOptimize(result.parts.data());
+        }
+    }
+    state.counters["fans"] = benchmark::Counter(double(shape.getFans().size()));
+    state.counters["parts/quad"] =
+        benchmark::Counter(double(parts) / (double(state.iterations()) * double(quads.size())));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(quads.size()));
+}
+
+BENCHMARK(clipTurnedQuads)->ArgNames({"intersected"})->Arg(0)->Arg(1);
 
 // A 16 x 16 textured quad at the node's position, as a sprite draws itself.
 class QuadNode : public QV::GameNode {
