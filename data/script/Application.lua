@@ -11,12 +11,12 @@ return {
     { name = "ArchiveManager", archives = {} },
     -- The language folder (English.lproj) and its packages, searched before everything above.
     { name = "AddLocalisedPackages" },
-    -- The tree comes first, so that the scripts below can build under "gameTree".
+    -- The tree comes first, so that the scripts below (and those "RunScripts" runs) can build
+    -- under "gameTree".
     { name = "GameTree" },
     { name = "Lua", files = {
         { file = "script/texts.lua" },
         { file = "script/devtools.lua", onlyDev = true },
-        { file = "script/demo.lua" },
     } },
     { name = "AnimTree" },
     { name = "TaskManager", maxFps = 60 },
@@ -30,6 +30,8 @@ return {
     { name = "InputHandler" },
     { name = "SceneManager" },
     { name = "CheatManager" },
+    -- After the renderer, which makes the images the lists name; then the lists' scripts run
+    -- (the demo's picture among them), with the window, the renderer and the resources ready.
     { name = "ResourceManager", file = "script/resources.lua" },
     { name = "RunScripts" },
     { name = "SoundManager" },

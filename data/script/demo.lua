@@ -1,10 +1,14 @@
--- script/demo.lua: the demo's first picture, drawn with plain sprites until images arrive: the
--- boutique's floor, a counter turned a little, the outline of a rack, and a group that tints the
--- garments hanging in it.
+-- script/demo.lua: the demo's first picture: the boutique's floor, a counter turned a little, the
+-- outline of a rack, a group that tints the garments hanging in it, and the images of the
+-- resource list (script/resources.lua runs this script once they can load): a rug, a shirt cut
+-- out by its alpha companion, and the shop sign showing one frame of its sheet.
 local floor = gameTree:newChild({
     class = "Sprite", name = "floor", width = 1024, height = 768,
     draw = "color", color = { r = 0.96, g = 0.90, b = 0.82 },
 })
+
+-- A JPEG, sized by its own pixels.
+floor:newChild({ class = "Sprite", name = "rug", x = 60, y = 400, image = "rug", section = "shop" })
 
 floor:newChild({
     class = "Sprite", name = "counter", x = 512, y = 560, width = 360, height = 90,
@@ -24,3 +28,9 @@ local garments = floor:newChild({
 for i = 0, 3 do
     garments:newChild({ class = "Sprite", name = "garment" .. i, x = i * 65, width = 50, height = 170, draw = "color" })
 end
+
+-- An RGB picture whose alpha comes from images/garment_.png: only the shirt shows.
+floor:newChild({ class = "Sprite", name = "shirt", x = 440, y = 190, image = "garment", section = "shop" })
+
+-- One of the sheet's four frames (counted from 0).
+floor:newChild({ class = "Sprite", name = "sign", x = 620, y = 210, image = "sign:shop", currentFrame = 2 })

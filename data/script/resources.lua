@@ -1,7 +1,17 @@
--- The demo game's resource list: what the resource manager may load by name. The particle files
--- are written into data/particles/ by the build (tools/particles/make-demo-particles.cpp).
+-- The demo game's resource list: what the resource manager may load by name, and the scripts it
+-- runs once everything is ready. The particle files and the images are written by the build into
+-- data/particles/ and data/images/ (tools/particles/ and tools/images/).
 resourceList = {
     sparkle = { class = "Pyro", id = "sparkle", file = "particles/sparkle.pyro", sections = "particles" },
     celebration = { class = "Pyro", id = "celebration", file = "particles/celebration.pyro", sections = "particles" },
     trail = { class = "Pyro", id = "trail", file = "particles/trail.pyro", sections = "particles" },
+
+    -- An RGB garment; images/garment_.png beside it gives it the shape of a shirt.
+    garment = { class = "Image", id = "garment", file = "images/garment.png", sections = "shop" },
+    -- The shop sign's four looks, side by side in one sheet.
+    sign = { class = "Image", id = "sign", file = "images/sign.png", sections = "shop", cols = 4, frames = 4 },
+    rug = { class = "Image", id = "rug", file = "images/rug.jpg", sections = "shop" },
+
+    -- The demo's picture, built once the images above can load.
+    demo = { class = "Lua", file = "script/demo.lua", exeOrder = 10 },
 }

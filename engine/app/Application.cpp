@@ -29,6 +29,8 @@
 #include "engine/lua/ObjectFactory.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/render/Renderer.h"
+#include "engine/resources/ResourceImage.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/saves/GameSettings.h"
 #include "engine/saves/PlayerManager.h"
 #include "engine/saves/SavesHost.h"
@@ -65,6 +67,7 @@ LuaState* applicationLuaState() { return gInstance ? gInstance->getLuaState() : 
 ArchiveManager* applicationArchiveManager() { return gInstance; }
 ObjectFactory* applicationObjectFactory() { return gInstance ? gInstance->getObjectFactory() : nullptr; }
 Renderer* applicationRenderer() { return gInstance ? gInstance->getRenderer() : nullptr; }
+ResourceManager* applicationResourceManager() { return gInstance ? gInstance->getResourceManager() : nullptr; }
 AnimTree* applicationAnimTree() { return gInstance ? gInstance->getAnimTree() : nullptr; }
 DataManager* applicationDataManager() { return gInstance ? gInstance->getDataManager() : nullptr; }
 MessageSender* applicationSender() { return gInstance; }
@@ -84,6 +87,7 @@ struct SavedAccessors {
     SenderAccessor sender;
     DeviceIdAccessor deviceId = nullptr;
     RendererAccessor renderer = nullptr;
+    ResourceManagerAccessor resourceManager = nullptr;
     SavesHost savesHost;
     DefaultCloseAction closeAction = nullptr;
 };
@@ -113,6 +117,7 @@ Application::Application(const utf8string& scriptPath)
         gSaved.sender = setApplicationSenderAccessor(&applicationSender);
         gSaved.deviceId = setUniqueDeviceIdAccessor(&applicationDeviceId);
         gSaved.renderer = setApplicationRendererAccessor(&applicationRenderer);
+        gSaved.resourceManager = setApplicationResourceManagerAccessor(&applicationResourceManager);
         SavesHost host;
         host.savedDataDirectory = [] { return gInstance ? gInstance->getSavedDataDirectory() : utf8string(); };
         host.objectFactory = &applicationObjectFactory;
@@ -140,6 +145,7 @@ Application::~Application() {
     if (gInstance == this) {
         setDefaultCloseAction(gSaved.closeAction);
         setSavesHost(gSaved.savesHost);
+        setApplicationResourceManagerAccessor(gSaved.resourceManager);
         setApplicationRendererAccessor(gSaved.renderer);
         setUniqueDeviceIdAccessor(gSaved.deviceId);
         setApplicationSenderAccessor(std::move(gSaved.sender));
@@ -405,6 +411,7 @@ void Application::releaseComponents() {
     // 3.
     dataManager.reset();
     playerManager.reset();
+    if (resourceManager) removeListener(resourceManager.get());
     resourceManager.reset();
     objectFactory.reset();
     // 4. The renderer lets its device objects go; it is dropped in step 9.

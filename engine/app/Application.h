@@ -117,6 +117,9 @@ public:
     virtual void createPlayerManager(const LuaVar& entry);
     // The settings store with its defaults; the caller loads it. Overrides must leave one.
     virtual void createSettings(const LuaVar& entry);
+    // The resource manager on the Lua state and the class registry, with the entry's "sku", the
+    // work folder and the built-for size as its lists set it; the caller adds and loads the lists.
+    virtual void createResourceManager(const LuaVar& entry);
     // Filters component entries, the "Random" seed table and the file entries of "Lua".
     virtual bool acceptsEntry(const LuaVar& table);
 
@@ -161,6 +164,7 @@ public:
     Renderer* getRenderer() const { return renderer.get(); }
     InputHandler* getInputHandler() const { return inputHandler.get(); }
     CheatManager* getCheatManager() const { return cheatManager.get(); }
+    ResourceManager* getResourceManager() const { return resourceManager.get(); }
     TaskTickUpdate* getTickTask() const { return tickTask.get(); }
     TaskPurge* getPurgeTask() const { return purgeTask.get(); }
     AnimTree* getAnimTree() const { return animTree.get(); }
@@ -216,6 +220,9 @@ private:
     // The "Renderer" entry: the renderer on the window, set up from the entry and started; a
     // failure is shown in a message box and ends the start-up.
     void createRendererComponent(const LuaVar& entry);
+    // The "ResourceManager" entry: the manager, its list files added and loaded, then the window
+    // resized for the built-for size a list may have set.
+    void createResourceManagerComponent(const LuaVar& entry);
     // Out of the listeners, its device objects released; the object itself stays until the end.
     void releaseRenderer();
     // Takes the input handler out of the task manager and the message sender and drops it.

@@ -28,6 +28,10 @@
 #include "engine/modifiers/AnimTree.h"
 #include "engine/render/HardwareCheck.h"
 #include "engine/render/RendererD3D.h"
+#include "engine/resources/ResourceImage.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/ResourceObject.h"
+#include "engine/resources/ResourceShader.h"
 #include "engine/saves/GameSettings.h"
 #include "engine/saves/PlayerManager.h"
 #include "engine/scene/GameTree.h"
@@ -49,9 +53,9 @@ namespace {
 // Names the component list may hold that do nothing here, or whose components are not part of
 // this program yet: they are accepted, unlike misspelt names, which are logged.
 constexpr const char* kInertComponents[] = {
-    "AppStartCursor", "SceneManager",   "RunScripts",      "activateScene", "DebugMenu",
-    "ComponentMover", "Log",            "ResourceManager", "SoundManager",  "ParticleManager",
-    "PhysicsManager", "iCloud",         "DataGatherer",    "Tracker",
+    "AppStartCursor", "SceneManager",    "activateScene", "DebugMenu",     "ComponentMover",
+    "Log",            "SoundManager",    "ParticleManager", "PhysicsManager", "iCloud",
+    "DataGatherer",   "Tracker",
 };
 
 bool isInertComponent(const utf8string& name) {
@@ -127,6 +131,14 @@ void Application::initComponent(const LuaVar& entry) {
         if (lua) lua->getEngineTable()["settings"] = gameSettings->getSettings();
     } else if (name == "PlayerManager") {
         createPlayerManager(entry);
+    } else if (name == "ResourceManager") {
+        createResourceManagerComponent(entry);
+    } else if (name == "RunScripts") {
+        if (resourceManager) {
+            resourceManager->runScripts();
+        } else {
+            log("Application: \"RunScripts\" before \"ResourceManager\": no scripts run\n");
+        }
     } else if (name == "AddLocalisedPackages") {
         mountLocalisedPackages();
     } else if (name == "TaskManager") {
@@ -210,8 +222,40 @@ void Application::createRendererComponent(const LuaVar& entry) {
                        "Graphics initialization failed");
         running = false;
     }
-    // The factories of images, fonts and shaders bound to this renderer are registered here once
-    // those kinds exist.
+    if (code != 0 || !objectFactory) return;
+    // The resource kinds the renderer makes; "Font" joins them with its kind.
+    Renderer* made = renderer.get();
+    objectFactory->registerSharedFactory("Image", boost::make_shared<ResourceFactory<ResourceImage, Renderer>>(made));
+    objectFactory->registerSharedFactory("PixelShader",
+                                         boost::make_shared<ResourceFactory<ResourcePixelShader, Renderer>>(made));
+    objectFactory->registerSharedFactory("VertexShader",
+                                         boost::make_shared<ResourceFactory<ResourceVertexShader, Renderer>>(made));
+}
+
+void Application::createResourceManagerComponent(const LuaVar& entry) {
+    createResourceManager(entry);
+    if (!resourceManager) return;
+    utf8string file;
+    if (entry.tryGetStringField("compiledFile", file) && !file.empty() && luaState && luaState->isValidFile(file)) {
+        resourceManager->addResourceList(file);
+    }
+    if (entry.tryGetStringField("localizedCompiledFile", file) && !file.empty() && exists(file)) {
+        resourceManager->addResourceList(file);
+    }
+    file = entry.getField("file").toString();
+    if (!file.empty() && exists(file)) resourceManager->addResourceList(file);
+    resourceManager->loadResourceLists();
+    // A list may have changed the built-for size the window scales by.
+    if (gameWindow && renderer) gameWindow->updateSize();
+}
+
+void Application::createResourceManager(const LuaVar& entry) {
+    if (resourceManager) removeListener(resourceManager.get());
+    resourceManager = boost::make_shared<ResourceManager>(luaState.get(), objectFactory.get());
+    utf8string sku;
+    if (entry.tryGetStringField("sku", sku)) resourceManager->setSku(sku);
+    resourceManager->setWorkFolder(workDirectory);
+    resourceManager->setBuiltForHandler([this](int32_t width, int32_t height) { setBuiltFor(width, height); });
 }
 
 void Application::releaseRenderer() {
@@ -273,7 +317,7 @@ void Application::startTasks() {
         addListener(gameSettings.get());
     }
     if (gameWindow) gameWindow->applyFullscreen(fullScreen);
-    // The resource manager is a listener here once it exists.
+    if (resourceManager) addListener(resourceManager.get());
     bindTextFunctions();
     onTasksStarted();
 }

@@ -7,6 +7,8 @@
 #include "engine/lua/ObjectFactory.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/Modifier.h"
+#include "engine/resources/ResourceMask.h"
+#include "engine/resources/ResourceParticle.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/Sprite.h"
 
@@ -14,7 +16,9 @@ namespace QV {
 
 void registerEngineClasses(ObjectFactory& registry, LuaState* state) {
     registry.registerSharedFactory("AnimTree", boost::make_shared<ScriptableFactory<AnimTree, LuaState>>(state));
-    // "Mask", "Pyro" and the dialog painters join here with their classes.
+    registry.registerSharedFactory("Mask", boost::make_shared<ResourceFactory<ResourceMask>>());
+    registry.registerSharedFactory("Pyro", boost::make_shared<ResourceFactory<ResourceParticle>>());
+    // The dialog painters join here with their classes.
     registry.registerSharedFactory("Modifier", boost::make_shared<ScriptableFactory<Modifier>>());
     // The modifier kinds and "Layer" join here with their classes.
     registry.registerFactory("GameNode", boost::make_shared<NodeFactory<GameNode>>());

@@ -305,10 +305,13 @@ void LuaState::close() {
 
 // ---- running code
 
-LuaVar LuaState::runFile(const utf8string& path, bool remember) {
+LuaVar LuaState::runFile(const utf8string& path, bool remember, bool mustExist) {
     if (remember) rememberRun(path, kFile);
     utf8string text = path;
-    return run(text, kFile);
+    bool missing = false;
+    LuaVar result = run(text, kFile, &missing);
+    if (missing && mustExist) log("LuaState: script file not found: \"" + path + "\"\n");
+    return result;
 }
 
 LuaVar LuaState::runString(utf8string& code, bool remember) {
@@ -328,7 +331,9 @@ void LuaState::rememberRun(const utf8string& text, int kind) {
     runs.push_back(RunRecord{text, kind});
 }
 
-LuaVar LuaState::run(utf8string& text, int kind) {
+LuaVar LuaState::run(utf8string& text, int kind) { return run(text, kind, nullptr); }
+
+LuaVar LuaState::run(utf8string& text, int kind, bool* missing) {
     lua_State* state = L;
     if (!state) return LuaVar();
     int base = lua_gettop(state);
@@ -341,6 +346,7 @@ LuaVar LuaState::run(utf8string& text, int kind) {
         loadedFiles.push_back(text);
         ScriptFile file;
         if (!file.open(text)) {
+            if (missing) *missing = true;
             lua_settop(state, base);
             return LuaVar(this);
         }

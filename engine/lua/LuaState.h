@@ -39,8 +39,9 @@ public:
 
     // The first value the chunk returns; nil when it returns none, is missing, does not compile
     // (also after the scrambled-text retry) or fails while running. With remember, the run is
-    // recorded once so that replayRuns() runs it again.
-    LuaVar runFile(const utf8string& path, bool remember);
+    // recorded once so that replayRuns() runs it again. With mustExist a missing file is logged;
+    // without it (the default) a missing file is passed over silently.
+    LuaVar runFile(const utf8string& path, bool remember, bool mustExist = false);
     // May toggle `code` in place (the scrambled-text retry).
     LuaVar runString(utf8string& code, bool remember);
     LuaVar runString(const utf8string& code, bool remember);
@@ -76,6 +77,8 @@ public:
 
 private:
     void rememberRun(const utf8string& text, int kind);
+    // run, telling whether a file was missing (missing may be null).
+    LuaVar run(utf8string& text, int kind, bool* missing);
 
     lua_State* L = nullptr;
     QVVector<RunRecord> runs;

@@ -2,12 +2,16 @@
 // the error texts; see Renderer.h.
 #include "engine/render/Renderer.h"
 
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
 #include <utility>
 
 #include "engine/core/Message.h"
 #include "engine/core/Mutex.h"
 #include "engine/core/MutexLock.h"
 #include "engine/core/Platform.h"
+#include "engine/render/Image.h"
 #include "engine/render/ImageData.h"
 #include "engine/render/IndexBuffer.h"
 #include "engine/render/RenderTarget.h"
@@ -191,10 +195,10 @@ void Renderer::padTextureSize(int32_t& width, int32_t& height) const {
 
 boost::shared_ptr<Image> Renderer::createImage(const utf8string& name, int32_t option, int32_t width, int32_t height,
                                                int32_t columns, int32_t rows, bool clear, bool registerIt) {
-    // Wraps createImageData(name, option, width, height, clear, registerIt) in an image of
-    // columns x rows frames once the image classes exist; until then there is no image to give.
-    (void)name, (void)option, (void)width, (void)height, (void)columns, (void)rows, (void)clear, (void)registerIt;
-    return {};
+    boost::shared_ptr<ImageData> data = createImageData(name, option, width, height, clear, registerIt);
+    const int64_t frames = int64_t(columns) * int64_t(rows);
+    const int32_t count = frames > Image::kMaxFrames ? Image::kMaxFrames + 1 : static_cast<int32_t>(std::max<int64_t>(frames, 0));
+    return boost::make_shared<Image>(data, count, columns);
 }
 
 void Renderer::setVertexCapacity(int32_t value) {

@@ -146,8 +146,8 @@ public:
     bool textureSizeAllowed(int32_t width, int32_t height) const;
     // Applies the device's power-of-two and square rules to a texture size.
     void padTextureSize(int32_t& width, int32_t& height) const;
-    // Image data wrapped in an image of columns x rows frames (empty image data: an image
-    // without texture). Images come later: until then the result is empty.
+    // Image data (createImageData) wrapped in an image of columns x rows frames on a grid of
+    // `columns`; empty image data give an image without texture.
     boost::shared_ptr<Image> createImage(const utf8string& name, int32_t option, int32_t width, int32_t height,
                                          int32_t columns, int32_t rows, bool clear, bool registerIt);
 

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Message.h"
 #include "engine/core/MessageSender.h"
 #include "engine/render/BufferD3D.h"
+#include "engine/render/Image.h"
+#include "engine/render/ImageFrame.h"
 #include "engine/render/ImageDataBufferD3D.h"
 #include "engine/render/ImageDataD3D.h"
 #include "engine/render/IndexBufferD3D.h"
@@ -579,17 +582,45 @@ void RendererD3D::evictManagedResources() {
     if (device) device->evictManagedResources();
 }
 
+boost::shared_ptr<ImageFrame> RendererD3D::getCursorImage() const {
+    boost::shared_ptr<CustomCursor> cursor = window ? window->getCurrentCustomCursor() : nullptr;
+    return cursor ? getCurrentFrame(*cursor) : boost::shared_ptr<ImageFrame>();
+}
+
 void RendererD3D::updateCursor() {
     if (!device || !window || !window->isCustomCursorShown()) return;
-    auto image = boost::dynamic_pointer_cast<ImageDataD3D>(getCursorImage());
-    if (!image) return;
-    std::shared_ptr<gfx::Texture> texture = image->getTexture();
-    std::shared_ptr<gfx::Surface> level;
-    if (!texture || texture->getSurface(level) != gfx::Result::ok || !level) return;
+    boost::shared_ptr<ImageFrame> frame = getCursorImage();
+    if (!frame || !frame->imageData || frame->rect.width <= 0 || frame->rect.height <= 0) return;
+    // The device takes a whole surface, so the frame's own rectangle is copied out of its texture.
+    std::shared_ptr<gfx::Surface> surface;
+    if (device->createOffscreenSurface(frame->rect.width, frame->rect.height, gfx::Format::a8r8g8b8, surface) !=
+            gfx::Result::ok ||
+        !surface) {
+        return;
+    }
+    ImageData& data = *frame->imageData;
+    const int32_t width = frame->rect.width, height = frame->rect.height;
+    if (frame->rect.x < 0 || frame->rect.y < 0 || frame->rect.x + width > std::max(data.width, data.textureWidth) ||
+        frame->rect.y + height > std::max(data.height, data.textureHeight)) {
+        return;
+    }
+    if (!data.lock(Lockable::kRead)) return;
+    const uint8_t* from = frame->firstPixel();
+    gfx::LockedRect out;
+    const bool ready = from && surface->lock(0, out) == gfx::Result::ok;
+    if (ready) {
+        for (int32_t y = 0; y < height; ++y) {
+            std::memcpy(out.bits + static_cast<ptrdiff_t>(y) * out.pitch, from + static_cast<ptrdiff_t>(y) * data.pitch,
+                        static_cast<size_t>(width) * 4);
+        }
+        surface->unlock();
+    }
+    data.unlock();
+    if (!ready) return;
     boost::shared_ptr<CustomCursor> cursor = window->getCurrentCustomCursor();
     const int32_t hotX = cursor ? static_cast<int32_t>(cursor->hotSpot.x) : 0;
     const int32_t hotY = cursor ? static_cast<int32_t>(cursor->hotSpot.y) : 0;
-    device->setCursorImage(hotX, hotY, *level);
+    device->setCursorImage(hotX, hotY, *surface);
 }
 
 }  // namespace QV

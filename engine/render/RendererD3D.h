@@ -14,6 +14,7 @@ class Device;
 }
 
 namespace QV {
+class ImageFrame;
 class MessageSender;
 class VertexDeclarationD3D;
 
@@ -100,8 +101,8 @@ public:
 protected:
     // The platform window id of the game window; 0 when it has none.
     virtual uint32_t getWindowHandle() const;
-    // The image of the window's current custom cursor; cursors carry no image until images exist.
-    virtual boost::shared_ptr<ImageData> getCursorImage() const { return {}; }
+    // The frame the window's current custom cursor shows; empty when there is none.
+    virtual boost::shared_ptr<ImageFrame> getCursorImage() const;
 
 private:
     bool fullscreenExclusive() const;

@@ -2,6 +2,7 @@
 #include "engine/scene/GameNode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
@@ -415,6 +416,32 @@ GameNode* GameNode::getNext(GameNode* node, GameNode* root) {
         if (p->nextSibling) return p->nextSibling;
     }
     return nullptr;
+}
+
+bool GameNode::getTransform(Matrix3x3& m) const {
+    const float nodeX = getX();
+    const float nodeY = getY();
+    if (std::fabs(nodeX) <= 0.001f && std::fabs(nodeY) <= 0.001f) return false;
+    m.setTranslation(nodeX, nodeY);
+    return true;
+}
+
+bool GameNode::accumulateTransform(const GameNode* node, Matrix3x3& m, const GameNode* stop, bool includeSelf) {
+    bool any = false;
+    for (const GameNode* n = (node && !includeSelf) ? node->parent : node; n && n != stop; n = n->parent) {
+        Matrix3x3 t;
+        if (n->getTransform(t)) {
+            m = Matrix3x3::multiply(t, m);
+            any = true;
+        }
+    }
+    return any;
+}
+
+Point_t<float> GameNode::getScreenLocation() const {
+    Matrix3x3 m;
+    accumulateTransform(this, m, nullptr, true);
+    return {m.m02, m.m12};
 }
 
 GameNode* GameNode::findChild(const utf8string& childName, bool recursive) const {

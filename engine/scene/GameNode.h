@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/core/BaseObject.h"
+#include "engine/core/Matrix3x3.h"
 #include "engine/core/Point.h"
 #include "engine/core/RefCountable.h"
 #include "engine/core/SmartPtr.h"
@@ -125,6 +126,19 @@ public:
                           const std::function<void(GameNode*)>& leave = nullptr);
     // The pre-order successor of node inside root's subtree (the whole tree for a null root).
     static GameNode* getNext(GameNode* node, GameNode* root);
+
+    // The map from the node's space into its parent's: its translation. False, and m left as
+    // it is, when the node sits within 0.001 of its parent's origin (callers pass the identity
+    // and skip the product then).
+    virtual bool getTransform(Matrix3x3& m) const;
+    // Multiplies the transforms of node (when includeSelf) and its ancestors, up to stop
+    // (excluded; null: the root), into m from the left, so m maps the node's space into stop's
+    // children's space. Whether any of them was not the identity.
+    static bool accumulateTransform(const GameNode* node, Matrix3x3& m, const GameNode* stop, bool includeSelf);
+    // Where the node's origin lies on the screen (through every ancestor's transform).
+    Point_t<float> getScreenLocation() const;
+    float getScreenX() const { return getScreenLocation().x; }
+    float getScreenY() const { return getScreenLocation().y; }
 
     // The first descendant in pre-order with that name (byte for byte) or tag; obsolete nodes
     // and everything below them are skipped.

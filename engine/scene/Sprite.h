@@ -8,6 +8,7 @@
 
 namespace QV {
 class Graphics;
+class Image;
 class ImageFrame;
 class LuaState;
 class LuaVar;
@@ -22,11 +23,16 @@ public:
     explicit Sprite(float x = 0.0f, float y = 0.0f);
     // At (x, y), sized w × h.
     Sprite(float x, float y, float w, float h);
+    // At (x, y), showing the image's first frame (and sized to it).
+    Sprite(float x, float y, const boost::shared_ptr<Image>& image);
     ~Sprite() override;
 
-    // Both parts back to their defaults.
+    // Both parts back to their defaults; the image goes, frame 0, autoSize on.
     void reset() override;
-    // The node's keys (children included), the render state's keys, then "width" and "height".
+    // The node's keys (children included), the render state's keys, the image ("imageFile" with
+    // "fileFrames", else "image" with "section"), "currentFrame", "autoSize", then "width" and
+    // "height". "imageFile" names a file of the mounted archives: absolute paths and ".."
+    // segments are refused with a log line.
     void setup(const LuaVar& desc) override;
     const boost::shared_ptr<ClipShape>& getClipShape() const override { return clipShape; }
     // Copies the whole render state and the position into the context, then draws by style.
@@ -55,6 +61,23 @@ public:
     void setAutoSize(bool on) { autoSize = on; }
     bool getAutoSize() const { return autoSize; }
 
+    // ---- Image and frames
+    // A new image starts at frame 0 (or keeps the frame number, clamped, when
+    // resetFrameOnSetImage is off); the same image again changes nothing.
+    virtual void setImage(const boost::shared_ptr<Image>& value);
+    const boost::shared_ptr<Image>& getImage() const { return image; }
+    // Shows frame index of the image; an index outside it shows nothing but stays stored.
+    virtual void setFrame(int32_t index);
+    int32_t getFrame() const { return frameIndex; }
+    // The image's frame count; 1 without image.
+    int32_t getFrameCount() const;
+    void showFirstFrame() { setFrame(0); }
+    void showLastFrame() { setFrame(getFrameCount() - 1); }
+    // The size of the frame shown (0 × 0 without one).
+    void sizeToFrame();
+    void setresetFrameOnSetImage(bool on) { resetFrameOnSetImage = on; }
+    bool getresetFrameOnSetImage() const { return resetFrameOnSetImage; }
+
     static void registerLuaClass(LuaState* state);
 
     // Pushed around the sprite and its children while they are drawn; empty: no clipping.
@@ -62,8 +85,15 @@ public:
 
 private:
     void resolveAnchors();
+    // "imageFile": a private image resource of a file of the mounted archives, loaded now.
+    void setImageFromFile(const utf8string& file, int32_t frames);
+    // "image": an image object or a resource name.
+    void setImageFromValue(const LuaVar& value, const LuaVar& desc);
 
-    bool autoSize = true;  // a new frame resizes the sprite to the frame's size
+    int32_t frameIndex = 0;               // the frame shown (may lie outside the image)
+    boost::shared_ptr<Image> image;       // whose frames are shown
+    bool autoSize = true;                 // a new frame resizes the sprite to the frame's size
+    bool resetFrameOnSetImage = true;     // a new image starts at frame 0
 };
 
 }  // namespace QV

@@ -76,14 +76,15 @@ int32_t WindowCursors::getTopCursorId(bool allowCustom) const {
     return 0;
 }
 
-bool WindowCursors::setCustomCursor(int32_t id, int32_t frameCount, Point_t<uint32_t> hotSpot,
-                                    int32_t frameTime) {
+bool WindowCursors::setCustomCursor(int32_t id, const boost::shared_ptr<Image>& image, int32_t frameCount,
+                                    Point_t<uint32_t> hotSpot, int32_t frameTime) {
     if (id < kFirstCustomId) {
         logf("Cursor: custom cursor id %d refused: ids below %d are system cursors\n", id,
              kFirstCustomId);
         return false;
     }
     auto cursor = boost::shared_ptr<CustomCursor>(new CustomCursor());
+    cursor->image = image;
     cursor->frameCount = frameCount > 0 ? frameCount : 0;
     cursor->hotSpot = hotSpot;
     cursor->frameTime = frameTime;

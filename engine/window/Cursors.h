@@ -11,14 +11,17 @@
 #include "platform/window/Cursor.h"
 
 namespace QV {
+class Image;
 class MessageSender;
 
 // An animated cursor image registered under an id of 1000 or more. Shared by the window's
-// cursor state and whoever asks for the current one. The image it will carry comes with the
-// image classes; until then only its frame count is known, and the renderer draws nothing.
+// cursor state and whoever asks for the current one. The window sits below the image classes,
+// so it keeps the image opaque and counts its frames by the number given at registration; the
+// renderer asks the image for the frame to show (getCurrentFrame, engine/render/Image.h).
 // Main thread only.
 struct CustomCursor {
-    int32_t frameCount = 0;        // frames of the image; 0: no image
+    boost::shared_ptr<Image> image;  // the frames shown; may be empty
+    int32_t frameCount = 0;        // frames of the image when registered; 0: nothing to show
     Point_t<uint32_t> hotSpot;     // pixels from the image's top left
     int32_t frameTime = 0;         // ms per frame; 0 or less: not animated
     int32_t elapsed = 0;           // ms into the current frame
@@ -60,7 +63,12 @@ public:
 
     // Registers (or replaces) the custom cursor of an id of 1000 or more and sends 524; an id
     // below 1000 is refused with a log line.
-    bool setCustomCursor(int32_t id, int32_t frameCount, Point_t<uint32_t> hotSpot, int32_t frameTime);
+    bool setCustomCursor(int32_t id, const boost::shared_ptr<Image>& image, int32_t frameCount,
+                         Point_t<uint32_t> hotSpot, int32_t frameTime);
+    // The same without an image (nothing is drawn; the animation still runs over frameCount).
+    bool setCustomCursor(int32_t id, int32_t frameCount, Point_t<uint32_t> hotSpot, int32_t frameTime) {
+        return setCustomCursor(id, {}, frameCount, hotSpot, frameTime);
+    }
     void setCustomCursorsEnabled(bool value) { customCursorsEnabled = value; }
     bool areCustomCursorsEnabled() const { return customCursorsEnabled; }
     // The custom cursor of the current id, or null.

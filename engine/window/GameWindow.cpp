@@ -47,8 +47,9 @@ bool GameWindow::isOnScreen() const {
     return client.x < screenWidth && client.y < screenHeight;
 }
 
-void GameWindow::setCustomCursor(int32_t id, int32_t frameCount, Point_t<uint32_t> hotSpot, int32_t frameTime) {
-    cursors->setCustomCursor(id, frameCount, hotSpot, frameTime);
+void GameWindow::setCustomCursor(int32_t id, const boost::shared_ptr<Image>& image, int32_t frameCount,
+                                 Point_t<uint32_t> hotSpot, int32_t frameTime) {
+    cursors->setCustomCursor(id, image, frameCount, hotSpot, frameTime);
 }
 
 void GameWindow::setCustomCursorsEnabled(bool value) { cursors->setCustomCursorsEnabled(value); }

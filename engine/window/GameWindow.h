@@ -10,6 +10,7 @@
 #include "engine/core/utf8string.h"
 
 namespace QV {
+class Image;
 class Interface;
 class MessageSender;
 class WindowCursors;
@@ -55,9 +56,11 @@ public:
     virtual bool ownsWindow() const { return true; }
     // Recomputes the client size and the unit size from the window (nothing here).
     virtual void updateSize() {}
-    // Cursor operations, all kept by the cursor state (see getCursors). frameCount stands in
-    // for the image until images exist.
-    virtual void setCustomCursor(int32_t id, int32_t frameCount, Point_t<uint32_t> hotSpot, int32_t frameTime);
+    // Cursor operations, all kept by the cursor state (see getCursors).
+    // The image's frames are the cursor's; the caller passes their count (the image is opaque
+    // at this layer; setCustomCursor of engine/render/Image.h counts them).
+    virtual void setCustomCursor(int32_t id, const boost::shared_ptr<Image>& image, int32_t frameCount,
+                                 Point_t<uint32_t> hotSpot, int32_t frameTime);
     virtual void setCustomCursorsEnabled(bool value);
     virtual bool isCustomCursorShown() const;
     virtual void stepCustomCursor(int32_t dt);

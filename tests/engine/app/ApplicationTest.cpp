@@ -27,6 +27,8 @@
 #include "engine/lua/LuaTableRef.h"
 #include "engine/lua/ObjectFactory.h"
 #include "engine/modifiers/AnimTree.h"
+#include "engine/resources/ResourceImage.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/GameTree.h"
 #include "engine/window/GameWindowWin32.h"
@@ -285,6 +287,38 @@ TEST_F(ApplicationComponentTest, LuaRunsItsFilesInOrderAndRemembersTheReloadable
     EXPECT_EQ(remembered, "script/Application.lua script/a.lua script/c.lua ");
     EXPECT_NE(log.text().find("entry 4 of the files of \"Lua\" names no file"), std::string::npos) << log.text();
     EXPECT_NE(log.text().find("entry 5 of the files"), std::string::npos) << log.text();
+}
+
+TEST_F(ApplicationComponentTest, ResourceManagerLoadsItsListsAndRunScriptsRunsTheirScripts) {
+    write("script/resources.lua",
+          "resourceList = { builtForWidth = 1600, builtForHeight = 900, "
+          "['script/later.lua'] = { class = 'Lua', exeOrder = 2 }, "
+          "first = { class = 'Lua', file = 'script/first.lua', exeOrder = 1 }, "
+          "{ id = 'hit', class = 'Mask', bitMask = 'hit.png', sections = 'menu' }, "
+          "{ id = 'demoOnly', class = 'Mask', sections = 'menu', skipSkus = { 'demo' } } }");
+    write("script/first.lua", "ran = (ran or '') .. 'first '");
+    write("script/later.lua", "ran = (ran or '') .. 'later '");
+    ProbeApp& probe = startWith(
+        "{ name = 'ResourceManager', sku = 'demo', compiledFile = 'script/absent.luac', "
+        "  localizedCompiledFile = 'script/absent.lua', file = 'script/resources.lua' }, "
+        "{ name = 'RunScripts' }, { name = 'RunScripts' }");
+    ResourceManager* manager = probe.getResourceManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->getSku(), "demo");
+    EXPECT_EQ(manager->getResourceLists().size(), 1);
+    EXPECT_TRUE(manager->hasResource("hit:menu"));
+    EXPECT_FALSE(manager->hasResource("demoOnly"));
+    EXPECT_EQ(probe.getBuiltForWidth(), 1600);
+    EXPECT_EQ(probe.getBuiltForHeight(), 900);
+    EXPECT_EQ(probe.lua("return ran").toString(), "first later first later ");
+    EXPECT_EQ(getApplicationResourceManager(), manager);
+}
+
+TEST_F(ApplicationComponentTest, RunScriptsWithoutAResourceManagerSaysSo) {
+    platform::sys::ScopedLogCapture log;
+    ProbeApp& probe = startWith("{ name = 'RunScripts' }");
+    EXPECT_EQ(probe.getResourceManager(), nullptr);
+    EXPECT_NE(log.text().find("\"RunScripts\" before \"ResourceManager\""), std::string::npos) << log.text();
 }
 
 TEST_F(ApplicationComponentTest, ArchiveManagerEntryMountsItsArchives) {

@@ -9,6 +9,8 @@
 #include "engine/lua/LuaObject.h"
 #include "engine/lua/LuaTableRef.h"
 #include "engine/lua/ObjectFactory.h"
+#include "engine/resources/ResourceMask.h"
+#include "engine/resources/ResourceParticle.h"
 #include "engine/scene/GameNode.h"
 #include "support/LuaFixture.h"
 
@@ -181,6 +183,30 @@ TEST_F(EngineClassesTest, RegistrationBuildsEachClassUnderItsName) {
         }
         EXPECT_TRUE(table.getMetatable() == state.getClass(c.luaClass));
     }
+}
+
+TEST_F(EngineClassesTest, ResourceRowsBuildTheirKindsAndDeriveTheirLuaClasses) {
+    ObjectFactory registry(&state);
+    registerEngineClasses(registry, &state);
+    struct Case {
+        const char* name;
+        const char* luaClass;
+    };
+    const Case cases[] = {{"Mask", "ResourceMask"}, {"Pyro", "ResourceParticle"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boost::shared_ptr<BaseObject> object = registry.createShared(c.name, desc("id = 'x', file = '/a//b.dat'"));
+        auto resource = boost::dynamic_pointer_cast<ResourceObject>(object);
+        ASSERT_NE(resource, nullptr);
+        EXPECT_EQ(resource->getName(), "x");
+        EXPECT_EQ(resource->getFile(), "a/b.dat");
+        EXPECT_TRUE(state.getClass(c.luaClass).isTable());
+        EXPECT_EQ(runText(std::string("return tostring(rawget(getClass('") + c.luaClass +
+                          "'), '__base') == getClass('ResourceObject'))"),
+                  "true");
+    }
+    EXPECT_NE(boost::dynamic_pointer_cast<ResourceMask>(registry.createShared("Mask", desc(""))), nullptr);
+    EXPECT_NE(boost::dynamic_pointer_cast<ResourceParticle>(registry.createShared("Pyro", desc(""))), nullptr);
 }
 
 }  // namespace

@@ -209,6 +209,23 @@ TEST_F(LuaStateTest, MissingFileGivesNilButIsStillListedAsLoaded) {
     EXPECT_FALSE(state.isValidFile(path));
 }
 
+TEST_F(LuaStateTest, OnlyAFileThatMustExistIsReportedMissing) {
+    utf8string path((dir / "absent.lua").string());
+    utf8string present = writeScript("present.lua", "return 1");
+    struct Case {
+        utf8string path;
+        bool mustExist;
+        bool logged;
+    };
+    const Case cases[] = {{path, true, true}, {path, false, false}, {present, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.str() + (c.mustExist ? " must exist" : " optional"));
+        platform::sys::ScopedLogCapture log;
+        state.runFile(c.path, false, c.mustExist);
+        EXPECT_EQ(log.text().find("absent.lua") != std::string::npos, c.logged) << log.text();
+    }
+}
+
 TEST_F(LuaStateTest, RememberedRunsAreRecordedOnce) {
     utf8string a = writeScript("a.lua", "count = (count or 0) + 1");
     state.runFile(a, true);

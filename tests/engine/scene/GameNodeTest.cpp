@@ -302,3 +302,39 @@ TEST(GameNode, ResetRestoresAFreshNodeAndDefaultsAreNeutral) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GameNodeTransform, ATranslationWithinAThousandthIsTheIdentity) {
+    struct Case {
+        float x, y;
+        bool moved;
+    };
+    const Case cases[] = {{0.0005f, -0.001f, false}, {0.0011f, 0, true}, {0, -0.002f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        SmartPtr<GameNode> node(new GameNode());
+        node->setPosition(c.x, c.y);
+        QV::Matrix3x3 m;
+        EXPECT_EQ(node->getTransform(m), c.moved);
+        EXPECT_EQ(m.m02, c.moved ? c.x : 0.0f);
+        EXPECT_EQ(m.m12, c.moved ? c.y : 0.0f);
+    }
+}
+
+TEST(GameNodeTransform, TheScreenLocationAddsEveryAncestorsTranslation) {
+    SmartPtr<GameNode> root(new GameNode("root"));
+    GameNode* parent = root->addChild(new GameNode("parent"));
+    GameNode* node = parent->addChild(new GameNode("node"));
+    node->setPosition(10, 20);
+    EXPECT_EQ(node->getScreenX(), 10.0f) << "ancestors at the origin add nothing";
+    EXPECT_EQ(node->getScreenY(), 20.0f);
+    parent->setPosition(100, 0);
+    root->setPosition(-5, 7);
+    EXPECT_EQ(node->getScreenLocation(), (QV::Point_t<float>{105, 27}));
+    QV::Matrix3x3 m;
+    EXPECT_TRUE(GameNode::accumulateTransform(node, m, root.get(), false));
+    EXPECT_EQ(m.m02, 100.0f) << "the parent's chain up to the root, excluded";
+}
+
+}  // namespace

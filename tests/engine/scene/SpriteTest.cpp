@@ -9,9 +9,11 @@
 #include "engine/core/Factory.h"
 #include "engine/lua/LuaClass.h"
 #include "engine/lua/ObjectFactory.h"
+#include "engine/render/Image.h"
 #include "engine/render/ImageFrame.h"
 #include "engine/render/Quad.h"
 #include "support/LuaFixture.h"
+#include "tests/engine/render/MemoryImageData.h"
 
 namespace QV {
 namespace {
@@ -57,6 +59,48 @@ TEST(Sprite, AFrameSizesTheSpriteUnlessAutoSizeIsOff) {
     EXPECT_EQ(s->imageFrame, frame);
 }
 
+// A strip of n frames of 10 x 10 pixels.
+boost::shared_ptr<Image> strip(int32_t frames) { return boost::make_shared<Image>(test::memoryImage(10 * frames, 10), frames, frames); }
+
+TEST(SpriteImage, ANewImageStartsAtFrameZeroOrKeepsTheFrameClamped) {
+    struct Case {
+        bool reset;
+        int32_t expected;
+    };
+    for (const Case c : {Case{true, 0}, Case{false, 3}}) {
+        SmartPtr<Sprite> s(new Sprite(0, 0, strip(8)));
+        s->setresetFrameOnSetImage(c.reset);
+        s->setFrame(7);
+        auto four = strip(4);
+        s->setImage(four);
+        EXPECT_EQ(s->getFrame(), c.expected) << "reset " << c.reset;
+        EXPECT_EQ(s->imageFrame, four->getFrame(c.expected));
+    }
+    SmartPtr<Sprite> none(new Sprite());
+    EXPECT_EQ(none->getFrameCount(), 1);
+    none->showLastFrame();
+    EXPECT_EQ(none->getFrame(), 0);
+}
+
+TEST(SpriteImage, FramesOutsideTheImageShowNothingAndStayStored) {
+    auto image = boost::make_shared<Image>(test::memoryImage(20, 20), 4, 2);
+    SmartPtr<Sprite> s(new Sprite(0, 0, image));
+    EXPECT_EQ(s->getWidth(), 10.0f) << "sized to frame 0";
+    s->setFrame(9);
+    EXPECT_FALSE(s->imageFrame);
+    EXPECT_EQ(s->getWidth(), 0.0f);
+    EXPECT_EQ(s->getFrame(), 9);
+    s->setImage(image);
+    EXPECT_EQ(s->getFrame(), 9) << "the same image again changes nothing";
+    s->setFrame(1);
+    EXPECT_EQ(s->imageFrame, image->getFrame(1));
+    EXPECT_EQ(s->getWidth(), 10.0f);
+    EXPECT_EQ(s->getHeight(), 10.0f);
+    s->reset();
+    EXPECT_FALSE(s->getImage());
+    EXPECT_EQ(s->getFrame(), 0);
+}
+
 class SpriteLuaTest : public testsupport::ApplicationLuaFixture {
 protected:
     void SetUp() override {
@@ -83,6 +127,36 @@ TEST_F(SpriteLuaTest, SetupReadsTheNodeThenTheRenderStateThenTheSize) {
     // Its table is of the class "Sprite".
     expose("panel", s->getLuaTable());
     EXPECT_EQ(check("expect(getmetatable(panel) == getClass('Sprite'), 'class')"), "ok");
+}
+
+TEST_F(SpriteLuaTest, ImagesComeAsObjectsOrFilesOfTheMountedArchivesOnly) {
+    Sprite::registerLuaClass(&state);
+    auto image = strip(3);
+    expose("sheet", LuaVar::fromPointer(&state, image.get()));
+    SmartPtr<Sprite> s(new Sprite());
+    s->setup(eval("{ image = sheet, currentFrame = 2, autoSize = false, width = 4 }"));
+    EXPECT_EQ(s->getImage(), image);
+    EXPECT_EQ(s->getFrame(), 2);
+    EXPECT_EQ(s->getHeight(), 10.0f) << "sized by the frame before autoSize was read";
+    EXPECT_EQ(s->getWidth(), 4.0f);
+
+    int notAnImage = 0;
+    expose("stray", LuaVar::fromPointer(&state, &notAnImage));
+    s->setup(eval("{ image = stray }"));
+    EXPECT_EQ(s->getImage(), image) << "an address that holds no image is not used";
+
+    // "imageFile" wins over "image" even when it is refused.
+    const char* refused[] = {"{ imageFile = '../outside.png', image = sheet }", "{ imageFile = '/etc/x.png' }",
+                             "{ imageFile = 'a/../../x.png' }", "{ imageFile = 'C:/x.png' }",
+                             "{ imageFile = 'a\\\\..\\\\x.png' }", "{ imageFile = 'inside.png' }"};
+    for (const char* desc : refused) {
+        SmartPtr<Sprite> other(new Sprite());
+        other->setup(eval(desc));
+        EXPECT_FALSE(other->getImage()) << desc << " (no archives are mounted either)";
+    }
+
+    s->setup(eval("{ x = 1 }"));
+    EXPECT_EQ(s->getImage(), image) << "no key: the image stays";
 }
 
 }  // namespace

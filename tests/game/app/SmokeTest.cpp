@@ -24,6 +24,7 @@
 #include "engine/files/Scrambler.h"
 #include "support/TempDir.h"
 #include "tests/game/app/X11Probe.h"
+#include "tools/images/DemoImages.h"
 
 extern char** environ;
 
@@ -184,14 +185,14 @@ void expectCleanExit(RunningProgram& program) {
     EXPECT_FALSE(mentionsError(program.text())) << program.text();
 }
 
-// Pixels within 3 of the colour on every channel.
-int countPixels(const std::vector<uint32_t>& pixels, uint32_t rgb) {
+// Pixels within `tolerance` of the colour on every channel.
+int countPixels(const std::vector<uint32_t>& pixels, uint32_t rgb, int tolerance = 3) {
     int count = 0;
     for (uint32_t p : pixels) {
         bool near = true;
         for (int shift : {16, 8, 0}) {
             const int a = static_cast<int>((p >> shift) & 0xFF), b = static_cast<int>((rgb >> shift) & 0xFF);
-            if (a - b > 3 || b - a > 3) near = false;
+            if (a - b > tolerance || b - a > tolerance) near = false;
         }
         if (near) ++count;
     }
@@ -249,33 +250,58 @@ TEST_F(SmokeTest, OpensItsWindowTitledFromTheTextsAndEndsWithItsSavesWhenClosed)
     const uint64_t window = x.findWindow(program.processId(), std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
     ASSERT_NE(window, 0u) << "no window of the program appeared";
     EXPECT_EQ(x.title(window), "Boutique");
-    // The demo's picture: the floor, the turned counter, the rack's outline and the garments
-    // tinted by their group. Frames take a moment to arrive.
+    // The demo's picture: the floor, the turned counter, the rack's outline, the garments tinted
+    // by their group, and the images of the resource list: the JPEG rug (JPEG colours are near,
+    // not exact), the shirt the companion's alpha cuts out of its rectangle, and the sheet's
+    // third frame. What must not show proves the alpha and the frame choice: the garment's
+    // colour outside the shirt, and the sheet's other frames. Frames take a moment to arrive.
     struct Colour {
         const char* what;
         uint32_t rgb;
+        int tolerance = 3;
     };
-    const Colour expected[] = {
-        {"floor", 0xF5E6D1}, {"counter", 0x8C4512}, {"rack outline", 0x333333}, {"tinted garments", 0xFF80B3}};
+    const Colour expected[] = {{"floor", 0xF5E6D1},
+                               {"counter", 0x8C4512},
+                               {"rack outline", 0x333333},
+                               {"tinted garments", 0xFF80B3},
+                               {"rug (JPEG)", image_demo::kRugColour, 8},
+                               {"shirt (alpha companion)", image_demo::kShirt},
+                               {"sign frame 2", image_demo::kSignColours[2]}};
+    const Colour unwanted[] = {{"the garment outside the shirt's alpha", image_demo::kHidden},
+                               {"sign frame 0", image_demo::kSignColours[0]},
+                               {"sign frame 1", image_demo::kSignColours[1]},
+                               {"sign frame 3", image_demo::kSignColours[3]}};
     std::string missing;
+    std::string shown;
     std::string why;
     for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);;) {
         std::vector<uint32_t> pixels;
         int width = 0, height = 0;
         missing.clear();
+        shown.clear();
         if (!x.grabScreen(pixels, width, height, why)) {
             missing = "the screen: " + why;
         } else {
             for (const Colour& c : expected) {
-                if (countPixels(pixels, c.rgb) < 50) missing += std::string(missing.empty() ? "" : ", ") + c.what;
+                if (countPixels(pixels, c.rgb, c.tolerance) < 50) {
+                    missing += std::string(missing.empty() ? "" : ", ") + c.what;
+                }
+            }
+            // A wrong frame or a lost alpha shows thousands of pixels; a few stray ones may be
+            // a blend of neighbours.
+            for (const Colour& c : unwanted) {
+                if (countPixels(pixels, c.rgb, c.tolerance) >= 10) {
+                    shown += std::string(shown.empty() ? "" : ", ") + c.what;
+                }
             }
         }
-        if (missing.empty() || std::chrono::steady_clock::now() > deadline) break;
+        if ((missing.empty() && shown.empty()) || std::chrono::steady_clock::now() > deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     // For a person to look at; a screen that cannot be read only loses the picture.
     if (!x.saveScreenshot(QV_SCREENSHOT_PATH, why)) std::cout << "No screenshot: " << why << "\n";
     EXPECT_EQ(missing, "") << "not on the screen (see " << QV_SCREENSHOT_PATH << ")";
+    EXPECT_EQ(shown, "") << "on the screen but must not be (see " << QV_SCREENSHOT_PATH << ")";
 
     ASSERT_TRUE(x.requestClose(window));
     expectCleanExit(program);

@@ -1,0 +1,108 @@
+// Writes the demo's placeholder images into the folder given as the only argument (data/images/
+// at build time): a garment (RGB PNG) with its alpha companion, a sprite sheet of a shop sign and
+// a JPEG rug. Each file is written beside its target and renamed into place, so a reader never
+// sees half a file.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/engine/resources/ImageFixtures.h"
+#include "tools/images/DemoImages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using QV::test::Bytes;
+using namespace image_demo;
+
+void putRgb(std::vector<uint8_t>& samples, uint32_t rgb) {
+    samples.insert(samples.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
+}
+
+Bytes garment() {
+    QV::test::PngFixture f{kGarmentWidth, kGarmentHeight, PNG_COLOR_TYPE_RGB, 8};
+    for (int y = 0; y < kGarmentHeight; ++y) {
+        for (int x = 0; x < kGarmentWidth; ++x) putRgb(f.samples, insideShirt(x, y) ? kShirt : kHidden);
+    }
+    return QV::test::encodePng(f);
+}
+
+Bytes garmentAlpha() {
+    std::vector<uint8_t> grey;
+    for (int y = 0; y < kGarmentHeight; ++y) {
+        for (int x = 0; x < kGarmentWidth; ++x) grey.push_back(insideShirt(x, y) ? 255 : 0);
+    }
+    return QV::test::encodeGreyPng(kGarmentWidth, kGarmentHeight, grey);
+}
+
+Bytes signSheet() {
+    const int width = kSignFrames * kSignFrameWidth;
+    QV::test::PngFixture f{width, kSignFrameHeight, PNG_COLOR_TYPE_RGB, 8};
+    for (int y = 0; y < kSignFrameHeight; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int frame = x / kSignFrameWidth;
+            const int fx = x % kSignFrameWidth;
+            const bool border = fx < kSignBorder || fx >= kSignFrameWidth - kSignBorder || y < kSignBorder ||
+                                y >= kSignFrameHeight - kSignBorder;
+            putRgb(f.samples, border ? kSignBorderColour : kSignColours[frame]);
+        }
+    }
+    return QV::test::encodePng(f);
+}
+
+Bytes rug() {
+    QV::test::JpegFixture f{kRugWidth, kRugHeight, JCS_RGB};
+    f.quality = kRugQuality;
+    for (int y = 0; y < kRugHeight; ++y) {
+        for (int x = 0; x < kRugWidth; ++x) putRgb(f.samples, (x / kRugBand) % 2 ? kRugStripe : kRugColour);
+    }
+    return QV::test::encodeJpeg(f);
+}
+
+bool writeFile(const fs::path& folder, const std::string& name, const Bytes& bytes, const char* program) {
+    const fs::path target = folder / name;
+    const fs::path temporary = folder / (name + ".tmp" + std::to_string(::getpid()));
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "%s: cannot write %s\n", program, temporary.c_str());
+            return false;
+        }
+    }
+    std::error_code error;
+    fs::rename(temporary, target, error);
+    if (error) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", program, target.c_str(), error.message().c_str());
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const fs::path folder = argv[1];
+    std::error_code error;
+    fs::create_directories(folder, error);
+    const std::pair<const char*, Bytes> files[] = {
+        {"garment.png", garment()},
+        {"garment_.png", garmentAlpha()},
+        {"sign.png", signSheet()},
+        {"rug.jpg", rug()},
+    };
+    for (const auto& [name, bytes] : files) {
+        if (!writeFile(folder, name, bytes, argv[0])) return 1;
+    }
+    return 0;
+}
