@@ -1,5 +1,6 @@
 #include "platform/sound/Decoding.h"
 
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -62,6 +63,61 @@ int memorySeek(void* source, ogg_int64_t offset, int whence) {
 }
 
 long memoryTell(void* source) { return long(static_cast<MemoryReader*>(source)->position); }
+
+// ---- the page check ----
+
+// Debian's libogg 1.3.5 writes out of bounds (a negative memmove in ogg_stream_pagein) when
+// vorbisfile opens a seekable file whose pages belong to more than one logical stream or stand
+// between stray bytes; a plain reader of the library alone does it. So the pages are checked
+// first, with the library's sync layer only: a sound is whole pages of one logical stream.
+class PageCheck {
+public:
+    PageCheck() { ogg_sync_init(&sync); }
+    ~PageCheck() { ogg_sync_clear(&sync); }
+    PageCheck(const PageCheck&) = delete;
+    PageCheck& operator=(const PageCheck&) = delete;
+
+    // Feeds bytes; false (with the reason) as soon as the pages are not plain.
+    bool feed(const void* data, std::size_t size, std::string& error) {
+        while (size > 0) {
+            const long piece = long(std::min<std::size_t>(size, 1 << 16));
+            char* buffer = ogg_sync_buffer(&sync, piece);
+            if (!buffer) {
+                error = "out of memory";
+                return false;
+            }
+            std::memcpy(buffer, data, std::size_t(piece));
+            ogg_sync_wrote(&sync, piece);
+            data = static_cast<const char*>(data) + piece;
+            size -= std::size_t(piece);
+            ogg_page page;
+            int result;
+            while ((result = ogg_sync_pageout(&sync, &page)) != 0) {
+                if (result < 0) {
+                    error = "stray bytes between its pages";
+                    return false;
+                }
+                const long serial = ogg_page_serialno(&page);
+                if (pages > 0 && (serial != firstSerial || ogg_page_bos(&page))) {
+                    error = "more than one logical stream";
+                    return false;
+                }
+                if (pages == 0) firstSerial = serial;
+                ++pages;
+            }
+        }
+        return true;
+    }
+    bool finish(std::string& error) {
+        if (pages == 0) error = "no Ogg pages";
+        return pages > 0;
+    }
+
+private:
+    ogg_sync_state sync;
+    long pages = 0;
+    long firstSerial = 0;
+};
 
 // ---- reading through the caller's file callbacks (streams) ----
 
@@ -158,6 +214,10 @@ std::optional<DecodedSound> decodeWhole(const void* data, std::size_t size, std:
         error = "no data";
         return std::nullopt;
     }
+    {
+        PageCheck check;
+        if (!check.feed(data, size, error) || !check.finish(error)) return std::nullopt;
+    }
     MemoryReader reader{static_cast<const unsigned char*>(data), size};
     const ov_callbacks callbacks{memoryRead, memorySeek, nullptr, memoryTell};
     OggVorbis_File vf;
@@ -212,6 +272,34 @@ StreamDecoder::StreamDecoder(std::unique_ptr<Impl> impl) : impl(std::move(impl))
 StreamDecoder::~StreamDecoder() = default;
 
 std::unique_ptr<StreamDecoder> StreamDecoder::open(const FileCallbacks& callbacks, void* handle, std::string& error) {
+    {
+        // The whole file goes through the page check first, then the decoder starts over.
+        PageCheck check;
+        std::vector<char> chunk(1 << 16);
+        bool plain = true;
+        for (;;) {
+            const int got = callbacks.read(handle, chunk.data(), int(chunk.size()));
+            if (got < 0) {
+                error = "the data could not be read";
+                plain = false;
+                break;
+            }
+            if (got == 0) break;
+            if (!check.feed(chunk.data(), std::size_t(got), error)) {
+                plain = false;
+                break;
+            }
+        }
+        if (plain) plain = check.finish(error);
+        if (plain && callbacks.seek(handle, 0, 0) < 0) {
+            error = "the file cannot be sought, so it cannot loop";
+            plain = false;
+        }
+        if (!plain) {
+            callbacks.close(handle);
+            return nullptr;
+        }
+    }
     auto impl = std::make_unique<Impl>();
     impl->source = {callbacks, handle};
     const ov_callbacks adapters{callbackRead, callbackSeek, callbackClose, callbackTell};

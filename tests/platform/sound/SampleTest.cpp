@@ -81,6 +81,15 @@ std::vector<BrokenCase> brokenFiles() {
     std::vector<uint8_t> flipped = good;
     for (std::size_t i = 30; i < 60; ++i) flipped[i] ^= 0x5A;  // fails the first page's checksum
     cases.push_back({"identification corrupted", flipped});
+    // Two logical streams one after the other (a chained file), and stray bytes between pages:
+    // the shapes on which the Ogg library itself writes out of bounds while opening.
+    std::vector<uint8_t> chained = good;
+    const std::vector<uint8_t> second = ogg_fixture::encode(ogg_fixture::sine(1, 44100, 4410, 660.0), 1, 44100);
+    chained.insert(chained.end(), second.begin(), second.end());
+    cases.push_back({"two logical streams", chained});
+    std::vector<uint8_t> stray = good;
+    stray.insert(stray.begin() + std::ptrdiff_t(good.size() / 2), {'x', 'y', 'z'});
+    cases.push_back({"stray bytes between pages", stray});
     // Vorbis with three channels: valid, but not a sound this kit plays.
     cases.push_back({"three channels", ogg_fixture::encode(ogg_fixture::sine(3, 44100, 4410, 441.0), 3, 44100)});
     return cases;
