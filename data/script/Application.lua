@@ -32,9 +32,10 @@ return {
     { name = "CheatManager" },
     -- After the renderer, which makes the images the lists name; then the lists' scripts run
     -- (the demo's picture among them), with the window, the renderer and the resources ready.
+    -- Before the resources: it registers the sound and stream kinds the list names.
+    { name = "SoundManager" },
     { name = "ResourceManager", file = "script/resources.lua" },
     { name = "RunScripts" },
-    { name = "SoundManager" },
     { name = "ParticleManager" },
     -- No telemetry address and no analytics uploader: the demo sends nothing.
     { name = "DataGatherer" },

@@ -34,3 +34,9 @@ floor:newChild({ class = "Sprite", name = "shirt", x = 440, y = 190, image = "ga
 
 -- One of the sheet's four frames (counted from 0).
 floor:newChild({ class = "Sprite", name = "sign", x = 620, y = 210, image = "sign:shop", currentFrame = 2 })
+
+-- Sound: the chime rings on as a named loop, and a sound node at the counter blips once. Both
+-- need the sound manager, made before the resource manager in script/Application.lua.
+QV.loopSound("chime")
+local counterBlip = floor:newChild({ class = "SoundNode", name = "counterBlip", sound = "blip", x = 512, y = 560 })
+counterBlip:play(false)

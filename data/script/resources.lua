@@ -12,6 +12,12 @@ resourceList = {
     sign = { class = "Image", id = "sign", file = "images/sign.png", sections = "shop", cols = 4, frames = 4 },
     rug = { class = "Image", id = "rug", file = "images/rug.jpg", sections = "shop" },
 
+    -- Our own tones, written by the build into data/sounds/ (tools/sound/): a chime the demo
+    -- loops, a blip its sound node plays, and a music loop for the scenes.
+    chime = { class = "Sound", id = "chime", file = "sounds/chime.ogg", sections = "sounds", volume = 0.4 },
+    blip = { class = "Sound", id = "blip", file = "sounds/blip.ogg", sections = "sounds" },
+    music = { class = "Stream", id = "music", file = "sounds/music-loop.ogg", sections = "sounds", volume = 0.6 },
+
     -- The demo's picture, built once the images above can load.
     demo = { class = "Lua", file = "script/demo.lua", exeOrder = 10 },
 }

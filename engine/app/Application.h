@@ -165,6 +165,7 @@ public:
     InputHandler* getInputHandler() const { return inputHandler.get(); }
     CheatManager* getCheatManager() const { return cheatManager.get(); }
     ResourceManager* getResourceManager() const { return resourceManager.get(); }
+    SoundManager* getSoundManager() const { return soundManager.get(); }
     TaskTickUpdate* getTickTask() const { return tickTask.get(); }
     TaskPurge* getPurgeTask() const { return purgeTask.get(); }
     AnimTree* getAnimTree() const { return animTree.get(); }
@@ -223,6 +224,11 @@ private:
     // The "ResourceManager" entry: the manager, its list files added and loaded, then the window
     // resized for the built-for size a list may have set.
     void createResourceManagerComponent(const LuaVar& entry);
+    // The "SoundManager" entry: the manager with the settings' volumes, and the resource kinds
+    // "Stream" and "Sound" it plays.
+    void createSoundManagerComponent();
+    // The settings' music and sound-effect volumes to the sound manager; nothing without both.
+    void applySettingsVolumes();
     // Out of the listeners, its device objects released; the object itself stays until the end.
     void releaseRenderer();
     // Takes the input handler out of the task manager and the message sender and drops it.

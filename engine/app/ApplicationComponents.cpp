@@ -35,6 +35,9 @@
 #include "engine/saves/GameSettings.h"
 #include "engine/saves/PlayerManager.h"
 #include "engine/scene/GameTree.h"
+#include "engine/sound/ResourceSound.h"
+#include "engine/sound/ResourceStream.h"
+#include "engine/sound/SoundManager.h"
 #include "engine/window/Cursors.h"
 #include "engine/window/GameWindowComponent.h"
 #include "engine/window/GameWindowWin32.h"
@@ -54,7 +57,7 @@ namespace {
 // this program yet: they are accepted, unlike misspelt names, which are logged.
 constexpr const char* kInertComponents[] = {
     "AppStartCursor", "SceneManager",    "activateScene", "DebugMenu",     "ComponentMover",
-    "Log",            "SoundManager",    "ParticleManager", "PhysicsManager", "iCloud",
+    "Log",            "ParticleManager", "PhysicsManager", "iCloud",
     "DataGatherer",   "Tracker",
 };
 
@@ -133,6 +136,8 @@ void Application::initComponent(const LuaVar& entry) {
         createPlayerManager(entry);
     } else if (name == "ResourceManager") {
         createResourceManagerComponent(entry);
+    } else if (name == "SoundManager") {
+        createSoundManagerComponent();
     } else if (name == "RunScripts") {
         if (resourceManager) {
             resourceManager->runScripts();
@@ -232,6 +237,28 @@ void Application::createRendererComponent(const LuaVar& entry) {
                                          boost::make_shared<ResourceFactory<ResourceVertexShader, Renderer>>(made));
 }
 
+void Application::createSoundManagerComponent() {
+    // A second entry replaces the manager; the first one leaves the tasks and listeners first.
+    if (soundManager) {
+        if (taskManager) taskManager->removeTask(soundManager);
+        removeListener(soundManager.get());
+        soundManager.reset();
+    }
+    soundManager = boost::make_shared<SoundManager>(luaState.get(), [this]() { return gameWindow.get(); });
+    applySettingsVolumes();
+    if (!objectFactory) return;
+    SoundManager* made = soundManager.get();
+    objectFactory->registerSharedFactory("Stream",
+                                         boost::make_shared<ResourceFactory<ResourceStream, SoundManager>>(made));
+    objectFactory->registerSharedFactory("Sound", boost::make_shared<ResourceFactory<ResourceSound, SoundManager>>(made));
+}
+
+void Application::applySettingsVolumes() {
+    if (!soundManager || !gameSettings) return;
+    soundManager->setMusicVolume(gameSettings->getMusicVolume());
+    soundManager->setSoundVolume(gameSettings->getSoundVolume());
+}
+
 void Application::createResourceManagerComponent(const LuaVar& entry) {
     createResourceManager(entry);
     if (!resourceManager) return;
@@ -304,7 +331,10 @@ void Application::startTasks() {
         renderTask = boost::make_shared<TaskRender>(gameTree, renderer.get());
         if (taskManager) taskManager->addTask(renderTask);
     }
-    // The sound manager follows here once it exists.
+    if (soundManager) {
+        if (taskManager) taskManager->addTask(soundManager);
+        addListener(soundManager.get());
+    }
     if (taskManager) {
         purgeTask = boost::make_shared<TaskPurge>(gameTree, animTree, renderer.get());
         taskManager->addTask(purgeTask);
@@ -318,6 +348,8 @@ void Application::startTasks() {
     }
     if (gameWindow) gameWindow->applyFullscreen(fullScreen);
     if (resourceManager) addListener(resourceManager.get());
+    // The settings may have changed since the manager was made.
+    applySettingsVolumes();
     bindTextFunctions();
     onTasksStarted();
 }

@@ -11,6 +11,7 @@
 #include "engine/resources/ResourceParticle.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/Sprite.h"
+#include "engine/sound/SoundNode.h"
 
 namespace QV {
 
@@ -22,7 +23,7 @@ void registerEngineClasses(ObjectFactory& registry, LuaState* state) {
     registry.registerSharedFactory("Modifier", boost::make_shared<ScriptableFactory<Modifier>>());
     // The modifier kinds and "Layer" join here with their classes.
     registry.registerFactory("GameNode", boost::make_shared<NodeFactory<GameNode>>());
-    // "SoundNode" joins here with its class.
+    registry.registerFactory("SoundNode", boost::make_shared<NodeFactory<SoundNode>>());
     registry.registerFactory("Sprite", boost::make_shared<NodeFactory<Sprite>>());
     // The widgets, particle effects and video join here with their classes.
 }

@@ -1,0 +1,110 @@
+// The sound and stream resource kinds: their entry keys, the search through the file's
+// variants, and how they fail.
+#include <gtest/gtest.h>
+
+#include <boost/pointer_cast.hpp>
+
+#include "tests/engine/sound/SoundManagerTestSupport.h"
+
+namespace {
+
+using namespace soundtest;
+
+class SoundResourceTest : public SoundFixture {
+protected:
+    void list(const std::string& entries) {
+        write("list.lua", "resourceList = { " + entries + " }");
+        resources->addResourceList(path("list.lua"));
+        resources->loadResourceLists();
+    }
+    template <typename T>
+    boost::shared_ptr<T> find(const std::string& name) {
+        return boost::dynamic_pointer_cast<T>(resources->findResource(name));
+    }
+};
+
+TEST_F(SoundResourceTest, SoundsFindTheirOggVariantAfterTheOthers) {
+    ASSERT_TRUE(QV::SoundManager::isSoundAvailable());
+    write("hit.ogg", ogg_fixture::tone(1, 44100, 4410, 441.0));
+    list("{ class = 'Sound', id = 'hit', file = 'hit.ogg', sections = 's', volume = 0.5, panning = 0.25, pitch = 2 }");
+    auto resource = find<QV::ResourceSound>("hit");
+    ASSERT_TRUE(resource);
+    EXPECT_EQ(resource->getFile(), "hit.mp3");
+    EXPECT_FLOAT_EQ(resource->getVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(resource->getPanning(), 0.25f);
+    EXPECT_FLOAT_EQ(resource->getPitch(), 2.0f);
+    auto made = resources->getSound("hit");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(resource->getFile(), "hit.ogg");
+    EXPECT_EQ(resource->getError(), -1);
+    EXPECT_EQ(resource->describe(), "\"hit.ogg\" Loaded.");
+    EXPECT_FLOAT_EQ(made->getDefaultPitch(), 2.0f);
+    EXPECT_EQ(made->getDurationMs(), 100u);
+    // Unloaded while a caller holds the sound: the same sound comes back.
+    resource->unload();
+    EXPECT_EQ(resources->getSound("hit"), made);
+}
+
+TEST_F(SoundResourceTest, FailuresCarryTheirErrorCodes) {
+    write("both.ogg", ogg_fixture::tone(1, 44100, 4410, 441.0));
+    // No decoder for mp3 here: a sound prefers the ".mp3" variant and fails on it.
+    write("both.mp3", std::string("ID3\x03\0\0\0\0\0\0 not decodable here", 30));
+    write("short.ogg", std::string("OggS truncated"));
+    list("{ class = 'Sound', id = 'gone', file = 'folder/gone.ogg', sections = 's' },"
+         "{ class = 'Sound', id = 'both', file = 'both.ogg', sections = 's' },"
+         "{ class = 'Sound', id = 'short', file = 'short.ogg', sections = 's' }");
+    struct Case {
+        const char* name;
+        int error;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"gone", 3, "\"folder/gone.ogg\" Error: File not found. [3]"},
+        {"both", 0, "\"both.mp3\" Loaded. Error: Unspecified. [0]"},
+        {"short", 0, "\"short.ogg\" Loaded. Error: Unspecified. [0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(resources->getSound(c.name));
+        auto resource = find<QV::ResourceSound>(c.name);
+        ASSERT_TRUE(resource);
+        EXPECT_EQ(resource->getError(), c.error);
+        EXPECT_EQ(resource->describe(), c.description);
+    }
+}
+
+TEST_F(SoundResourceTest, StreamsPreferTheOggVariant) {
+    write("music/theme.ogg", ogg_fixture::musicLoop(44100, 0.5));
+    write("music/theme.mp3", std::string("not an ogg"));
+    write("music/other.mp3", std::string("not an ogg"));
+    list("{ class = 'Stream', id = 'theme', file = 'music/theme.mp3', sections = 's', volume = 0.5, panning = 0.3 },"
+         "{ class = 'Stream', id = 'other', file = 'music/other.ogg', sections = 's' },"
+         "{ class = 'Stream', id = 'gone', file = 'music/gone.ogg', sections = 's' }");
+    auto theme = resources->getStream("theme");
+    ASSERT_TRUE(theme);
+    EXPECT_EQ(find<QV::ResourceStream>("theme")->getFile(), "music/theme.ogg");
+    EXPECT_FLOAT_EQ(theme->baseVolume, 0.5f);
+    EXPECT_FLOAT_EQ(theme->panning, 0.3f);
+    ASSERT_TRUE(theme->getFile());
+    // Only the ".mp3" exists: it is found, and the kit refuses it when it plays.
+    auto other = resources->getStream("other");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(find<QV::ResourceStream>("other")->getFile(), "music/other.mp3");
+    EXPECT_FALSE(resources->getStream("gone"));
+    EXPECT_EQ(find<QV::ResourceStream>("gone")->getError(), 3);
+
+    if (!QV::SoundManager::isSoundAvailable()) return;
+    EXPECT_TRUE(manager->startStream(theme));
+    EXPECT_GT(frame(100).left, 100);
+    EXPECT_FALSE(manager->startStream(other));
+}
+
+TEST(SoundExtension, OggAndM4aBecomeMp3InTheLastComponentOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.ogg", "a.mp3"}, {"a.m4a", "a.mp3"}, {"a.wav", "a.wav"},     {"dir.ogg/a", "dir.ogg/a"},
+        {"a", "a"},         {"x/a.b.ogg", "x/a.b.mp3"}, {"a.OGG", "a.OGG"}, {"ogg/a.ogg", "ogg/a.mp3"},
+    };
+    for (auto [in, out] : cases) EXPECT_EQ(QV::rewriteSoundExtension(in), out) << in;
+}
+
+}  // namespace
