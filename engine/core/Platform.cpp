@@ -43,6 +43,7 @@ int resultFor(MessageBoxAnswer answer) {
 }
 
 ScriptGlobalReader scriptGlobalReader = nullptr;
+BrowserWindowHook browserWindowHook = nullptr;
 }  // namespace
 
 // ---- Script globals
@@ -83,8 +84,15 @@ utf8string getBuildRevision() { return kBuildRevision; }
 
 // ---- Shell, desktop and system settings
 
-bool shellOpen(GameWindow*, const utf8string& file, const utf8string&, const utf8string&) {
+bool shellOpen(GameWindow* window, const utf8string& file, const utf8string&, const utf8string&) {
+    if (window && browserWindowHook) browserWindowHook(window);
     return platform::sys::openUrl(file.str());
+}
+
+BrowserWindowHook setBrowserWindowHook(BrowserWindowHook hook) {
+    BrowserWindowHook previous = browserWindowHook;
+    browserWindowHook = hook;
+    return previous;
 }
 
 bool setDesktopWallpaper(const utf8string&, int) { return false; }

@@ -146,9 +146,14 @@ void setClipboardText(const utf8string& text);
 // with a log line, because the text may come from scripts or data. The address is handed over
 // as a single argument, never through a shell. directory and parameters are accepted for
 // callers' sake and not used: a browser takes the address alone. True when the browser was
-// started. A full-screen window will be minimised first once the window layer exists.
+// started. A given window goes through the browser hook first (a full-screen game window is
+// minimised, so the browser is not opened behind it).
 bool shellOpen(GameWindow* window, const utf8string& file, const utf8string& directory = {},
                const utf8string& parameters = {});
+// Seam: the game window sits above this layer, so it installs what shellOpen does to a window
+// before the browser starts. Returns the hook it replaces. Main thread only.
+using BrowserWindowHook = void (*)(GameWindow* window);
+BrowserWindowHook setBrowserWindowHook(BrowserWindowHook hook);
 
 // Changing the user's desktop or the system's settings is not this program's business: both
 // do nothing and return false.

@@ -16,8 +16,16 @@ namespace {
 constexpr float kFarCoordinate = 60000.0f;
 }  // namespace
 
+namespace {
+// A browser opened from a full-screen game would start behind it.
+void minimiseFullscreenForBrowser(GameWindow* window) {
+    if (window->isFullscreen()) window->setMinimised(true);
+}
+}  // namespace
+
 GameWindow::GameWindow(MessageSender* messageSender)
     : screenWidth(getScreenWidth()), screenHeight(getScreenHeight()), sender(messageSender) {
+    setBrowserWindowHook(&minimiseFullscreenForBrowser);
     cursors = std::make_unique<WindowCursors>(platform::window::createSdlCursorBackend(), sender,
                                               [this] { return isMouseInside(); });
 }

@@ -429,6 +429,7 @@ void GameWindowWin32::handleKey(const WindowEvent& event) {
     const bool down = event.kind == Kind::keyDown;
     if (down) {
         if (info.key == kKeyEnter && event.alt) {
+            if (fullscreenKeyHook) fullscreenKeyHook(!fullscreen);
             setFullscreen(!fullscreen);
         } else if (code == 'P' && event.ctrl) {
             sendMessage(kMessagePrint);

@@ -60,6 +60,9 @@ public:
     // What a close that nobody cancelled does after hiding the window; by default the action
     // installed with setDefaultCloseAction (the application's: end its main loop).
     void setCloseHandler(std::function<void()> handler) { closeHandler = std::move(handler); }
+    // Told, before the switch, which way Alt+Enter switches (true: to fullscreen); the
+    // application reports the switch to its usage tracker this way.
+    void setFullscreenKeyHook(std::function<void(bool toFullscreen)> hook) { fullscreenKeyHook = std::move(hook); }
     // Back from minimised and in front: a second start of the program asked for the window.
     void restoreAndRaise();
 
@@ -98,6 +101,7 @@ private:
     int32_t windowedClientHeight = 0;
     QVVector<utf8string> droppedFiles;  // collected until the drop completes
     std::function<void()> closeHandler;
+    std::function<void(bool)> fullscreenKeyHook;
 };
 
 // Another source of window messages that pumpWindowMessage polls once the window layer has

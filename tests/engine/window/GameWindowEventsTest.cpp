@@ -265,10 +265,17 @@ TEST_F(GameWindowEvents, MaximiseSwitchesTheSameWindowToFullscreenAndBack) {
     EXPECT_EQ(deliver(event(Kind::maximised)), "");
     EXPECT_TRUE(window->isFullscreen());
 
-    // Alt+Enter switches back and still delivers Enter, as a key and as its character.
+    // Alt+Enter switches back and still delivers Enter, as a key and as its character. The hook
+    // hears which way it switches, once, before the switch.
+    std::vector<std::string> heard;
+    window->setFullscreenKeyHook([&heard, this](bool toFullscreen) {
+        heard.push_back(std::string(toFullscreen ? "to full" : "to windowed") +
+                        (window->isFullscreen() ? " from full" : " from windowed"));
+    });
     WindowEvent altEnter = key(Kind::keyDown, kScanEnter);
     altEnter.alt = true;
     EXPECT_EQ(deliver(altEnter), "514 false, 258 code 10 '\\x0a' key 5, 261 code 13 '\\x0d' key 0");
+    EXPECT_EQ(heard, std::vector<std::string>{"to windowed from full"});
     EXPECT_FALSE(window->isFullscreen());
     EXPECT_EQ(window->getWindowId(), id);
     settle();
@@ -281,6 +288,9 @@ TEST_F(GameWindowEvents, MaximiseSwitchesTheSameWindowToFullscreenAndBack) {
     EXPECT_EQ(deliver(altEnter), "514 true, 258 code 10 '\\x0a' key 5, 261 code 13 '\\x0d' key 0");
     EXPECT_TRUE(window->isFullscreen());
     EXPECT_EQ(window->getWindowId(), id);
+    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard.back(), "to full from windowed");
+    window->setFullscreenKeyHook({});
 }
 
 TEST_F(GameWindowEvents, FocusChangesAndAFullscreenWindowMinimisesItself) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/core/MessageSender.h"
 #include "engine/core/Platform.h"
 #include "engine/core/iMessageListener.h"
@@ -11,6 +14,7 @@
 #include "engine/window/GameWindowWin32.h"
 #include "engine/window/InputMessages.h"
 #include "engine/window/WindowPump.h"
+#include "platform/system/UrlLauncher.h"
 #include "platform/window/Events.h"
 
 namespace QV {
@@ -197,6 +201,36 @@ TEST_F(GameWindowUnits, PointerPositionIsInTheUnitsOfTheMouseMessages) {
 }
 
 TEST(WindowPump, NothingIsPendingBeforeAnyWindow) { EXPECT_FALSE(pumpWindowMessage()); }
+
+// A browser opened from the game first minimises a full-screen window, so it does not start
+// behind it; a windowed game stays as it is.
+TEST(GameWindowBrowser, AFullScreenWindowIsMinimisedBeforeTheBrowserStarts) {
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full screen" : "windowed");
+        std::vector<std::string> order;
+        struct Recorder : iMessageListener {
+            explicit Recorder(std::vector<std::string>& log) : log(log) {}
+            void onMessage(Message* m) override { log.push_back(std::to_string(m->type)); }
+            std::vector<std::string>& log;
+        } recorder(order);
+        MessageSender sender;
+        sender.addListener(&recorder);
+        GameWindowWin32 window(&sender);  // no window opened: only the state and its messages
+        window.setFullscreenFlag(full);
+        platform::sys::UrlLauncher previous = platform::sys::setUrlLauncher([&order](const std::string& url) {
+            order.push_back("open " + url);
+            return true;
+        });
+        EXPECT_TRUE(shellOpen(&window, "https://example.com/help"));
+        platform::sys::setUrlLauncher(previous);
+        sender.removeListener(&recorder);
+        const std::vector<std::string> expected =
+            full ? std::vector<std::string>{"517", "open https://example.com/help"}
+                 : std::vector<std::string>{"open https://example.com/help"};
+        EXPECT_EQ(order, expected);
+        EXPECT_EQ(window.isMinimised(), full);
+    }
+}
 
 }  // namespace
 }  // namespace QV
