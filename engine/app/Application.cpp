@@ -28,6 +28,9 @@
 #include "engine/lua/LuaVar.h"
 #include "engine/lua/ObjectFactory.h"
 #include "engine/modifiers/AnimTree.h"
+#include "engine/net/AnalyticsTracker.h"
+#include "engine/net/DataGatherer.h"
+#include "engine/net/URLConnection.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/ResourceImage.h"
 #include "engine/resources/ResourceManager.h"
@@ -50,6 +53,8 @@ namespace {
 constexpr uint32_t kIdleSleepMs = 40;
 // The arrow with the hourglass, shown while the component list is built.
 constexpr int32_t kStartCursorId = 5;
+// How long shutdown waits for each uploader thread.
+constexpr int64_t kUploaderWaitMs = 8000;
 
 Application* gInstance = nullptr;
 
@@ -107,6 +112,7 @@ Application::Application(const utf8string& scriptPath)
     : scriptPath(scriptPath), startCursor(std::make_unique<CursorHandle>(kStartCursorId)) {
     luaState = boost::make_shared<LuaState>();
     std::srand(getTimeMs());
+    initNetwork();  // once per process, on the main thread, before any uploader runs
     if (!gInstance) {
         gInstance = this;
         gSaved.luaState = setApplicationLuaStateAccessor(&applicationLuaState);
@@ -390,8 +396,8 @@ void Application::clearFocusedInputLabel(InputLabel* label) {
     if (gFocusNotifier) gFocusNotifier(label, false);
 }
 
-void Application::trackLevelScreen(int32_t, int32_t, int32_t) {
-    // Reported to the usage analytics once they exist; without a tracker nothing happens.
+void Application::trackLevelScreen(int32_t episode, int32_t day, int32_t level) {
+    if (analyticsTracker) analyticsTracker->trackLevelScreen(episode, day, level);
 }
 
 // ---- Shutdown
@@ -430,8 +436,11 @@ void Application::releaseComponents() {
     sceneManager.reset();
     animTree.reset();
     gameTree = nullptr;
-    // 6-7. The telemetry and analytics uploaders get up to 8 s to finish, once they exist.
+    // 6-7. The telemetry and analytics uploaders get up to 8 s each to finish; a wait that times
+    //      out stops the upload, which aborts its transfer.
+    if (dataGatherer) dataGatherer->waitForUploader(kUploaderWaitMs);
     dataGatherer.reset();
+    if (analyticsTracker) analyticsTracker->waitForUploaders(kUploaderWaitMs);
     analyticsTracker.reset();
     // 8-9. The generator is the process's, so only the instance lets it go.
     if (gInstance == this) gRandom.reset();

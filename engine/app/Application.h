@@ -115,6 +115,9 @@ public:
     virtual void createDataManager(const LuaVar& entry);
     // The profile store (scrambled saves), loaded at once.
     virtual void createPlayerManager(const LuaVar& entry);
+    // "DataGatherer" and "Tracker": the session telemetry and the usage analytics.
+    void createDataGathererComponent(const LuaVar& entry);
+    void createTrackerComponent(const LuaVar& entry);
     // The settings store with its defaults; the caller loads it. Overrides must leave one.
     virtual void createSettings(const LuaVar& entry);
     // The resource manager on the Lua state and the class registry, with the entry's "sku", the
@@ -152,6 +155,9 @@ public:
 
     // Reports a level's screen to the usage analytics; nothing without them.
     void trackLevelScreen(int32_t episode, int32_t day, int32_t level);
+    // Where engine and game code report usage events; null without the component "Tracker".
+    AnalyticsTracker* getAnalyticsTracker() const { return analyticsTracker.get(); }
+    DataGatherer* getDataGatherer() const { return dataGatherer.get(); }
 
     // Components; each may be empty. Borrowed pointers live until releaseComponents.
     LuaState* getLuaState() const { return luaState.get(); }

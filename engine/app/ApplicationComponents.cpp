@@ -25,6 +25,10 @@
 #include "engine/lua/LuaVar.h"
 #include "engine/lua/LuaWrapper.h"
 #include "engine/lua/ObjectFactory.h"
+#include "engine/net/AnalyticsTracker.h"
+#include "engine/net/DataGatherer.h"
+#include "engine/net/GoogleAnalyticsUploader.h"
+#include "engine/net/ReportFacts.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/render/HardwareCheck.h"
 #include "engine/render/RendererD3D.h"
@@ -58,7 +62,6 @@ namespace {
 constexpr const char* kInertComponents[] = {
     "AppStartCursor", "SceneManager",    "activateScene", "DebugMenu",     "ComponentMover",
     "Log",            "ParticleManager", "PhysicsManager", "iCloud",
-    "DataGatherer",   "Tracker",
 };
 
 bool isInertComponent(const utf8string& name) {
@@ -134,6 +137,10 @@ void Application::initComponent(const LuaVar& entry) {
         if (lua) lua->getEngineTable()["settings"] = gameSettings->getSettings();
     } else if (name == "PlayerManager") {
         createPlayerManager(entry);
+    } else if (name == "DataGatherer") {
+        createDataGathererComponent(entry);
+    } else if (name == "Tracker") {
+        createTrackerComponent(entry);
     } else if (name == "ResourceManager") {
         createResourceManagerComponent(entry);
     } else if (name == "SoundManager") {
@@ -322,6 +329,36 @@ void Application::createDataManager(const LuaVar&) {
     dataManager->setRandom(getRandom());
 }
 
+void Application::createDataGathererComponent(const LuaVar& entry) {
+    utf8string url;
+    entry.tryGetStringField("datagatherUrl", url);
+    const auto interval = static_cast<int32_t>(luaNumberToInteger<int64_t>(entry.getField("uploadInterval").toNumber()));
+    dataGatherer = boost::make_shared<DataGatherer>(interval, url, luaState.get());
+    ApplicationFacts facts;
+    facts.fullscreen = gameWindow && gameWindow->isFullscreen();
+    facts.buildType = getBuildType();
+    facts.title = getReportedGameName(luaState.get());
+    dataGatherer->start(facts, MachineFacts::query());
+    LuaVar settings = dataGatherer->getSettingsData();
+    if (settings.isTable()) settings.setNamedField("language", LuaVar::fromString(luaState.get(), getLanguage()));
+}
+
+void Application::createTrackerComponent(const LuaVar& entry) {
+    const auto interval = static_cast<int32_t>(luaNumberToInteger<int64_t>(entry.getField("uploadInterval").toNumber()));
+    analyticsTracker = boost::make_shared<AnalyticsTracker>(interval);
+    LuaVar names = entry.getField("uploaders");
+    if (!names.isTable()) return;
+    const utf8string title = getReportedGameName(luaState.get());
+    for (int i = 1; i <= names.length(); ++i) {
+        LuaVar name = names.getIndex(i);
+        // No endpoint of ours: such an uploader keeps and sends nothing.
+        if (name.isString() && name.toString() == "GoogleAnalytics") {
+            analyticsTracker->addUploader(boost::make_shared<GoogleAnalyticsUploader>(
+                GoogleAnalyticsUploader::kDefaultEndpoint, GoogleAnalyticsUploader::kDefaultPropertyId, title));
+        }
+    }
+}
+
 void Application::startTasks() {
     // The scene manager comes first in the task and listener order once it exists.
     startInputHandler(inputHandler, taskManager.get(), this);
@@ -339,7 +376,15 @@ void Application::startTasks() {
         purgeTask = boost::make_shared<TaskPurge>(gameTree, animTree, renderer.get());
         taskManager->addTask(purgeTask);
         if (playerManager) taskManager->addTask(playerManager);
-        // The telemetry and the analytics follow here once they exist.
+        if (dataGatherer) taskManager->addTask(dataGatherer);
+        if (analyticsTracker) taskManager->addTask(analyticsTracker);
+    }
+    // Alt+Enter is reported to the analytics before the window switches.
+    if (auto* window = dynamic_cast<GameWindowWin32*>(gameWindow.get()); window && analyticsTracker) {
+        boost::weak_ptr<AnalyticsTracker> tracker = analyticsTracker;
+        window->setFullscreenKeyHook([tracker](bool toFullscreen) {
+            if (auto live = tracker.lock()) live->trackDisplaySwitch(toFullscreen);
+        });
     }
     if (renderer) addListener(renderer.get());
     if (gameSettings) {

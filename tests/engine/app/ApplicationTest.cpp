@@ -27,6 +27,8 @@
 #include "engine/lua/LuaTableRef.h"
 #include "engine/lua/ObjectFactory.h"
 #include "engine/modifiers/AnimTree.h"
+#include "engine/net/AnalyticsTracker.h"
+#include "engine/net/DataGatherer.h"
 #include "engine/resources/ResourceImage.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/GameNode.h"
@@ -461,6 +463,29 @@ TEST_F(ApplicationServicesTest, RelayoutSurvivesLayoutsThatReleaseNodes) {
         EXPECT_EQ(left, c.left);
         app.reset();
     }
+}
+
+TEST_F(ApplicationServicesTest, TelemetryAndAnalyticsJoinTheTasksAfterTheProfiles) {
+    ProbeApp& probe = startWith(
+        "{ name = 'TaskManager' }, { name = 'PlayerManager' },"
+        "{ name = 'DataGatherer', uploadInterval = 30 },"
+        "{ name = 'Tracker', uploadInterval = 60, uploaders = { 'GoogleAnalytics', 'Other' } }");
+    ASSERT_NE(probe.getAnalyticsTracker(), nullptr);
+    EXPECT_EQ(probe.getAnalyticsTracker()->getUploaders().size(), 1) << "only the known uploader is added";
+    EXPECT_EQ(probe.getAnalyticsTracker()->getIntervalMs(), 60000);
+    ASSERT_NE(probe.getDataGatherer(), nullptr);
+    EXPECT_EQ(probe.getDataGatherer()->getSettingsData().getField("language").toString(), "English");
+    std::string tasks;
+    for (const auto& task : probe.getTaskManager()->getTasks()) tasks += task->getName().str() + " ";
+    EXPECT_NE(tasks.find("PlayerManager DataGatherer AnalyticsTracker"), std::string::npos) << tasks;
+
+    probe.trackLevelScreen(1, 2, 3);
+    const auto& events = probe.getAnalyticsTracker()->getEvents();
+    ASSERT_EQ(events.size(), 1);
+    bool named = false;
+    for (const utf8string& part : events[0]) named = named || part == "Level.1.2.3";
+    EXPECT_TRUE(named);
+    app.reset();  // the uploaders are waited for and let go
 }
 
 TEST_F(ApplicationServicesTest, StringPairMessagesReachTheirHandler) {
