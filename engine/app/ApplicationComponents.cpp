@@ -49,6 +49,13 @@
 
 namespace QV {
 
+void reportFullscreenKeys(GameWindowWin32& window, const boost::shared_ptr<AnalyticsTracker>& tracker) {
+    boost::weak_ptr<AnalyticsTracker> weak = tracker;
+    window.setFullscreenKeyHook([weak](bool toFullscreen) {
+        if (auto live = weak.lock()) live->trackDisplaySwitch(toFullscreen);
+    });
+}
+
 void startInputHandler(const boost::shared_ptr<InputHandler>& handler, TaskManager* tasks, MessageSender* sender) {
     if (!handler) return;
     if (tasks) tasks->addTask(handler);
@@ -379,12 +386,8 @@ void Application::startTasks() {
         if (dataGatherer) taskManager->addTask(dataGatherer);
         if (analyticsTracker) taskManager->addTask(analyticsTracker);
     }
-    // Alt+Enter is reported to the analytics before the window switches.
     if (auto* window = dynamic_cast<GameWindowWin32*>(gameWindow.get()); window && analyticsTracker) {
-        boost::weak_ptr<AnalyticsTracker> tracker = analyticsTracker;
-        window->setFullscreenKeyHook([tracker](bool toFullscreen) {
-            if (auto live = tracker.lock()) live->trackDisplaySwitch(toFullscreen);
-        });
+        reportFullscreenKeys(*window, analyticsTracker);
     }
     if (renderer) addListener(renderer.get());
     if (gameSettings) {

@@ -4,8 +4,10 @@
 // (under Xvfb that is X11, which serves as well).
 #include <gtest/gtest.h>
 
+#include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,11 +18,13 @@
 #include <vector>
 
 #include "engine/app/Application.h"
+#include "engine/app/ApplicationComponents.h"
 #include "engine/core/Message.h"
 #include "engine/core/Platform.h"
 #include "engine/core/iMessageListener.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaVar.h"
+#include "engine/net/AnalyticsTracker.h"
 #include "engine/window/GameWindowWin32.h"
 #include "engine/window/InputMessages.h"
 #include "platform/window/Events.h"
@@ -290,6 +294,15 @@ TEST_F(GameWindowEvents, MaximiseSwitchesTheSameWindowToFullscreenAndBack) {
     EXPECT_EQ(window->getWindowId(), id);
     EXPECT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard.back(), "to full from windowed");
+
+    // The application reports each switch to its usage analytics, once.
+    auto tracker = boost::make_shared<AnalyticsTracker>(60);
+    reportFullscreenKeys(*window, tracker);
+    deliver(altEnter);
+    ASSERT_EQ(tracker->getEvents().size(), 1);
+    const auto& reported = tracker->getEvents()[0];
+    EXPECT_NE(std::find(reported.begin(), reported.end(), utf8string("alt+enter")), reported.end());
+    EXPECT_NE(std::find(reported.begin(), reported.end(), utf8string("SwitchToWindowed")), reported.end());
     window->setFullscreenKeyHook({});
 }
 
