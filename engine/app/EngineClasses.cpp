@@ -12,6 +12,7 @@
 #include "engine/scene/GameNode.h"
 #include "engine/scene/Sprite.h"
 #include "engine/sound/SoundNode.h"
+#include "engine/video/TheoraVideo.h"
 
 namespace QV {
 
@@ -25,7 +26,8 @@ void registerEngineClasses(ObjectFactory& registry, LuaState* state) {
     registry.registerFactory("GameNode", boost::make_shared<NodeFactory<GameNode>>());
     registry.registerFactory("SoundNode", boost::make_shared<NodeFactory<SoundNode>>());
     registry.registerFactory("Sprite", boost::make_shared<NodeFactory<Sprite>>());
-    // The widgets, particle effects and video join here with their classes.
+    registry.registerFactory("TheoraVideo", boost::make_shared<NodeFactory<TheoraVideo>>());
+    // The widgets and particle effects join here with their classes.
 }
 
 }  // namespace QV
