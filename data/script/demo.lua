@@ -40,3 +40,10 @@ floor:newChild({ class = "Sprite", name = "sign", x = 620, y = 210, image = "sig
 QV.loopSound("chime")
 local counterBlip = floor:newChild({ class = "SoundNode", name = "counterBlip", sound = "blip", x = 512, y = 560 })
 counterBlip:play(false)
+
+-- A looped video beside the counter (written at build time into videos/), its sound the music
+-- stream, which starts with it and stops with it.
+local showcase = floor:newChild({ class = "TheoraVideo", name = "showcase", x = 640, y = 640, file = "videos/showcase.ogv" })
+showcase.looped = true
+showcase.customStream = "music"
+showcase:play()
