@@ -34,6 +34,7 @@
 #include "platform/window/Window.h"
 #include "support/Pixels.h"
 #include "support/PngWriter.h"
+#include "tests/engine/app/GlFrameSupport.h"
 #include "tests/engine/render/RendererTestSupport.h"
 
 namespace {
@@ -168,18 +169,8 @@ uint32_t detailTexel(int32_t x, int32_t y) {
 class DrawContextPixels : public ::testing::Test {
 protected:
     void SetUp() override {
-        // SDL's offscreen driver would open, but without a display mode the renderer cannot start.
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-        if (!platform::window::initVideo()) GTEST_SKIP() << "no display";
-        platform::window::WindowOptions options;
-        options.title = "draw context pixels";
-        options.client = {0, 0, kWidth, kHeight};
-        windowId = platform::window::openWindow(options);
-        ASSERT_NE(windowId, 0u);
-        window.setUnitSize(kWidth, kHeight);
-        window.setClientSize(kWidth, kHeight);  // one pixel per unit
-        renderer.reset(new QV::test::HandleRenderer(&window, nullptr, windowId));
-        ASSERT_EQ(renderer->init(), 0);
+        if (const std::string why = apptest::glSkipReason(); !why.empty()) GTEST_SKIP() << why;
+        ASSERT_TRUE(apptest::openGlWindow("draw context pixels", kWidth, kHeight, windowId, window, renderer));
     }
     void TearDown() override {
         renderer.reset();
@@ -208,19 +199,8 @@ protected:
 
     // One frame of the render task over the tree, grabbed and written to test-frames/<name>.png.
     std::vector<uint32_t> frame(const SmartPtr<GameTree>& root, const std::string& name) {
-        QV::TaskRender task(root, renderer.get());
-        task.update(16);
+        std::vector<uint32_t> pixels = apptest::renderTreeFrame(*renderer, root, kWidth, kHeight, name, kBackground);
         EXPECT_EQ(renderer->getBackBufferGraphics()->getUsedRecords(), 0);
-        boost::shared_ptr<ImageData> grab = renderer->grabBackBuffer();
-        EXPECT_TRUE(grab);
-        if (!grab) return {};
-        std::vector<uint32_t> pixels = QV::test::pixelsOf(*grab);
-        EXPECT_EQ(pixels.size(), size_t(kHeight) * kWidth);
-        pixels.resize(size_t(kHeight) * kWidth, kBackground);
-        const std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() /
-                                           "test-frames" / (name + ".png");
-        EXPECT_TRUE(writePng(file, pixels, kWidth, kHeight)) << file;
-        std::printf("frame written to %s\n", file.c_str());
         return pixels;
     }
 

@@ -33,6 +33,7 @@
 #include "support/Pixels.h"
 #include "support/PngWriter.h"
 #include "support/TempDir.h"
+#include "tests/engine/app/GlFrameSupport.h"
 #include "tests/engine/render/RendererTestSupport.h"
 #include "tests/engine/resources/ImageFixtures.h"
 
@@ -105,19 +106,9 @@ bool nearRgb(uint32_t a, uint32_t b, int tolerance) {
 class ImageResourcePixels : public testsupport::ApplicationLuaFixture {
 protected:
     void SetUp() override {
-        // SDL's offscreen driver would open, but without a display mode the renderer cannot start.
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-        if (!platform::window::initVideo()) GTEST_SKIP() << "no display";
+        if (const std::string why = apptest::glSkipReason(); !why.empty()) GTEST_SKIP() << why;
         ASSERT_TRUE(dir.made());
-        platform::window::WindowOptions options;
-        options.title = "image resource pixels";
-        options.client = {0, 0, kWidth, kHeight};
-        windowId = platform::window::openWindow(options);
-        ASSERT_NE(windowId, 0u);
-        window.setUnitSize(kWidth, kHeight);
-        window.setClientSize(kWidth, kHeight);  // one pixel per unit
-        renderer.reset(new QV::test::HandleRenderer(&window, nullptr, windowId));
-        ASSERT_EQ(renderer->init(), 0);
+        ASSERT_TRUE(apptest::openGlWindow("image resource pixels", kWidth, kHeight, windowId, window, renderer));
 
         testsupport::loadCoreScript(state);
         registry = boost::make_shared<QV::ObjectFactory>(&state);
@@ -144,19 +135,7 @@ protected:
 
     // One frame of the render task over the tree, grabbed and written to test-frames/<name>.png.
     std::vector<uint32_t> frame(const SmartPtr<GameTree>& root, const std::string& name) {
-        QV::TaskRender task(root, renderer.get());
-        task.update(16);
-        boost::shared_ptr<QV::ImageData> grab = renderer->grabBackBuffer();
-        EXPECT_TRUE(grab);
-        if (!grab) return {};
-        std::vector<uint32_t> pixels = QV::test::pixelsOf(*grab);
-        EXPECT_EQ(pixels.size(), size_t(kHeight) * kWidth);
-        pixels.resize(size_t(kHeight) * kWidth, 0);
-        const std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() /
-                                           "test-frames" / (name + ".png");
-        EXPECT_TRUE(testsupport::writePng(file, pixels, kWidth, kHeight)) << file;
-        std::printf("frame written to %s\n", file.c_str());
-        return pixels;
+        return apptest::renderTreeFrame(*renderer, root, kWidth, kHeight, name, 0);
     }
 
     testsupport::TempDir dir{"qv-image-pixels"};
