@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "fuzz/SeedFiles.h"
+
 namespace {
 
 // As the demo game lists its particle files.
@@ -50,33 +52,22 @@ const char* const kAwkwardNames =
     "    { class = 5, id = \"y\", sections = \"s\" },\n"
     "}\n";
 
-void write(const std::filesystem::path& dir, const char* name, char selector, const std::string& text) {
-    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-    out.put(selector);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + (dir / name).string());
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
     try {
-        const std::filesystem::path dir = argv[1];
-        std::filesystem::create_directories(dir);
-        write(dir, "demo", '0', kDemoList);
-        write(dir, "demo-twice", '2', kDemoList);
-        write(dir, "every-key", '0', kEveryKey);
-        write(dir, "every-key-sku", '1', kEveryKey);
-        write(dir, "awkward-names", '3', kAwkwardNames);
+        const std::filesystem::path dir = seed_files::seedFolder(argc, argv);
+        if (dir.empty()) return 2;
+        seed_files::writeSeed(dir, "demo", '0', kDemoList);
+        seed_files::writeSeed(dir, "demo-twice", '2', kDemoList);
+        seed_files::writeSeed(dir, "every-key", '0', kEveryKey);
+        seed_files::writeSeed(dir, "every-key-sku", '1', kEveryKey);
+        seed_files::writeSeed(dir, "awkward-names", '3', kAwkwardNames);
         const std::string every = kEveryKey;
-        write(dir, "cut-short", '0', every.substr(0, every.size() / 2));
-        write(dir, "not-a-table", '0', "resourceList = \"images\"\n");
-        write(dir, "empty", '1', "resourceList = {}\n");
+        seed_files::writeSeed(dir, "cut-short", '0', every.substr(0, every.size() / 2));
+        seed_files::writeSeed(dir, "not-a-table", '0', "resourceList = \"images\"\n");
+        seed_files::writeSeed(dir, "empty", '1', "resourceList = {}\n");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "fuzz/SeedFiles.h"
+
 namespace {
 
 // Selector bytes: bit 0 the settings variable, bit 1 scrambled, bit 2 no application state.
@@ -123,40 +125,29 @@ const char* const kHandEdited =
     "playerManager = { currentPlayer = name, revisions = { ann = 2 }, --[[ old: bob ]]\n"
     "  players = { { _name = name, _rev = 2, _checkpointReached = { [[x]] } } } }\n";
 
-void write(const std::filesystem::path& dir, const char* name, char selector, const std::string& text) {
-    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-    out.put(selector);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + (dir / name).string());
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
-        return 2;
-    }
     try {
-        const std::filesystem::path dir = argv[1];
-        std::filesystem::create_directories(dir);
-        write(dir, "players-plain", kProfiles, kTwoProfiles);
-        write(dir, "players-scrambled", kScrambledProfiles, kTwoProfiles);
-        write(dir, "players-awkward-plain", kProfiles, kAwkwardProfile);
-        write(dir, "players-awkward-scrambled", kScrambledProfiles, kAwkwardProfile);
-        write(dir, "players-empty-scrambled", kScrambledProfiles, "playerManager = {}\n");
-        write(dir, "players-hand-edited", kProfiles, kHandEdited);
-        write(dir, "players-checked", kCheckedProfiles, kTwoProfiles);
-        write(dir, "registry-plain", kSettings, kSettingsFile);
-        write(dir, "registry-scrambled", kScrambledSettings, kSettingsFile);
-        write(dir, "registry-one-line-scrambled", kScrambledSettings, kSettingsOneLine);
-        write(dir, "registry-checked-scrambled", kCheckedScrambledSettings, kSettingsOneLine);
+        const std::filesystem::path dir = seed_files::seedFolder(argc, argv);
+        if (dir.empty()) return 2;
+        seed_files::writeSeed(dir, "players-plain", kProfiles, kTwoProfiles);
+        seed_files::writeSeed(dir, "players-scrambled", kScrambledProfiles, kTwoProfiles);
+        seed_files::writeSeed(dir, "players-awkward-plain", kProfiles, kAwkwardProfile);
+        seed_files::writeSeed(dir, "players-awkward-scrambled", kScrambledProfiles, kAwkwardProfile);
+        seed_files::writeSeed(dir, "players-empty-scrambled", kScrambledProfiles, "playerManager = {}\n");
+        seed_files::writeSeed(dir, "players-hand-edited", kProfiles, kHandEdited);
+        seed_files::writeSeed(dir, "players-checked", kCheckedProfiles, kTwoProfiles);
+        seed_files::writeSeed(dir, "registry-plain", kSettings, kSettingsFile);
+        seed_files::writeSeed(dir, "registry-scrambled", kScrambledSettings, kSettingsFile);
+        seed_files::writeSeed(dir, "registry-one-line-scrambled", kScrambledSettings, kSettingsOneLine);
+        seed_files::writeSeed(dir, "registry-checked-scrambled", kCheckedScrambledSettings, kSettingsOneLine);
         // Damaged: cut short (a save killed mid-write), and the other file's variable.
         const std::string profiles = kTwoProfiles;
-        write(dir, "players-cut-scrambled", kScrambledProfiles, profiles.substr(0, profiles.size() / 2));
-        write(dir, "registry-holding-profiles", kSettings, profiles);
-        write(dir, "registry-not-a-table", kScrambledSettings, "QV.registry = \"fullscreen\"\n");
+        seed_files::writeSeed(dir, "players-cut-scrambled", kScrambledProfiles, profiles.substr(0, profiles.size() / 2));
+        seed_files::writeSeed(dir, "registry-holding-profiles", kSettings, profiles);
+        seed_files::writeSeed(dir, "registry-not-a-table", kScrambledSettings, "QV.registry = \"fullscreen\"\n");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "saveddata_seeds: %s\n", e.what());
         return 1;

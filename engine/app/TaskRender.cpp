@@ -50,19 +50,12 @@ void TaskRender::update(int32_t /*dt*/) {
 
 void TaskRender::drawWalk(GameNode* node, Graphics& graphics) {
     // Per node entered: what it pushed, undone when the walk leaves it.
-    struct Pushed {
-        bool clip = false;
-        bool color = false;
-        bool transform = false;
-        bool firstShader = false;
-        bool secondShader = false;
-    };
-    std::vector<Pushed> pushed;
+    std::vector<Pushes> pushed;
     GameNode::walk(
         node,
         [&graphics, &pushed](GameNode* visited) {
             if (!visited->isVisible() || visited->isObsolete()) return 2;
-            Pushed p;
+            Pushes p;
             if (const boost::shared_ptr<ClipShape>& shape = visited->getClipShape()) {
                 graphics.pushClipShape(shape);
                 p.clip = true;
@@ -70,7 +63,7 @@ void TaskRender::drawWalk(GameNode* node, Graphics& graphics) {
             visited->draw(graphics);
             if (visited->getFirstChild()) {
                 if (auto* state = dynamic_cast<GraphicsSettings*>(visited)) {
-                    pushForChildren(*state, graphics, p.transform, p.firstShader, p.secondShader, p.color);
+                    pushForChildren(*state, graphics, p);
                 } else {
                     float x = visited->getX();
                     float y = visited->getY();
@@ -84,7 +77,7 @@ void TaskRender::drawWalk(GameNode* node, Graphics& graphics) {
             return 0;
         },
         [&graphics, &pushed](GameNode*) {
-            const Pushed p = pushed.back();
+            const Pushes p = pushed.back();
             pushed.pop_back();
             if (p.color) graphics.popColor();
             if (p.transform) graphics.popTransform();
@@ -94,20 +87,19 @@ void TaskRender::drawWalk(GameNode* node, Graphics& graphics) {
         });
 }
 
-void TaskRender::pushForChildren(GraphicsSettings& state, Graphics& graphics, bool& transform, bool& firstShader,
-                                 bool& secondShader, bool& color) {
+void TaskRender::pushForChildren(GraphicsSettings& state, Graphics& graphics, Pushes& pushed) {
     if (state.hasFlag(kTransformChildren) && state.isTransformed()) {
         graphics.pushTransform(state.getForward());
-        transform = true;
+        pushed.transform = true;
     }
     if (state.hasFlag(kShaderChildren)) {
         if (state.shader1) {
             graphics.pushFirstShader(state.shader1);
-            firstShader = true;
+            pushed.firstShader = true;
         }
         if (state.shader2) {
             graphics.pushSecondShader(state.shader2);
-            secondShader = true;
+            pushed.secondShader = true;
         }
     }
     const Color& c = state.color;
@@ -115,15 +107,15 @@ void TaskRender::pushForChildren(GraphicsSettings& state, Graphics& graphics, bo
         if (state.hasFlag(kAlphaChildren)) {
             if (c.a != 1.0f || c.r != 1.0f || c.g != 1.0f || c.b != 1.0f) {
                 graphics.pushColor(c);
-                color = true;
+                pushed.color = true;
             }
         } else if (c.r != 1.0f || c.g != 1.0f || c.b != 1.0f) {
             graphics.pushColorRGB(c.r, c.g, c.b);
-            color = true;
+            pushed.color = true;
         }
     } else if (state.hasFlag(kAlphaChildren) && c.a != 1.0f) {
         graphics.pushAlpha(c.a);
-        color = true;
+        pushed.color = true;
     }
 }
 

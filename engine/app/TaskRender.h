@@ -30,11 +30,19 @@ public:
     // children by its position unless that is within 0.001 of the origin, so groups at rest
     // cost no push. Pops run in the order colour, transform, first shader, second shader, clip.
     static void drawWalk(GameNode* node, Graphics& graphics);
+    // What a node pushed around its children, popped in the order colour, transform, first
+    // shader, second shader, then the clip.
+    struct Pushes {
+        bool clip = false;
+        bool color = false;
+        bool transform = false;
+        bool firstShader = false;
+        bool secondShader = false;
+    };
     // What a node with render state passes on to its children, pushed before they are drawn:
     // its transform ("transformChildren"), its shaders ("shaderChildren") and its colour
-    // ("colorChildren", "alphaChildren"), each only when not neutral. Says what it pushed.
-    static void pushForChildren(GraphicsSettings& state, Graphics& graphics, bool& transform, bool& firstShader,
-                                bool& secondShader, bool& color);
+    // ("colorChildren", "alphaChildren"), each only when not neutral.
+    static void pushForChildren(GraphicsSettings& state, Graphics& graphics, Pushes& pushed);
 
 private:
     SmartPtr<GameTree> gameTree;

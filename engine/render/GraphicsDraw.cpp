@@ -41,6 +41,14 @@ void put(FrameVertex& out, const Vertex& in) {
     out = {in.x, in.y, 0.0f, in.color.getPacked(), in.u, in.v};
 }
 
+// A line's point: its texture coordinates are not written.
+void putPoint(FrameVertex& out, float x, float y, uint32_t packed) {
+    out.x = x;
+    out.y = y;
+    out.z = 0.0f;
+    out.color = packed;
+}
+
 // Open overlap: boxes that only touch do not overlap, and an empty box overlaps nothing.
 bool overlaps(const Rectangle_t<float>& a, const Rectangle_t<float>& b) {
     if (!(a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0)) return false;
@@ -275,13 +283,7 @@ void Graphics::drawOutline(bool inset) {
     FrameVertex* out = verticesOf(r);
     if (!out) return;
     const uint32_t packed = getCurrentColor().getPacked();
-    for (int k = 0; k < 5; ++k) {
-        const Vertex& corner = workQuad.corners[k % 4];
-        out[k].x = corner.x;
-        out[k].y = corner.y;
-        out[k].z = 0.0f;
-        out[k].color = packed;
-    }
+    for (int k = 0; k < 5; ++k) putPoint(out[k], workQuad.corners[k % 4].x, workQuad.corners[k % 4].y, packed);
 }
 
 void Graphics::drawLine(float x1, float y1, float x2, float y2) {
@@ -298,14 +300,8 @@ void Graphics::drawLine(float x1, float y1, float x2, float y2) {
     FrameVertex* out = verticesOf(r);
     if (!out) return;
     const uint32_t packed = getCurrentColor().getPacked();
-    out[0].x = a.x;
-    out[0].y = a.y;
-    out[0].z = 0.0f;
-    out[0].color = packed;
-    out[1].x = b.x;
-    out[1].y = b.y;
-    out[1].z = 0.0f;
-    out[1].color = packed;
+    putPoint(out[0], a.x, a.y, packed);
+    putPoint(out[1], b.x, b.y, packed);
 }
 
 void Graphics::fillRect(const Rectangle_t<float>& rect) {

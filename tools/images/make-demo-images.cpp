@@ -2,16 +2,12 @@
 // at build time): a garment (RGB PNG) with its alpha companion, a sprite sheet of a shop sign and
 // a JPEG rug. Each file is written beside its target and renamed into place, so a reader never
 // sees half a file.
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/engine/resources/ImageFixtures.h"
+#include "tools/DemoFiles.h"
 #include "tools/images/DemoImages.h"
 
 namespace {
@@ -64,37 +60,11 @@ Bytes rug() {
     return QV::test::encodeJpeg(f);
 }
 
-bool writeFile(const fs::path& folder, const std::string& name, const Bytes& bytes, const char* program) {
-    const fs::path target = folder / name;
-    const fs::path temporary = folder / (name + ".tmp" + std::to_string(::getpid()));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "%s: cannot write %s\n", program, temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", program, target.c_str(), error.message().c_str());
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const fs::path folder = argv[1];
-    std::error_code error;
-    fs::create_directories(folder, error);
+    const fs::path folder = demo_files::outputFolder(argc, argv);
+    if (folder.empty()) return 2;
     const std::pair<const char*, Bytes> files[] = {
         {"garment.png", garment()},
         {"garment_.png", garmentAlpha()},
@@ -102,7 +72,7 @@ int main(int argc, char** argv) {
         {"rug.jpg", rug()},
     };
     for (const auto& [name, bytes] : files) {
-        if (!writeFile(folder, name, bytes, argv[0])) return 1;
+        if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;
     }
     return 0;
 }

@@ -1,20 +1,15 @@
 // Writes the demo video into the folder given as the only argument (data/videos/ at build time).
 // The file is written beside its target and renamed into place, so a reader never sees half a file.
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <string>
 
 #include "tests/engine/video/TheoraFixtures.h"
+#include "tools/DemoFiles.h"
 #include "tools/video/DemoVideo.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
+    const std::filesystem::path folder = demo_files::outputFolder(argc, argv);
+    if (folder.empty()) return 2;
     namespace fx = theora_fixture;
     fx::Options options;
     options.width = video_demo::kWidth;
@@ -28,25 +23,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the encoder refused the video's settings\n", argv[0]);
         return 1;
     }
-
-    const std::filesystem::path folder = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    const std::filesystem::path target = folder / video_demo::kFileName;
-    const std::filesystem::path temporary = folder / (std::string(video_demo::kFileName) + ".tmp" + std::to_string(::getpid()));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "%s: cannot write %s\n", argv[0], temporary.c_str());
-            return 1;
-        }
-    }
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", argv[0], target.c_str(), error.message().c_str());
-        std::filesystem::remove(temporary, error);
-        return 1;
-    }
-    return 0;
+    return demo_files::writeInPlace(argv[0], folder / video_demo::kFileName, bytes.data(), bytes.size()) ? 0 : 1;
 }
