@@ -143,7 +143,9 @@ local function setupClass(cls, base)
 end
 
 local function newClass(name)
-    local cls = { __className = name }
+    -- "class" and "className" let an object name its class (description writers read them).
+    local cls = { __className = name, className = name }
+    cls.class = cls
     classes[name] = cls
     return setupClass(cls, nil)
 end

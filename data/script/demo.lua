@@ -1,5 +1,5 @@
 -- script/demo.lua: the demo's first picture: the boutique's floor, a counter turned a little, the
--- outline of a rack, a group that tints the garments hanging in it, and the images of the
+-- outline of a rack, a swaying group that tints the garments hanging in it, and the images of the
 -- resource list (script/resources.lua runs this script once they can load): a rug, a shirt cut
 -- out by its alpha companion, and the shop sign showing one frame of its sheet.
 local floor = gameTree:newChild({
@@ -20,14 +20,25 @@ floor:newChild({
     draw = "lines", color = { r = 0.2, g = 0.2, b = 0.2 },
 })
 
--- Draws nothing itself (no image); its colour reaches every garment below it.
+-- The rack's garments come from one description and its "children". The group draws nothing
+-- itself (no image); its colour reaches every garment below it. It sways along the rail by its
+-- "onTick" and is brought in front of the sprites added after it.
+local garmentList = {}
+for i = 0, 3 do
+    garmentList[#garmentList + 1] = {
+        class = "Sprite", name = "garment" .. i, x = i * 65, width = 50, height = 170, draw = "color",
+    }
+end
+local swayMs = 0
 local garments = floor:newChild({
     class = "Sprite", name = "garments", x = 130, y = 150, colorChildren = true,
     color = { r = 1, g = 0.5, b = 0.7 },
+    children = garmentList,
+    onTick = function(self, dt)
+        swayMs = (swayMs + dt) % 4000
+        self.x = 130 + 12 * math.sin(swayMs / 4000 * 2 * math.pi)
+    end,
 })
-for i = 0, 3 do
-    garments:newChild({ class = "Sprite", name = "garment" .. i, x = i * 65, width = 50, height = 170, draw = "color" })
-end
 
 -- An RGB picture whose alpha comes from images/garment_.png: only the shirt shows.
 floor:newChild({ class = "Sprite", name = "shirt", x = 440, y = 190, image = "garment", section = "shop" })
@@ -47,3 +58,6 @@ local showcase = floor:newChild({ class = "TheoraVideo", name = "showcase", x = 
 showcase.looped = true
 showcase.customStream = "music"
 showcase:play()
+
+-- Drawn last of all: in front of everything the floor holds.
+garments:bringToFront()

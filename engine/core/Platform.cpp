@@ -89,6 +89,20 @@ bool shellOpen(GameWindow* window, const utf8string& file, const utf8string&, co
     return platform::sys::openUrl(file.str());
 }
 
+namespace {
+DebugTraceHook debugTraceHook = nullptr;
+}  // namespace
+
+void debugTrace(int level, const utf8string& text) {
+    if (debugTraceHook) debugTraceHook(level, text);
+}
+
+DebugTraceHook setDebugTraceHook(DebugTraceHook hook) {
+    DebugTraceHook previous = debugTraceHook;
+    debugTraceHook = hook;
+    return previous;
+}
+
 BrowserWindowHook setBrowserWindowHook(BrowserWindowHook hook) {
     BrowserWindowHook previous = browserWindowHook;
     browserWindowHook = hook;

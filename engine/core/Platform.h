@@ -167,6 +167,13 @@ bool writeRegistryString(const utf8string& keyPath, const utf8string& valueName,
 // Nothing is appended, so a message that ends a line carries its own "\n".
 void log(const utf8string& text, const utf8string& context = {});
 
+// The argument checks of bound functions report here: a level (-100 when the object a method
+// was called on is missing) and a text. Silent: scripts pass odd arguments on purpose. A hook,
+// when installed (tests), sees each report. Returns the hook it replaces. Main thread only.
+using DebugTraceHook = void (*)(int level, const utf8string& text);
+void debugTrace(int level, const utf8string& text);
+DebugTraceHook setDebugTraceHook(DebugTraceHook hook);
+
 // Formats printf-style into 1,024 bytes and logs the result (longer output is cut to 1,023
 // bytes). A null format logs nothing.
 void logf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

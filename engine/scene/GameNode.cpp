@@ -2,6 +2,7 @@
 #include "engine/scene/GameNode.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <unordered_set>
 #include <vector>
@@ -110,6 +111,15 @@ thread_local std::vector<GameNode*>* pendingReleases = nullptr;
 
 }  // namespace
 
+NodeBounds NodeBounds::empty() { return {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX}; }
+
+void NodeBounds::unite(const NodeBounds& other) {
+    left = std::min(left, other.left);
+    top = std::min(top, other.top);
+    right = std::max(right, other.right);
+    bottom = std::max(bottom, other.bottom);
+}
+
 NodeFactoryAccessor setNodeFactoryAccessor(NodeFactoryAccessor accessor) {
     NodeFactoryAccessor previous = nodeFactoryAccessor;
     nodeFactoryAccessor = accessor;
@@ -146,6 +156,29 @@ void GameNode::reset() {
     if (table.isTable()) table.setNamedField("onTick", LuaVar());
 }
 
+void GameNode::writeDescription(LuaVar& desc) const {
+    if (!desc.isTable()) {
+        if (desc.getRawState()) {
+            desc = desc.newTable();
+        } else if (table.getRawState()) {
+            desc = table.newTable();
+        } else {
+            return;  // no Lua state to make a table in
+        }
+    }
+    if (table.isTable()) {
+        LuaVar cls = table.getField("class");
+        if (cls.isTable()) desc.setNamedField("class", cls.getField("className"));
+    }
+    LuaState* state = desc.getState();
+    if (!name.empty()) desc.setNamedField("name", LuaVar::fromString(state, name));
+    if (getX() != 0) desc.setNamedField("x", LuaVar::fromNumber(state, getX()));
+    if (getY() != 0) desc.setNamedField("y", LuaVar::fromNumber(state, getY()));
+    if (suspended) desc.setNamedField("suspended", LuaVar::fromBool(state, true));
+    if (!visible) desc.setNamedField("visible", LuaVar::fromBool(state, false));
+    if (getTag() != 0) desc.setNamedField("tag", LuaVar::fromNumber(state, getTag()));
+}
+
 const boost::shared_ptr<ClipShape>& GameNode::getClipShape() const {
     static const boost::shared_ptr<ClipShape> none;
     return none;
@@ -156,6 +189,15 @@ void GameNode::draw(Graphics& /*graphics*/) {}
 void GameNode::setPosition(float newX, float newY) {
     setX(newX);
     setY(newY);
+}
+
+Rectangle_t<float> GameNode::getBounds() const { return {getX(), getY(), 0.0f, 0.0f}; }
+
+NodeBounds GameNode::getScreenBounds(const Matrix3x3& /*m*/) const { return NodeBounds::empty(); }
+
+boost::shared_ptr<Modifier> GameNode::createAnimationStep(AnimTree* /*tree*/, const LuaVar& /*step*/,
+                                                          int32_t /*duration*/) {
+    return {};
 }
 
 GameNode* GameNode::addChildShared(const SmartPtr<GameNode>& child) { return addChild(child.get()); }
@@ -409,6 +451,40 @@ GameNode* GameNode::walk(GameNode* root, const std::function<int(GameNode*)>& vi
     return nullptr;
 }
 
+void GameNode::reparentKeepScreenPosition(GameNode* newParent, GameNode* node, bool atFront) {
+    if (!newParent || !node || !mayLink(newParent, node)) return;
+    node->setX(node->getScreenX() - newParent->getScreenX());
+    node->setY(node->getScreenY() - newParent->getScreenY());
+    if (atFront) {
+        prependChild(newParent, node);
+    } else {
+        appendChild(newParent, node);
+    }
+}
+
+void GameNode::reparentKeepTransform(GameNode* newParent, GameNode* node, bool atFront) {
+    if (!newParent || !node || !mayLink(newParent, node)) return;
+    Matrix3x3 m;
+    getTransformToNode(node, m, newParent, false);
+    Point_t<float> p = node->getPosition();
+    m.transformPoint(p);
+    node->setPosition(p.x, p.y);
+    if (atFront) {
+        prependChild(newParent, node);
+    } else {
+        appendChild(newParent, node);
+    }
+}
+
+GameNode* GameNode::findCommonAncestor(const GameNode* a, const GameNode* b) {
+    for (const GameNode* n = a; n; n = n->parent) {
+        for (const GameNode* c = b; c; c = c->parent) {
+            if (c == n) return const_cast<GameNode*>(n);
+        }
+    }
+    return nullptr;
+}
+
 GameNode* GameNode::getNext(GameNode* node, GameNode* root) {
     if (!node) return nullptr;
     if (node->firstChild) return node->firstChild;
@@ -418,12 +494,100 @@ GameNode* GameNode::getNext(GameNode* node, GameNode* root) {
     return nullptr;
 }
 
+namespace {
+
+// Nodes within this distance of their parent's origin cost no matrix product.
+bool isAtOrigin(float nodeX, float nodeY) { return std::fabs(nodeX) <= 0.001f && std::fabs(nodeY) <= 0.001f; }
+
+}  // namespace
+
 bool GameNode::getTransform(Matrix3x3& m) const {
     const float nodeX = getX();
     const float nodeY = getY();
-    if (std::fabs(nodeX) <= 0.001f && std::fabs(nodeY) <= 0.001f) return false;
+    if (isAtOrigin(nodeX, nodeY)) return false;
     m.setTranslation(nodeX, nodeY);
     return true;
+}
+
+bool GameNode::getInverseTransform(Matrix3x3& m) const {
+    const float nodeX = getX();
+    const float nodeY = getY();
+    if (isAtOrigin(nodeX, nodeY)) return false;
+    m.setTranslation(-nodeX, -nodeY);
+    return true;
+}
+
+bool GameNode::accumulateInverseTransform(const GameNode* node, Matrix3x3& m, const GameNode* stop,
+                                          bool includeSelf) {
+    bool any = false;
+    for (const GameNode* n = (node && !includeSelf) ? node->parent : node; n && n != stop; n = n->parent) {
+        Matrix3x3 t;
+        if (n->getInverseTransform(t)) {
+            m.multiplyInPlace(t);
+            any = true;
+        }
+    }
+    return any;
+}
+
+void GameNode::getTransformToNode(const GameNode* node, Matrix3x3& m, const GameNode* target, bool includeSelf) {
+    const GameNode* common = findCommonAncestor(node, target);
+    Matrix3x3 forward;
+    accumulateTransform(node, forward, common, includeSelf);
+    Matrix3x3 inverse;
+    accumulateInverseTransform(target, inverse, common, true);
+    m = Matrix3x3::multiply(inverse, forward);
+}
+
+Point_t<float> GameNode::toGlobalPoint(float px, float py) const {
+    Point_t<float> p{px, py};
+    Matrix3x3 m;
+    if (accumulateTransform(this, m, nullptr, true)) m.transformPoint(p);
+    return p;
+}
+
+Point_t<float> GameNode::toLocalPoint(float px, float py) const {
+    Point_t<float> p{px, py};
+    Matrix3x3 m;
+    if (accumulateInverseTransform(this, m, nullptr, true)) m.transformPoint(p);
+    return p;
+}
+
+Point_t<float> GameNode::getPositionIn(const GameNode* ancestor, bool includeSelf) const {
+    Point_t<float> sum;
+    if (includeSelf) sum = getPosition();
+    for (const GameNode* n = parent; n; n = n->parent) {
+        if (n == ancestor) return sum;
+        const Point_t<float> p = n->getPosition();
+        sum.x += p.x;
+        sum.y += p.y;
+    }
+    return ancestor ? Point_t<float>{} : sum;
+}
+
+NodeBounds GameNode::getBoundsUnder(const GameNode* node, bool withChildren, bool withSelf, const Matrix3x3& m) {
+    NodeBounds r = NodeBounds::empty();
+    if (!node) return r;
+    if (withSelf) {
+        r.unite(node->getScreenBounds(m));
+    } else if (!node->firstChild) {
+        return r;
+    }
+    if (withChildren && node->firstChild) {
+        Matrix3x3 own;
+        node->getTransform(own);
+        const Matrix3x3 toTarget = Matrix3x3::multiply(m, own);
+        for (const GameNode* child = node->firstChild; child; child = child->nextSibling) {
+            if (!child->obsolete) r.unite(getBoundsUnder(child, true, true, toTarget));
+        }
+    }
+    return r;
+}
+
+NodeBounds GameNode::getBoundsIn(const GameNode* node, bool withChildren, bool withSelf, const GameNode* ancestor) {
+    Matrix3x3 m;
+    if (withSelf || ancestor != node) accumulateTransform(node, m, ancestor, false);
+    return getBoundsUnder(node, withChildren, withSelf, m);
 }
 
 bool GameNode::accumulateTransform(const GameNode* node, Matrix3x3& m, const GameNode* stop, bool includeSelf) {

@@ -12,18 +12,34 @@
 #include "engine/core/ToStringable.h"
 #include "engine/core/utf8string.h"
 #include "engine/lua/LuaObject.h"
+#include "engine/lua/LuaTableRef.h"
 #include "engine/lua/LuaVar.h"
+#include "engine/render/Rectangle.h"
 
 namespace QV {
+class AnimTree;
 class Graphics;
 class LuaState;
+class Modifier;
 class ObjectFactory;
 // The clip shape: an optional rectangle plus convex triangle fans (the geometry code defines it).
-template <typename T>
-struct Rectangle_t;
 template <typename Point, typename Rect>
 class Fans_t;
 using ClipShape = Fans_t<Point_t<float>, Rectangle_t<float>>;
+
+// Node bounds as edges. The empty box holds the largest float in left and top and its negation in
+// right and bottom, so that a union with it gives the other box unchanged.
+struct NodeBounds {
+    float left;
+    float top;
+    float right;
+    float bottom;
+
+    static NodeBounds empty();
+    bool isEmpty() const { return left > right || top > bottom; }
+    void unite(const NodeBounds& other);
+    bool operator==(const NodeBounds&) const = default;
+};
 
 // An element of the scene graph: a position in its parent's space, a name, a tag, the flags
 // obsolete, suspended and visible, and a place in a first-child / next-sibling tree. Mirrored by
@@ -42,10 +58,15 @@ public:
     GameNode(const GameNode&) = delete;
     GameNode& operator=(const GameNode&) = delete;
 
-    // GameNode, in the order subclasses override them.
+    // GameNode, in the order subclasses override them (sprites, labels, widgets and game
+    // classes rely on it).
     // Back to a fresh node: no name, at (0, 0), tag 0, visible, neither obsolete nor suspended,
     // and the table's "onTick" removed.
     virtual void reset();
+    // Writes the keys that differ from a fresh node's into desc ("class" from the Lua class's
+    // "className", "name", "x", "y", "suspended", "visible", "tag"); a desc that is not a table
+    // becomes a new one first.
+    virtual void writeDescription(LuaVar& desc) const;
     // No clip shape: an empty handle shared by all plain nodes.
     virtual const boost::shared_ptr<ClipShape>& getClipShape() const;
     // Draws the node itself, not its children; a plain node draws nothing.
@@ -57,6 +78,28 @@ public:
     virtual void setY(float value) { y = value; }
     virtual void setPosition(float newX, float newY);
     virtual Point_t<float> getPosition() const { return {getX(), getY()}; }
+    // A plain node has no extent: each of these is its position.
+    virtual Point_t<float> getTopLeft() const { return {getX(), getY()}; }
+    virtual Point_t<float> getBottomRight() const { return {getX(), getY()}; }
+    virtual Point_t<float> getCenter() const { return {getX(), getY()}; }
+    virtual Point_t<float> getScreenTopLeft() const { return getScreenLocation(); }
+    virtual Point_t<float> getScreenCenter() const { return getScreenLocation(); }
+    // (x, y, 0, 0).
+    virtual Rectangle_t<float> getBounds() const;
+    // Screen point to the node's space and back; sprites use their full transform.
+    virtual Point_t<float> toLocal(float px, float py) const { return toLocalPoint(px, py); }
+    // The map from the parent's space into the node's; false, and m left as it is, when the
+    // node sits within 0.001 of its parent's origin.
+    virtual bool getInverseTransform(Matrix3x3& m) const;
+    virtual Point_t<float> toGlobal(float px, float py) const { return toGlobalPoint(px, py); }
+    // The map from the node's space into its parent's: its translation. False, and m left as
+    // it is, when the node sits within 0.001 of its parent's origin (callers pass the identity
+    // and skip the product then).
+    virtual bool getTransform(Matrix3x3& m) const;
+    // The node's own box through m (parent space to a target space); a plain node has none.
+    virtual NodeBounds getScreenBounds(const Matrix3x3& m) const;
+    // Hit test of a screen point; a plain node is never hit.
+    virtual bool isInside(float /*px*/, float /*py*/) const { return false; }
     virtual int32_t getTag() const { return tag; }
     virtual void setTag(int32_t value) { tag = value; }
     // Links the child last; a null child changes nothing. Both return the child.
@@ -64,10 +107,19 @@ public:
     virtual GameNode* addChild(GameNode* child);
     virtual void setObsolete(bool value) { obsolete = value; }
     virtual void setVisible(bool value) { visible = value; }
+    virtual bool hasTooltip() const { return false; }
     // True for the classes that take input (they carry an input-listener part).
     virtual bool isInputListener() const { return false; }
     // Drops any pressed, dragged or hovered state; nothing for a plain node.
     virtual void cancelInteraction() {}
+    // A command by name from a sender (a button routed to a dialog, a command step).
+    virtual void handleCommand(const utf8string& /*command*/, GameNode* /*sender*/) {}
+    // The table field that holds the node's click handler; plain nodes have none (an empty
+    // reference).
+    virtual LuaTableRef getClickHandler() const { return {}; }
+    // Builds the modifiers of one animation step table and returns the last one made; a plain
+    // node makes none yet.
+    virtual boost::shared_ptr<Modifier> createAnimationStep(AnimTree* tree, const LuaVar& step, int32_t duration);
     // The built-in per-frame update; runs only when the Lua table has no "onTick".
     virtual void tick(int32_t /*elapsedMs*/) {}
 
@@ -126,19 +178,59 @@ public:
                           const std::function<void(GameNode*)>& leave = nullptr);
     // The pre-order successor of node inside root's subtree (the whole tree for a null root).
     static GameNode* getNext(GameNode* node, GameNode* root);
+    // Moves node under newParent, first (atFront) or last, converting its position so that it
+    // stays where it was on the screen: through the screen positions (exact while newParent's
+    // chain only translates), or through the full transform between the two spaces.
+    static void reparentKeepScreenPosition(GameNode* newParent, GameNode* node, bool atFront);
+    static void reparentKeepTransform(GameNode* newParent, GameNode* node, bool atFront);
+    // The nearest node that is a or an ancestor of a and also b or an ancestor of b; null when
+    // they share no tree or either is null.
+    static GameNode* findCommonAncestor(const GameNode* a, const GameNode* b);
 
-    // The map from the node's space into its parent's: its translation. False, and m left as
-    // it is, when the node sits within 0.001 of its parent's origin (callers pass the identity
-    // and skip the product then).
-    virtual bool getTransform(Matrix3x3& m) const;
+    // Walks a node's children in drawing order: `for (SiblingIterator it(node); *it; it.next())`.
+    class SiblingIterator {
+    public:
+        explicit SiblingIterator(const GameNode* node) : current(node ? node->firstChild : nullptr) {}
+        GameNode* operator*() const { return current; }
+        GameNode* operator->() const { return current; }
+        void next() {
+            if (current) current = current->nextSibling;
+        }
+
+    private:
+        GameNode* current;
+    };
+
     // Multiplies the transforms of node (when includeSelf) and its ancestors, up to stop
     // (excluded; null: the root), into m from the left, so m maps the node's space into stop's
     // children's space. Whether any of them was not the identity.
     static bool accumulateTransform(const GameNode* node, Matrix3x3& m, const GameNode* stop, bool includeSelf);
+    // The same walk with the inverse transforms multiplied from the right: from an identity m
+    // maps stop's children's space (the screen for a null stop) into the node's space.
+    static bool accumulateInverseTransform(const GameNode* node, Matrix3x3& m, const GameNode* stop, bool includeSelf);
+    // m receives the map from node's space (its parent's without includeSelf) into target's
+    // space, through their common ancestor.
+    static void getTransformToNode(const GameNode* node, Matrix3x3& m, const GameNode* target, bool includeSelf);
+    // A point of the node's space on the screen and back, through the node chain.
+    Point_t<float> toGlobalPoint(float px, float py) const;
+    Point_t<float> toLocalPoint(float px, float py) const;
     // Where the node's origin lies on the screen (through every ancestor's transform).
     Point_t<float> getScreenLocation() const;
     float getScreenX() const { return getScreenLocation().x; }
     float getScreenY() const { return getScreenLocation().y; }
+    // The parent's screen position; 0 without parent.
+    float getParentX() const { return parent ? parent->getScreenX() : 0.0f; }
+    float getParentY() const { return parent ? parent->getScreenY() : 0.0f; }
+    // The map from the screen into the node's space.
+    void getInverseScreenTransform(Matrix3x3& m) const { accumulateInverseTransform(this, m, nullptr, true); }
+    // The positions of the node (with includeSelf) and of its ancestors below `ancestor` added up
+    // (rotations and scales ignored); (0, 0) when ancestor is not null and not above the node.
+    Point_t<float> getPositionIn(const GameNode* ancestor, bool includeSelf) const;
+    // The box of node (withSelf) and its live descendants (withChildren) in a target space; m
+    // maps node's parent space there. Invisible and suspended nodes count, obsolete ones not.
+    static NodeBounds getBoundsUnder(const GameNode* node, bool withChildren, bool withSelf, const Matrix3x3& m);
+    // The same in ancestor's space (the screen for a null ancestor or one not above the node).
+    static NodeBounds getBoundsIn(const GameNode* node, bool withChildren, bool withSelf, const GameNode* ancestor);
 
     // The first descendant in pre-order with that name (byte for byte) or tag; obsolete nodes
     // and everything below them are skipped.
