@@ -309,6 +309,22 @@ end
 -- "setup" method), "init" (stored only when callable) and "class".
 local setupKeysReadNatively = { setup = true, init = true, class = true }
 
+-- Whether a class or one of its bases lists the key in its "__setupKeys": keys that its native
+-- setup reads itself, each only with the right Lua type. Copying them as well would apply a
+-- value of the wrong type through the property setter, converted, or store it as data.
+local function isReadNatively(cls, key)
+    local steps = 0
+    while type(cls) == "table" and steps <= kMaxAncestry do
+        local keys = rawget(cls, "__setupKeys")
+        if type(keys) == "table" and keys[key] then
+            return true
+        end
+        cls = rawget(cls, "__base")
+        steps = steps + 1
+    end
+    return false
+end
+
 local function sortedKeys(t, onlyStrings)
     local keys = {}
     for key in next, t do
@@ -335,6 +351,8 @@ end
 
 -- object:copySetupTable(desc) applies a description to an object, key by key in sorted order
 -- (so setters run in the same order every time). Only string keys are applied:
+--   * a key that the native setup of the object's class or a base reads ("__setupKeys") is
+--     skipped;
 --   * a key with a setter in the object's class or a base: the setter is called with the value;
 --   * a key with a getter but no setter (a read-only property) is skipped: a stored value would
 --     hide the property;
@@ -359,7 +377,9 @@ function root.copySetupTable(self, desc)
         if not setupKeysReadNatively[key] and key:sub(1, 2) ~= "__" then
             local value = rawget(desc, key)
             local setter = type(setters) == "table" and setters[key] or nil
-            if setter ~= nil then
+            if isReadNatively(cls, key) then
+                -- the native setup applies it
+            elseif setter ~= nil then
                 setter(self, value)
             elseif not (type(getters) == "table" and getters[key] ~= nil) then
                 local inherited = cls and cls[key]

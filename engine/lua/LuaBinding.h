@@ -1,4 +1,6 @@
 #pragma once
+#include <initializer_list>
+
 #include "engine/lua/LuaTableRef.h"
 #include "engine/lua/LuaVar.h"
 #include "engine/lua/LuaWrapper.h"
@@ -38,6 +40,14 @@ inline void bindSetter(LuaVar& cls, const char* method, const char* property, co
 inline void bindGetter(LuaVar& cls, const char* method, const char* property, const LuaVar& function) {
     cls[method] = function;
     cls.getGettersTable()[property] = function;
+}
+
+// The description keys the class's native setup reads itself, each only with the right Lua type:
+// the generic description copy (copySetupTable) leaves them to it.
+inline void bindSetupKeys(LuaVar& cls, std::initializer_list<const char*> keys) {
+    LuaVar list = cls.newTable();
+    for (const char* key : keys) list[key] = LuaVar::fromBool(cls.getState(), true);
+    cls["__setupKeys"] = list;
 }
 
 }  // namespace QV

@@ -172,6 +172,8 @@ void GameNode::registerLuaClass(LuaState* state) {
         log("GameNode: the engine scripts did not create the Lua class \"GameNode\"\n");
         return;
     }
+    bindSetupKeys(cls, {"name", "x", "y", "suspended", "visible", "tag", "children", "onTick"});
+
     // The properties that scripts may not assign (a tooltip, the links) run the engine's
     // do-nothing function, whichever one it holds now.
     LuaVar ignored = state->getGlobals().getField("QV").getField("errorFunction");

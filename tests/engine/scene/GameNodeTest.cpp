@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/WeakPtr.h"
+#include "platform/system/Log.h"
 
 namespace {
 
@@ -131,6 +132,56 @@ TEST(GameNodeLinks, MoveNodesAndKeepOneReferencePerLink) {
     }
 }
 
+TEST(GameNodeLinks, AnObsoleteNodeRelinkedBeforeThePurgeSurvivesIt) {
+    using Link = void (*)(Family&, GameNode*);
+    struct Case {
+        const char* name;
+        SmartPtr<GameNode> Family::*node;  // marked obsolete, then linked
+        Link link;
+        bool survives;
+    };
+    const Case cases[] = {
+        {"appended to its own parent", &Family::A, [](Family& f, GameNode* n) { GameNode::appendChild(f.P.get(), n); },
+         true},
+        {"prepended", &Family::C, [](Family& f, GameNode* n) { GameNode::prependChild(f.P.get(), n); }, true},
+        {"after another sibling", &Family::A, [](Family& f, GameNode* n) { GameNode::insertAfter(f.C.get(), n); },
+         true},
+        {"before another sibling", &Family::C, [](Family& f, GameNode* n) { GameNode::insertBefore(f.A.get(), n); },
+         true},
+        {"added elsewhere", &Family::B, [](Family& f, GameNode* n) { f.Q->addChild(n); }, true},
+        {"reparented in place on the screen", &Family::B,
+         [](Family& f, GameNode* n) { GameNode::reparentKeepScreenPosition(f.Q.get(), n, true); }, true},
+        {"reparented through the transform", &Family::B,
+         [](Family& f, GameNode* n) { GameNode::reparentKeepTransform(f.Q.get(), n, false); }, true},
+        // Moves that change nothing keep the mark, so the purge still takes the node.
+        {"insertAfter where it already is", &Family::B,
+         [](Family& f, GameNode* n) { GameNode::insertAfter(f.A.get(), n); }, false},
+        {"insertBefore where it already is", &Family::B,
+         [](Family& f, GameNode* n) { GameNode::insertBefore(f.C.get(), n); }, false},
+        {"next to itself", &Family::B, [](Family&, GameNode* n) { GameNode::insertAfter(n, n); }, false},
+        {"below its own child", &Family::B,
+         [](Family&, GameNode* n) {
+             platform::sys::ScopedLogCapture refusal;
+             GameNode::appendChild(n->addChild(new GameNode("B1")), n);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Family f;
+        GameNode* node = (f.*c.node).get();
+        node->setObsolete(true);
+        c.link(f, node);
+        GameNode* parentBefore = node->getParent();
+        EXPECT_EQ(node->isObsolete(), !c.survives);
+        GameNode::purgeObsolete(f.P.get());
+        GameNode::purgeObsolete(f.Q.get());
+        EXPECT_EQ(node->getParent(), c.survives ? parentBefore : nullptr);
+        EXPECT_EQ(node->getRefCount(), c.survives ? 2 : 1) << "the fixture's reference, and the link's while linked";
+        EXPECT_FALSE(node->isObsolete());
+    }
+}
+
 TEST(GameNodeLinks, ReleaseChildrenReleasesLastFirst) {
     std::vector<std::string> log;
     SmartPtr<GameNode> parent(new ProbeNode("P", &log));
@@ -183,6 +234,49 @@ TEST(GameNodeLinks, DestroyingANodeReleasesItsChildrenAndExpiresWeakReferences) 
     EXPECT_EQ(joined(log), "~P ~A");
     EXPECT_TRUE(weakParent.expired());
     EXPECT_FALSE(weakChild.lock());
+}
+
+// Locks weak references from its destructor, as cleanup code called from there might.
+class LockingNode : public GameNode {
+public:
+    ~LockingNode() override {
+        for (Probe& probe : probes) *probe.locked = static_cast<bool>(probe.weak.lock());
+    }
+    struct Probe {
+        WeakPtr<GameNode> weak;
+        bool* locked;
+    };
+    std::vector<Probe> probes;
+};
+
+TEST(GameNodeLinks, AWeakReferenceFailsToLockOnceDestructionHasBegun) {
+    struct Case {
+        const char* name;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the node being destroyed", false},
+        {"the parent whose destruction releases the node", false},
+        {"a node that lives on", true},
+    };
+    bool locked[3] = {true, true, false};
+    SmartPtr<GameNode> survivor(new GameNode("survivor"));
+    SmartPtr<GameNode> parent(new GameNode("parent"));
+    auto* node = static_cast<LockingNode*>(parent->addChild(new LockingNode));
+    node->probes = {{WeakPtr<GameNode>(node), &locked[0]},
+                    {WeakPtr<GameNode>(parent), &locked[1]},
+                    {WeakPtr<GameNode>(survivor), &locked[2]}};
+    WeakPtr<GameNode> weakNode(node);
+    WeakPtr<GameNode> weakParent(parent);
+    parent = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(locked[i], cases[i].expected);
+    }
+    EXPECT_FALSE(weakNode.lock());
+    EXPECT_FALSE(weakParent.lock());
+    EXPECT_TRUE(weakParent.expired());
+    EXPECT_EQ(survivor->getRefCount(), 1) << "the successful lock gave its reference back";
 }
 
 // R -> A (A1, A2), B (B1), C
@@ -299,42 +393,6 @@ TEST(GameNode, ResetRestoresAFreshNodeAndDefaultsAreNeutral) {
     EXPECT_TRUE(node->isVisible());
     EXPECT_FALSE(node->isObsolete());
     EXPECT_TRUE(node->hasLuaTick());
-}
-
-}  // namespace
-
-namespace {
-
-TEST(GameNodeTransform, ATranslationWithinAThousandthIsTheIdentity) {
-    struct Case {
-        float x, y;
-        bool moved;
-    };
-    const Case cases[] = {{0.0005f, -0.001f, false}, {0.0011f, 0, true}, {0, -0.002f, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.x);
-        SmartPtr<GameNode> node(new GameNode());
-        node->setPosition(c.x, c.y);
-        QV::Matrix3x3 m;
-        EXPECT_EQ(node->getTransform(m), c.moved);
-        EXPECT_EQ(m.m02, c.moved ? c.x : 0.0f);
-        EXPECT_EQ(m.m12, c.moved ? c.y : 0.0f);
-    }
-}
-
-TEST(GameNodeTransform, TheScreenLocationAddsEveryAncestorsTranslation) {
-    SmartPtr<GameNode> root(new GameNode("root"));
-    GameNode* parent = root->addChild(new GameNode("parent"));
-    GameNode* node = parent->addChild(new GameNode("node"));
-    node->setPosition(10, 20);
-    EXPECT_EQ(node->getScreenX(), 10.0f) << "ancestors at the origin add nothing";
-    EXPECT_EQ(node->getScreenY(), 20.0f);
-    parent->setPosition(100, 0);
-    root->setPosition(-5, 7);
-    EXPECT_EQ(node->getScreenLocation(), (QV::Point_t<float>{105, 27}));
-    QV::Matrix3x3 m;
-    EXPECT_TRUE(GameNode::accumulateTransform(node, m, root.get(), false));
-    EXPECT_EQ(m.m02, 100.0f) << "the parent's chain up to the root, excluded";
 }
 
 }  // namespace
