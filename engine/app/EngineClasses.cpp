@@ -7,6 +7,11 @@
 #include "engine/lua/ObjectFactory.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/Modifier.h"
+#include "engine/modifiers/ModifierAlpha.h"
+#include "engine/modifiers/ModifierDelay.h"
+#include "engine/modifiers/ModifierFraction.h"
+#include "engine/modifiers/ModifierFrame.h"
+#include "engine/modifiers/ModifierGroup.h"
 #include "engine/resources/ResourceMask.h"
 #include "engine/resources/ResourceParticle.h"
 #include "engine/scene/GameNode.h"
@@ -22,7 +27,15 @@ void registerEngineClasses(ObjectFactory& registry, LuaState* state) {
     registry.registerSharedFactory("Pyro", boost::make_shared<ResourceFactory<ResourceParticle>>());
     // The dialog painters join here with their classes.
     registry.registerSharedFactory("Modifier", boost::make_shared<ScriptableFactory<Modifier>>());
-    // The modifier kinds and "Layer" join here with their classes.
+    registry.registerSharedFactory("ModifierGroup", boost::make_shared<ScriptableFactory<ModifierGroup>>());
+    registry.registerSharedFactory("ModifierAlpha", boost::make_shared<ScriptableFactory<ModifierAlpha>>());
+    registry.registerSharedFactory("ModifierFraction", boost::make_shared<ScriptableFactory<ModifierFraction>>());
+    registry.registerSharedFactory("ModifierFrame", boost::make_shared<ScriptableFactory<ModifierFrame>>());
+    registry.registerSharedFactory("ModifierDelay", boost::make_shared<ScriptableFactory<ModifierDelay>>());
+    // This name builds a plain fraction modifier (the timing of a spinner, without its label).
+    registry.registerSharedFactory("ModifierNumberSpinner",
+                                   boost::make_shared<ScriptableFactory<ModifierFraction>>());
+    // "Layer" joins here with its class.
     registry.registerFactory("GameNode", boost::make_shared<NodeFactory<GameNode>>());
     registry.registerFactory("SoundNode", boost::make_shared<NodeFactory<SoundNode>>());
     registry.registerFactory("Sprite", boost::make_shared<NodeFactory<Sprite>>());

@@ -3,6 +3,9 @@
 
 #include <limits>
 
+#include "engine/core/Platform.h"
+#include "engine/modifiers/ModifierDelay.h"
+#include "engine/modifiers/ModifierGroup.h"
 #include "engine/scene/GameNode.h"
 
 namespace QV {
@@ -11,7 +14,7 @@ namespace {
 AnimTreeAccessor animTreeAccessor = nullptr;
 
 void stopAnimationsOf(GameNode* node) {
-    if (AnimTree* tree = getApplicationAnimTree()) tree->onNodeRemoved(node);
+    if (AnimTree* tree = getApplicationAnimTree()) Modifier::notifyNodeRemoved(*tree, node);
 }
 
 }  // namespace
@@ -30,6 +33,25 @@ ModifierPtr findAnimation(const utf8string& name) {
     return tree ? tree->findByName(name) : ModifierPtr();
 }
 
+void completeAnimation(const utf8string& name) {
+    AnimTree* tree = getApplicationAnimTree();
+    if (!tree) return;
+    if (ModifierPtr found = tree->findByName(name)) tree->complete(found);
+}
+
+void cancelAnimation(const utf8string& name) {
+    if (ModifierPtr found = findAnimation(name)) found->setRemoved(true);
+}
+
+void cancelAnimations(const utf8string& name) {
+    // A removed root or group is no longer found, so this ends once every one is removed.
+    while (ModifierPtr found = findAnimation(name)) found->setRemoved(true);
+}
+
+void cancelModifier(const ModifierPtr& m) {
+    if (m) m->setRemoved(true);
+}
+
 ModifierRoot::ModifierRoot(const utf8string& rootName) {
     name = rootName;
     state |= kFinished;  // so a run goes straight on to the continuations
@@ -40,7 +62,7 @@ void ModifierRoot::setRemoved(bool value) {
     if (value == removed) return;
     removed = value;
     if (!value) return;
-    QVVector<ModifierPtr> list(children);
+    const ModifierListCopy list(children);
     for (const ModifierPtr& child : list) {
         child->setRemoved(true);
         child->removeDescendants();
@@ -59,10 +81,96 @@ AnimTree::AnimTree(LuaState* state) : ModifierRoot("Animation Tree"), luaState(s
     setLuaClass("AnimTree");
 }
 
-int32_t AnimTree::update(int32_t dt) {
+void AnimTree::advanceGeneration() {
     // Wraps instead of overflowing; a modifier stamped a wrap ago is at worst held for a frame.
     generation = generation == std::numeric_limits<int32_t>::max() ? 0 : generation + 1;
+}
+
+int32_t AnimTree::update(int32_t dt) {
+    advanceGeneration();
     return updateChildren(dt, generation);
+}
+
+ModifierGroupPtr AnimTree::beginAnimation(const ModifierPtr& root, const utf8string& groupName) {
+    if (!root) {
+        log("AnimTree: beginAnimation without a root\n");
+        return ModifierGroupPtr();
+    }
+    ModifierGroupPtr group = root->addGroup(groupName);
+    current = group;
+    lastInBlock.reset();
+    return group;
+}
+
+void AnimTree::beginSimultaneousAnimation() {
+    lastInBlock.reset();
+    blockDuration = 0;
+    inSimultaneous = true;
+}
+
+ModifierPtr AnimTree::addAnimation(GameNode* node, const ModifierPtr& m, int32_t durationMs) {
+    if (!m) return m;
+    ModifierPtr attachTo = inSimultaneous && lastInBlock ? lastInBlock : current;
+    if (!attachTo) {
+        log("AnimTree: " + m->toString() + " added with no animation begun; it will not run\n");
+        return ModifierPtr();
+    }
+    m->setClient(node);
+    if (inSimultaneous && lastInBlock) {
+        lastInBlock->also(m);
+    } else {
+        current->add(m);
+    }
+    if (inSimultaneous) {
+        lastInBlock = m;
+        if (durationMs > blockDuration) blockDuration = durationMs;
+    }
+    return m;
+}
+
+ModifierPtr AnimTree::endSimultaneousAnimation(GameNode* node) {
+    ModifierPtr attachTo = lastInBlock ? lastInBlock : current;
+    if (!attachTo) {
+        // An unattached delay as current would silently swallow every later step. The block is
+        // still closed, so that the next animation's steps are not taken for part of it.
+        log("AnimTree: endSimultaneousAnimation with no animation begun\n");
+        inSimultaneous = false;
+        return ModifierPtr();
+    }
+    ModifierPtr delay = ModifierDelay::create(blockDuration);
+    delay->setName("endSimultaneousAnimation");
+    delay->setClient(node);
+    attachTo->also(delay);
+    current = delay;
+    inSimultaneous = false;
+    lastInBlock.reset();
+    return delay;
+}
+
+void AnimTree::complete(const ModifierPtr& m) {
+    advanceGeneration();
+    if (m) completeNode(*m);
+}
+
+void AnimTree::completeAll() {
+    advanceGeneration();
+    completeNode(*this);
+}
+
+void AnimTree::completeNode(Modifier& m) {
+    if (auto* group = dynamic_cast<ModifierGroup*>(&m); group && group->hasContents()) {
+        completeList(group->getContents());
+    }
+    if (!m.getChildren().empty()) completeList(m.getChildren());
+}
+
+void AnimTree::completeList(const QVVector<ModifierPtr>& list) {
+    const ModifierListCopy copy(list);  // finishing may attach, move or remove members
+    for (const ModifierPtr& entry : copy) {
+        if (!entry) continue;
+        if (!entry->isFinished() && !entry->isRemoved() && entry->getGeneration() != generation) entry->finish();
+        completeNode(*entry);
+    }
 }
 
 }  // namespace QV

@@ -2,13 +2,22 @@
 // and client handling.
 #include "engine/modifiers/Modifier.h"
 
+#include <boost/make_shared.hpp>
+
 #include <cstdlib>
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Platform.h"
 #include "engine/lua/LuaObjectCast.h"
 #include "engine/lua/LuaWrapper.h"
+#include "engine/lua/ObjectFactory.h"
 #include "engine/modifiers/AnimTree.h"
+#include "engine/modifiers/ModifierDelay.h"
+#include "engine/modifiers/ModifierGroup.h"
 #include "engine/scene/GameNode.h"
 
 namespace QV {
@@ -33,7 +42,130 @@ bool resultAsNumber(const LuaVar& result, double& out) {
     return true;
 }
 
+// Storage of the list copies, one per nesting depth of the passes. Boxed, so that a nested pass
+// growing the pool leaves the outer passes' storage where it is.
+std::vector<std::unique_ptr<QVVector<ModifierPtr>>>& listCopyPool() {
+    static std::vector<std::unique_ptr<QVVector<ModifierPtr>>> pool;
+    return pool;
+}
+size_t listCopyDepth = 0;
+
+// Which modifiers were given a node as client, by the node's weak block: destroying a node then
+// tells those modifiers instead of walking the whole tree. Entries go stale (the modifier is
+// gone or has another client, the block is freed and reused) and are checked on use; a node's
+// entries are dropped once it has been reported, and a list is swept whenever it doubles.
+struct ClientEntries {
+    std::vector<boost::weak_ptr<Modifier>> modifiers;
+    size_t sweepAt = 8;
+};
+std::unordered_map<const WeakBlock*, ClientEntries>& clientIndex() {
+    static std::unordered_map<const WeakBlock*, ClientEntries> index;
+    return index;
+}
+
 }  // namespace
+
+void Modifier::indexClient(GameNode& node, Modifier& m) {
+    ModifierPtr owned = m.self();
+    if (!owned) return;  // not yet owned: such a client is only found by the walk
+    ClientEntries& entries = clientIndex()[node.getWeakBlock()];
+    entries.modifiers.push_back(owned);
+    if (entries.modifiers.size() < entries.sweepAt) return;
+    const WeakPtr<GameNode> probe(&node);
+    std::erase_if(entries.modifiers, [&probe](const boost::weak_ptr<Modifier>& weak) {
+        ModifierPtr held = weak.lock();
+        return !held || !clientEquals(*held, probe);
+    });
+    entries.sweepAt = std::max<size_t>(8, entries.modifiers.size() * 2);
+}
+
+bool Modifier::clientEquals(const Modifier& m, const WeakPtr<GameNode>& probe) {
+    return !(m.client == WeakPtr<GameNode>()) && m.client == probe;
+}
+
+bool Modifier::isListedBelow(const Modifier* root) const {
+    for (const Modifier* m = this; m != root;) {
+        ModifierPtr owner = m->parent.lock();
+        if (!owner) return false;
+        bool listed = false;
+        for (const ModifierPtr& entry : owner->children) listed = listed || entry.get() == m;
+        if (!listed) {
+            if (auto* group = dynamic_cast<const ModifierGroup*>(owner.get())) {
+                for (const ModifierPtr& entry : group->getContents()) listed = listed || entry.get() == m;
+            }
+        }
+        if (!listed) return false;
+        m = owner.get();  // held by its own parent's list, checked on the next turn
+    }
+    return true;
+}
+
+void Modifier::notifyNodeRemoved(Modifier& root, GameNode* node) {
+    if (!node) {
+        root.onNodeRemoved(node);
+        return;
+    }
+    auto& index = clientIndex();
+    const WeakBlock* block = node->getWeakBlock();
+    // Read before any WeakPtr of ours adds to it: the node itself holds one count.
+    const int32_t observers = block->count - 1;
+    auto found = index.find(block);
+    if (observers == 0) {
+        // Nothing observes the node, so nothing below root can react to it.
+        if (found != index.end()) index.erase(found);
+        return;
+    }
+    if (found == index.end()) {
+        root.onNodeRemoved(node);
+        return;
+    }
+    std::vector<boost::weak_ptr<Modifier>> entries;
+    entries.swap(found->second.modifiers);
+    index.erase(found);
+
+    const WeakPtr<GameNode> probe(node);
+    std::vector<ModifierPtr> clients;  // held until every one has been told
+    for (const auto& weak : entries) {
+        ModifierPtr m = weak.lock();
+        if (!m || !clientEquals(*m, probe)) continue;
+        if (std::find(clients.begin(), clients.end(), m) == clients.end()) clients.push_back(std::move(m));
+    }
+    if (static_cast<int32_t>(clients.size()) != observers) {
+        // Someone else observes the node too (another kind of reference, or a client set before
+        // the modifier was owned): only the walk finds every modifier that may react.
+        root.onNodeRemoved(node);
+        return;
+    }
+    std::vector<ModifierPtr> listed;
+    for (ModifierPtr& m : clients) {
+        if (m->isListedBelow(&root)) listed.push_back(m);
+    }
+    for (const ModifierPtr& m : listed) {
+        // One reached through a listed parent is told by that parent's own call.
+        bool toldByParent = false;
+        for (ModifierPtr p = m.get() == &root ? ModifierPtr() : m->getParent(); p && !toldByParent;
+             p = p.get() == &root ? ModifierPtr() : p->getParent()) {
+            toldByParent = std::find(listed.begin(), listed.end(), p) != listed.end();
+        }
+        if (!toldByParent) m->onNodeRemoved(node);
+    }
+}
+
+ModifierListCopy::ModifierListCopy(const QVVector<ModifierPtr>& list) {
+    auto& pool = listCopyPool();
+    if (listCopyDepth == pool.size()) pool.push_back(std::make_unique<QVVector<ModifierPtr>>());
+    items = pool[listCopyDepth].get();
+    items->clear();  // left over only when an earlier copy ran out of memory half-way
+    items->reserve(list.size());
+    for (const ModifierPtr& m : list) items->push_back(m);
+    ++listCopyDepth;
+}
+
+ModifierListCopy::~ModifierListCopy() {
+    // Still counted as in use while the members go: a destructor running now may start a pass.
+    items->clear();
+    --listCopyDepth;
+}
 
 Modifier::Modifier() { setLuaClass("Modifier"); }
 
@@ -61,7 +193,10 @@ int32_t Modifier::updateChildren(int32_t dt, int32_t key) {
 
 bool Modifier::isDone() const { return removed || (state & kFinished) != 0; }
 
-void Modifier::setClient(GameNode* node) { client = node; }
+void Modifier::setClient(GameNode* node) {
+    client = node;
+    if (node) indexClient(*node, *this);
+}
 
 SmartPtr<GameNode> Modifier::getClient() const { return client.lock(); }
 
@@ -81,7 +216,8 @@ void Modifier::onNodeRemoved(GameNode* node) {
         clearClient();
         setRemoved(true);
     }
-    QVVector<ModifierPtr> list(children);
+    if (children.empty()) return;
+    const ModifierListCopy list(children);
     for (const ModifierPtr& child : list) child->onNodeRemoved(node);
 }
 
@@ -91,7 +227,7 @@ SmartPtr<GameNode> Modifier::getInheritedClient() const {
 }
 
 ModifierPtr Modifier::findByName(const utf8string& wanted) {
-    QVVector<ModifierPtr> list(children);
+    const ModifierListCopy list(children);
     for (const ModifierPtr& child : list) {
         if (ModifierPtr found = child->findByName(wanted)) return found;
     }
@@ -150,19 +286,76 @@ void Modifier::finishAttach(const ModifierPtr& m) {
     m->generation = owningTree ? owningTree->generation : 0;
 }
 
-ModifierPtr Modifier::atEnd(const ModifierPtr& m) {
+ModifierPtr Modifier::appendTo(QVVector<ModifierPtr>& list, const ModifierPtr& m) {
     if (!prepareAttach(m)) return m;
     m->parent = self();
-    children.push_back(m);
+    list.push_back(m);
     finishAttach(m);
     return m;
 }
+
+ModifierPtr Modifier::atEnd(const ModifierPtr& m) { return appendTo(children, m); }
 
 ModifierPtr Modifier::also(const ModifierPtr& m) {
     if (!prepareAttach(m)) return m;
     m->parent = parent;
     if (ModifierPtr owner = parent.lock()) owner->insertAfter(this, m);
     finishAttach(m);
+    return m;
+}
+
+ModifierGroupPtr Modifier::addGroup(const utf8string& groupName) {
+    auto group = boost::make_shared<ModifierGroup>(groupName);
+    add(group);
+    return group;
+}
+
+ModifierGroupPtr Modifier::alsoGroup(const utf8string& groupName) {
+    auto group = boost::make_shared<ModifierGroup>(groupName);
+    also(group);
+    return group;
+}
+
+ModifierGroupPtr Modifier::atEndGroup(const utf8string& groupName) {
+    auto group = boost::make_shared<ModifierGroup>(groupName);
+    atEnd(group);
+    return group;
+}
+
+ModifierGroupPtr Modifier::getEnclosingGroup() {
+    for (ModifierPtr m = self(); m; m = m->getParent()) {
+        if (auto group = boost::dynamic_pointer_cast<ModifierGroup>(m)) return group;
+    }
+    return ModifierGroupPtr();
+}
+
+ModifierPtr Modifier::modifierFromLua(const LuaVar& value) {
+    Modifier* object = nullptr;
+    if (value.toObject(object) && object) {
+        // Unowned only while its own constructor runs; a script cannot reach it then.
+        if (ModifierPtr owned = object->self()) return owned;
+    }
+    if (value.isTable()) {
+        ObjectFactory* registry = getNodeFactory();
+        utf8string className;
+        if (registry && value.tryGetStringField("class", className)) {
+            if (auto built = boost::dynamic_pointer_cast<Modifier>(registry->createSharedFromDescription(value))) {
+                return built;
+            }
+        }
+    }
+    if (value.isCallable()) {
+        auto plain = boost::make_shared<Modifier>();
+        plain->setOnTick(value);
+        return plain;
+    }
+    return ModifierDelay::create(0);
+}
+
+ModifierPtr ModifierSequence::append(const ModifierPtr& m) {
+    if (!m) return m;
+    if (last) last->add(m);
+    last = m;
     return m;
 }
 
@@ -175,7 +368,7 @@ ModifierPtr Modifier::getTree() const {
 
 void Modifier::setTree(const ModifierPtr& newTree) {
     tree = newTree;
-    QVVector<ModifierPtr> list(children);
+    const ModifierListCopy list(children);
     for (const ModifierPtr& child : list) child->setTree(newTree);
 }
 
@@ -191,7 +384,7 @@ void Modifier::shareTree(const ModifierPtr& other) {
 }
 
 void Modifier::removeDescendants() {
-    QVVector<ModifierPtr> list(children);
+    const ModifierListCopy list(children);
     for (const ModifierPtr& child : list) {
         child->setRemoved(true);
         child->removeDescendants();
@@ -244,7 +437,7 @@ bool Modifier::insertAfterIn(QVVector<ModifierPtr>& list, const Modifier* siblin
 }
 
 int32_t runModifierList(const QVVector<ModifierPtr>& list, int32_t dt, int32_t key) {
-    const QVVector<ModifierPtr> copy(list);  // members may come and go during the pass
+    const ModifierListCopy copy(list);  // members may come and go during the pass
     int32_t result = dt;
     for (const ModifierPtr& c : copy) {
         if (!c) continue;
@@ -281,7 +474,14 @@ void purgeModifier(const ModifierPtr& entry) {
 
 void purgeModifierChildren(const ModifierPtr& m) {
     if (!m) return;
-    const QVVector<ModifierPtr> list(m->getChildren());
+    if (m->hasContents()) {
+        if (auto* group = dynamic_cast<ModifierGroup*>(m.get())) {
+            const ModifierListCopy contents(group->getContents());
+            for (const ModifierPtr& member : contents) purgeModifier(member);
+        }
+    }
+    if (m->getChildren().empty()) return;
+    const ModifierListCopy list(m->getChildren());
     for (const ModifierPtr& child : list) purgeModifier(child);
 }
 

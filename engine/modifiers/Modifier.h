@@ -3,6 +3,8 @@
 #include <boost/weak_ptr.hpp>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "engine/core/BaseObject.h"
 #include "engine/core/QVVector.h"
@@ -17,8 +19,10 @@ namespace QV {
 class GameNode;
 class LuaState;
 class Modifier;
+class ModifierGroup;
 
 using ModifierPtr = boost::shared_ptr<Modifier>;
+using ModifierGroupPtr = boost::shared_ptr<ModifierGroup>;
 
 // One time-driven effect in a tree of effects: acts on a client node, is advanced once per
 // frame, and when it has finished hands the time it did not use to its continuations (its
@@ -80,6 +84,12 @@ public:
     // Attaching a modifier to itself or below itself is refused. Return m.
     ModifierPtr also(const ModifierPtr& m);
     ModifierPtr atEnd(const ModifierPtr& m);
+    // A new group of that name, attached with add, also or atEnd; returned.
+    ModifierGroupPtr addGroup(const utf8string& groupName);
+    ModifierGroupPtr alsoGroup(const utf8string& groupName);
+    ModifierGroupPtr atEndGroup(const utf8string& groupName);
+    // The first group going up from this modifier itself through its parents; empty when none.
+    ModifierGroupPtr getEnclosingGroup();
 
     // Strong references, empty when gone.
     SmartPtr<GameNode> getClient() const;
@@ -110,22 +120,49 @@ public:
     bool isPaused() const { return paused; }
     void setPaused(bool value) { paused = value; }
     const QVVector<ModifierPtr>& getChildren() const { return children; }
+    // Empty for an index outside the list.
     ModifierPtr getChild(int index) const;
+    // False once the table was found without "onTick"; setOnTick and setup arm it again.
+    bool getHasOnTick() const { return hasOnTick; }
+
+    // A Lua value as a modifier, never empty: a modifier object itself; a description table
+    // built through the object-factory registry when that gives a modifier; a callable as the
+    // "onTick" of a new plain modifier; anything else a delay of 0 ms.
+    static ModifierPtr modifierFromLua(const LuaVar& value);
+
+    // Tells the modifiers below root (root included) that node is going away, with the result
+    // of root.onNodeRemoved(node). When the node's only observers (WeakPtrs) are the clients
+    // that setClient recorded, only those modifiers are told and root's lists are not walked.
+    // So an override of onNodeRemoved must react only to nodes it holds through a WeakPtr.
+    static void notifyNodeRemoved(Modifier& root, GameNode* node);
 
     // The Lua class "Modifier" (base "LuaObject"), in ModifierLua.cpp.
     static void registerLuaClass(LuaState* state);
 
 protected:
+    // The update of the modifiers that act at once: finish(), and the whole step goes on to the
+    // continuations in the same frame.
+    int32_t finishAtOnce(int32_t dt) {
+        finish();
+        return dt;
+    }
     // An owner of this modifier; empty while no shared pointer owns it.
     ModifierPtr self() { return boost::static_pointer_cast<Modifier>(sharedFromThis()); }
     // Whether m is this modifier or one of its parents.
     bool isSelfOrParent(const Modifier* m) const;
+    // Whether this modifier is root, or listed below it through every parent up.
+    bool isListedBelow(const Modifier* root) const;
+    // Records m as a client of node for notifyNodeRemoved.
+    static void indexClient(GameNode& node, Modifier& m);
+    static bool clientEquals(const Modifier& m, const WeakPtr<GameNode>& probe);
     // The attaching steps shared by atEnd, also and a group's add. prepareAttach refuses m
     // (false, one log line) when it is empty or would end up below itself, and otherwise takes
     // it out of the list it is in, together with its continuations; finishAttach shares the tree
     // and stamps m with the tree's generation.
     bool prepareAttach(const ModifierPtr& m);
     void finishAttach(const ModifierPtr& m);
+    // atEnd's steps with list as the list m joins at its end (a group passes its contents).
+    ModifierPtr appendTo(QVVector<ModifierPtr>& list, const ModifierPtr& m);
     static bool removeFromList(QVVector<ModifierPtr>& list, const Modifier* m, const ModifierPtr& newParent);
     static bool insertAfterIn(QVVector<ModifierPtr>& list, const Modifier* sibling, const ModifierPtr& m);
 
@@ -142,6 +179,25 @@ protected:
     bool hasOnTick = true;
 };
 
+// A copy of a modifier list for the length of one pass (run, purge, completion, node removal):
+// holds every member strongly until the pass ends, so the list itself may change meanwhile. The
+// storage is reused by later passes (nested passes get their own), so a frame allocates nothing
+// once the lists stop growing. Scoped use on the main thread only.
+class ModifierListCopy {
+public:
+    explicit ModifierListCopy(const QVVector<ModifierPtr>& list);
+    // Releases the members; keeps the storage for the next pass at this depth.
+    ~ModifierListCopy();
+    ModifierListCopy(const ModifierListCopy&) = delete;
+    ModifierListCopy& operator=(const ModifierListCopy&) = delete;
+
+    const ModifierPtr* begin() const { return items->begin(); }
+    const ModifierPtr* end() const { return items->end(); }
+
+private:
+    QVVector<ModifierPtr>* items;
+};
+
 // One frame of one list. key is the generation of the frame: members stamped with it (attached
 // during this frame) and paused members are held. Iterates a copy of the list, so members may be
 // attached or removed meanwhile. Returns -1 while anything in the list is unfinished, held or
@@ -152,5 +208,23 @@ int32_t runModifierList(const QVVector<ModifierPtr>& list, int32_t dt, int32_t k
 // continuations taking its place. Roots stay until they are removed.
 void purgeModifier(const ModifierPtr& entry);
 void purgeModifierChildren(const ModifierPtr& m);
+
+// A new ModifierFunction running callback once when it is reached; node, when not null, becomes
+// its client. Defined with the timing modifiers.
+ModifierPtr makeFunctionModifier(std::function<void()> callback, GameNode* node);
+
+// Builds a sequence step after step: each appended modifier becomes the continuation (add) of
+// the previous one. The first append on an empty sequence only remembers its modifier. Holds the
+// last step strongly. Main thread only.
+class ModifierSequence {
+public:
+    explicit ModifierSequence(ModifierPtr first = {}) : last(std::move(first)) {}
+    // Returns m; an empty m changes nothing.
+    ModifierPtr append(const ModifierPtr& m);
+    const ModifierPtr& getLast() const { return last; }
+
+private:
+    ModifierPtr last;
+};
 
 }  // namespace QV

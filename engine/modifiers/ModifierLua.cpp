@@ -8,9 +8,21 @@
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaTableRef.h"
 #include "engine/modifiers/Modifier.h"
+#include "engine/modifiers/ModifierGroup.h"
 #include "engine/scene/GameNode.h"
 
 namespace QV {
+namespace {
+
+// Results are handed back as the modifier's table rather than as the object: a modifier that
+// ends up in no list (also without a parent) is gone before the result is pushed, and its
+// table then reads as a deleted object instead of a dangling one.
+LuaVar tableOf(const ModifierPtr& m) { return m ? m->getLuaTable() : LuaVar(); }
+
+// A group name that is not a string counts as the empty name.
+utf8string groupNameFrom(const LuaVar& value) { return value.isString() ? value.toString() : utf8string(); }
+
+}  // namespace
 
 void Modifier::registerLuaClass(LuaState* state) {
     if (!isLuaClassDefined(state, "LuaObject")) LuaObject::registerLuaClass(state);
@@ -39,8 +51,24 @@ void Modifier::registerLuaClass(LuaState* state) {
     cls["clearStatus"] = boundMethod(state, &Modifier::clearStatus);
     cls["finish"] = boundMethod(state, &Modifier::finish);
     cls["remove"] = boundFunction(state, +[](Modifier* self) { self->setRemoved(true); });
+    // nil outside 0 .. count - 1.
     cls["getChild"] =
         boundFunction(state, +[](Modifier* self, int index) -> Modifier* { return self->getChild(index).get(); });
+
+    cls["add"] = boundFunction(
+        state, +[](Modifier* self, LuaVar value) { return tableOf(self->add(modifierFromLua(value))); });
+    cls["atEnd"] = boundFunction(
+        state, +[](Modifier* self, LuaVar value) { return tableOf(self->atEnd(modifierFromLua(value))); });
+    cls["also"] = boundFunction(
+        state, +[](Modifier* self, LuaVar value) { return tableOf(self->also(modifierFromLua(value))); });
+    cls["addGroup"] = boundFunction(
+        state, +[](Modifier* self, LuaVar groupName) { return tableOf(self->addGroup(groupNameFrom(groupName))); });
+    cls["atEndGroup"] = boundFunction(state, +[](Modifier* self, LuaVar groupName) {
+        return tableOf(self->atEndGroup(groupNameFrom(groupName)));
+    });
+    cls["alsoGroup"] = boundFunction(state, +[](Modifier* self, LuaVar groupName) {
+        return tableOf(self->alsoGroup(groupNameFrom(groupName)));
+    });
 }
 
 }  // namespace QV

@@ -35,7 +35,14 @@ public:
     // (a negative width or height counts from the other edge, the same area) and the fans
     // become one fan of its corners (min x, min y), (max x, min y), (max x, max y), (min x, max y).
     void setRect(const Rect& r) {
-        rect = std::make_unique<Rect>(r.normalized());
+        setRectAsGiven(r);
+        normalizeRect();
+    }
+
+    // The same shape with the rectangle kept exactly as given (a sprite's clip rectangle, which
+    // tweens read back); the clip stack normalises its own copy.
+    void setRectAsGiven(const Rect& r) {
+        rect = std::make_unique<Rect>(r);
         auto x0 = std::min(r.x, r.x + r.width), x1 = std::max(r.x, r.x + r.width);
         auto y0 = std::min(r.y, r.y + r.height), y1 = std::max(r.y, r.y + r.height);
         fans.clear();
@@ -44,6 +51,10 @@ public:
         fan.push_back(Point{x1, y0});
         fan.push_back(Point{x1, y1});
         fan.push_back(Point{x0, y1});
+    }
+
+    void normalizeRect() {
+        if (rect) *rect = rect->normalized();
     }
 
     // Keeps the rectangle and drops the fans: a rectangle that covers nothing (the empty

@@ -124,6 +124,9 @@ void Graphics::popColor() {
 void Graphics::pushClipShape(const boost::shared_ptr<ClipShape>& shape) {
     // A missing shape clips like the current one, so pushes and pops stay paired.
     auto copy = shape ? boost::make_shared<ClipShape>(*shape) : boost::make_shared<ClipShape>(*clipStack.back());
+    // The clipper reads the rectangle by its edges: a negative size (a sprite's rectangle kept
+    // as given) must count from the other edge with or without a transform.
+    copy->normalizeRect();
     if (shape && !transformStack.empty()) copy->transform(transformStack.back());
     if (clipStack.size() > 1) {
         auto both = boost::make_shared<ClipShape>();

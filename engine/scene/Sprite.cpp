@@ -1,6 +1,10 @@
 // The sprite: size, anchors against the size, the shown frame and its own draw.
 #include "engine/scene/Sprite.h"
 
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
+
 #include "engine/core/Platform.h"
 #include "engine/files/OpenFile.h"
 #include "engine/lua/LuaVar.h"
@@ -203,6 +207,35 @@ void Sprite::setPivotKind(int32_t kind) {
 void Sprite::setPivot(const AnchorValue& value) {
     GraphicsSettings::setPivot(value);
     pivot.computePoint(getWidth(), getHeight());
+}
+
+void Sprite::setClipRect(const Rectangle_t<float>& rect) {
+    if (!clipShape) clipShape = boost::make_shared<ClipShape>();
+    // The rectangle is stored as given, so a tween that reads it back continues from the same
+    // values; the fan holds the area itself.
+    clipShape->setRectAsGiven(rect);
+}
+
+Rectangle_t<float> Sprite::getClipBounds() const {
+    if (!clipShape) return {};
+    if (const Rectangle_t<float>* rect = clipShape->getRect()) return *rect;
+    bool any = false;
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    for (const QVVector<Point_t<float>>& fan : clipShape->getFans()) {
+        for (const Point_t<float>& p : fan) {
+            if (!any) {
+                x0 = x1 = p.x;
+                y0 = y1 = p.y;
+                any = true;
+                continue;
+            }
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace QV

@@ -78,6 +78,19 @@ public:
     void setresetFrameOnSetImage(bool on) { resetFrameOnSetImage = on; }
     bool getresetFrameOnSetImage() const { return resetFrameOnSetImage; }
 
+    // ---- Clip shape
+    // Makes the clip shape exactly this rectangle, kept as given (a negative width or height
+    // counts from the other edge), with one fan of its corners from the minimum to the maximum
+    // edges; an earlier rectangle or fans are replaced. The shape is created on first use and
+    // changed in place afterwards.
+    void setClipRect(const Rectangle_t<float>& rect);
+    // No clipping afterwards.
+    void removeClipShape() { clipShape.reset(); }
+    bool hasClipShape() const { return clipShape != nullptr; }
+    // The shape's rectangle as it was set; for a shape of fans only, the box around their
+    // points; (0, 0, 0, 0) without a shape or points.
+    Rectangle_t<float> getClipBounds() const;
+
     static void registerLuaClass(LuaState* state);
 
     // Pushed around the sprite and its children while they are drawn; empty: no clipping.

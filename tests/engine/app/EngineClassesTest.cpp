@@ -164,6 +164,13 @@ TEST_F(EngineClassesTest, RegistrationBuildsEachClassUnderItsName) {
     const Case cases[] = {
         {"AnimTree", "AnimTree", false},
         {"Modifier", "Modifier", false},
+        {"ModifierGroup", "ModifierGroup", false},
+        {"ModifierAlpha", "ModifierAlpha", false},
+        {"ModifierFraction", "ModifierFraction", false},
+        {"ModifierFrame", "ModifierFrame", false},
+        {"ModifierDelay", "ModifierDelay", false},
+        // A second factory of the plain fraction modifier.
+        {"ModifierNumberSpinner", "ModifierFraction", false},
         {"GameNode", "GameNode", true},
     };
     for (const Case& c : cases) {

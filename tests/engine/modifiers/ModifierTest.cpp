@@ -281,4 +281,16 @@ TEST_F(ModifierTest, FindByNameFindsRootsNotPlainModifiers) {
     EXPECT_EQ(QV::runModifierList({}, 16, 1), 16);
 }
 
+TEST_F(ModifierTest, ASequenceAppendsEachStepAfterThePreviousOne) {
+    QV::ModifierSequence sequence;
+    EXPECT_FALSE(sequence.append(nullptr));
+    auto first = step("first", 10);
+    sequence.append(first);
+    tree->atEnd(first);
+    sequence.append(step("second", 10));
+    sequence.append(step("third", -1));
+    EXPECT_EQ(sequence.getLast()->getName(), "third");
+    EXPECT_EQ(frame(25), "first:start first(25) second:start second(15) third:start third(5)");
+}
+
 }  // namespace

@@ -202,6 +202,22 @@ TEST_F(GraphicsDrawTest, AClipShapeIsIntersectedOnlyWithWhatWasPushedBeforeIt) {
     EXPECT_EQ(g.getClipStack().size(), 1) << "the base shape stays";
 }
 
+TEST_F(GraphicsDrawTest, AClipRectangleKeptWithANegativeSizeClipsItsAreaWithOrWithoutATransform) {
+    // A sprite keeps its clip rectangle as given; the stack's copy counts from the other edge.
+    auto shape = boost::make_shared<ClipShape>();
+    shape->setRectAsGiven({10, 10, -4, 6});
+    for (bool translated : {false, true}) {
+        SCOPED_TRACE(translated ? "under a translation" : "no transform");
+        if (translated) g.pushTranslation(0, 0.5f);
+        g.pushClipShape(shape);
+        ASSERT_TRUE(g.getClipStack().back()->getRect());
+        EXPECT_EQ(*g.getClipStack().back()->getRect(), (Rectangle_t<float>{6, 10 + (translated ? 0.5f : 0), 4, 6}));
+        g.popClip();
+        if (translated) g.popTransform();
+    }
+    EXPECT_EQ(*shape->getRect(), (Rectangle_t<float>{10, 10, -4, 6})) << "the sprite's own shape is left as given";
+}
+
 TEST_F(GraphicsDrawTest, FlipsAndTheTileRectMapTheTextureCoordinates) {
     struct Case {
         const char* name;
