@@ -1,7 +1,9 @@
 -- script/demo.lua: the demo's first picture: the boutique's floor, a counter turned a little, the
 -- outline of a rack, a swaying group that tints the garments hanging in it, and the images of the
 -- resource list (script/resources.lua runs this script once they can load): a rug, a shirt cut
--- out by its alpha companion, and the shop sign showing one frame of its sheet.
+-- out by its alpha companion, and the shop sign showing one frame of its sheet. Animations from
+-- description tables: a lamp stepping through its frames, a spotlight that waits and fades, and
+-- a parcel going round the floor.
 local floor = gameTree:newChild({
     class = "Sprite", name = "floor", width = 1024, height = 768,
     draw = "color", color = { r = 0.96, g = 0.90, b = 0.82 },
@@ -58,6 +60,49 @@ local showcase = floor:newChild({ class = "TheoraVideo", name = "showcase", x = 
 showcase.looped = true
 showcase.customStream = "music"
 showcase:play()
+
+-- Animations: modifiers described by tables and added to the application's animation tree.
+local animations = QV.animTree
+
+-- The lamp steps through the four frames of its sheet, one every 250 ms, for ever.
+local lamp = floor:newChild({ class = "Sprite", name = "lamp", x = 940, y = 40, image = "lamp:shop" })
+animations:add({ class = "ModifierFrame", client = lamp, frameTime = 250, loopCount = -1 })
+
+-- A spotlight that waits half a second, then fades from full to a quarter over two seconds.
+local spotlight = floor:newChild({
+    class = "Sprite", name = "spotlight", x = 860, y = 150, width = 80, height = 80,
+    draw = "color", color = { r = 0.16, g = 0.18, b = 0.26 },
+})
+local wait = animations:add({ class = "ModifierDelay", name = "spotlightWait", duration = 500 })
+wait:atEnd({ class = "ModifierAlpha", client = spotlight, startAlpha = 1, alpha = 0.25, duration = 2000 })
+
+-- A parcel that goes round a rectangle of the floor, 300 pixels a second, driven by a plain
+-- modifier's "onTick".
+local parcel = floor:newChild({
+    class = "Sprite", name = "parcel", x = 700, y = 300, width = 24, height = 24, anchor = "center",
+    draw = "color", color = { r = 0.80, g = 0.52, b = 0.25 },
+})
+local corners = { { 700, 300 }, { 980, 300 }, { 980, 440 }, { 700, 440 } }
+local travelled = 0
+animations:add({
+    class = "Modifier", name = "parcelRound", client = parcel,
+    onTick = function(self, dt)
+        travelled = travelled + dt * 0.3
+        local distance = travelled
+        for i = 1, 4 do
+            local a, b = corners[i], corners[i % 4 + 1]
+            local length = math.abs(b[1] - a[1]) + math.abs(b[2] - a[2])
+            if distance <= length then
+                local t = distance / length
+                parcel.x = a[1] + (b[1] - a[1]) * t
+                parcel.y = a[2] + (b[2] - a[2]) * t
+                return
+            end
+            distance = distance - length
+        end
+        travelled = distance
+    end,
+})
 
 -- Drawn last of all: in front of everything the floor holds.
 garments:bringToFront()

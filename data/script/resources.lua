@@ -11,6 +11,8 @@ resourceList = {
     -- The shop sign's four looks, side by side in one sheet.
     sign = { class = "Image", id = "sign", file = "images/sign.png", sections = "shop", cols = 4, frames = 4 },
     rug = { class = "Image", id = "rug", file = "images/rug.jpg", sections = "shop" },
+    -- A lamp glowing up and down: four frames in a row, stepped through by the demo.
+    lamp = { class = "Image", id = "lamp", file = "images/lamp.png", sections = "shop", cols = 4, frames = 4 },
 
     -- Our own tones, written by the build into data/sounds/ (tools/sound/): a chime the demo
     -- loops, a blip its sound node plays, and a music loop for the scenes.

@@ -34,6 +34,12 @@ constexpr int kSignBorder = 4;
 constexpr uint32_t kSignBorderColour = 0x1D3557;
 constexpr uint32_t kSignColours[kSignFrames] = {0xE63946, 0xF4A261, 0x457B9D, 0x8338EC};
 
+// lamp.png: a sheet of kLampFrames flat frames in one row, a lamp glowing up and down; the demo
+// steps through it, so none of its colours is one the smoke test looks for.
+constexpr int kLampFrames = 4;
+constexpr int kLampFrameSize = 48;
+constexpr uint32_t kLampColours[kLampFrames] = {0x3D348B, 0x7678ED, 0xF7B801, 0xF18701};
+
 // rug.jpg: bands of two greens, 32 pixels wide, on block boundaries so that the JPEG keeps them
 // flat.
 constexpr int kRugWidth = 256;

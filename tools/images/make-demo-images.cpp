@@ -1,7 +1,7 @@
 // Writes the demo's placeholder images into the folder given as the only argument (data/images/
-// at build time): a garment (RGB PNG) with its alpha companion, a sprite sheet of a shop sign and
-// a JPEG rug. Each file is written beside its target and renamed into place, so a reader never
-// sees half a file.
+// at build time): a garment (RGB PNG) with its alpha companion, sprite sheets of a shop sign and
+// a lamp, and a JPEG rug. Each file is written beside its target and renamed into place, so a
+// reader never sees half a file.
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -51,6 +51,15 @@ Bytes signSheet() {
     return QV::test::encodePng(f);
 }
 
+Bytes lampSheet() {
+    const int width = kLampFrames * kLampFrameSize;
+    QV::test::PngFixture f{width, kLampFrameSize, PNG_COLOR_TYPE_RGB, 8};
+    for (int y = 0; y < kLampFrameSize; ++y) {
+        for (int x = 0; x < width; ++x) putRgb(f.samples, kLampColours[x / kLampFrameSize]);
+    }
+    return QV::test::encodePng(f);
+}
+
 Bytes rug() {
     QV::test::JpegFixture f{kRugWidth, kRugHeight, JCS_RGB};
     f.quality = kRugQuality;
@@ -69,6 +78,7 @@ int main(int argc, char** argv) {
         {"garment.png", garment()},
         {"garment_.png", garmentAlpha()},
         {"sign.png", signSheet()},
+        {"lamp.png", lampSheet()},
         {"rug.jpg", rug()},
     };
     for (const auto& [name, bytes] : files) {
