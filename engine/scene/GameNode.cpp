@@ -15,6 +15,9 @@ namespace QV {
 namespace {
 
 NodeFactoryAccessor nodeFactoryAccessor = nullptr;
+AnimationStepBuilder nodeStepBuilder = nullptr;
+AnimationStepBuilder spriteStepBuilder = nullptr;
+LuaClassBinder nodeAnimationBinder = nullptr;
 NodeRemovedHandler nodeRemovedHandler = nullptr;
 
 // Whether candidate is node or one of node's ancestors.
@@ -128,6 +131,30 @@ NodeFactoryAccessor setNodeFactoryAccessor(NodeFactoryAccessor accessor) {
 
 ObjectFactory* getNodeFactory() { return nodeFactoryAccessor ? nodeFactoryAccessor() : nullptr; }
 
+AnimationStepBuilder setNodeStepBuilder(AnimationStepBuilder builder) {
+    AnimationStepBuilder previous = nodeStepBuilder;
+    nodeStepBuilder = builder;
+    return previous;
+}
+
+AnimationStepBuilder getNodeStepBuilder() { return nodeStepBuilder; }
+
+AnimationStepBuilder setSpriteStepBuilder(AnimationStepBuilder builder) {
+    AnimationStepBuilder previous = spriteStepBuilder;
+    spriteStepBuilder = builder;
+    return previous;
+}
+
+AnimationStepBuilder getSpriteStepBuilder() { return spriteStepBuilder; }
+
+LuaClassBinder setNodeAnimationBinder(LuaClassBinder binder) {
+    LuaClassBinder previous = nodeAnimationBinder;
+    nodeAnimationBinder = binder;
+    return previous;
+}
+
+LuaClassBinder getNodeAnimationBinder() { return nodeAnimationBinder; }
+
 NodeRemovedHandler setNodeRemovedHandler(NodeRemovedHandler handler) {
     NodeRemovedHandler previous = nodeRemovedHandler;
     nodeRemovedHandler = handler;
@@ -195,9 +222,8 @@ Rectangle_t<float> GameNode::getBounds() const { return {getX(), getY(), 0.0f, 0
 
 NodeBounds GameNode::getScreenBounds(const Matrix3x3& /*m*/) const { return NodeBounds::empty(); }
 
-boost::shared_ptr<Modifier> GameNode::createAnimationStep(AnimTree* /*tree*/, const LuaVar& /*step*/,
-                                                          int32_t /*duration*/) {
-    return {};
+boost::shared_ptr<Modifier> GameNode::createAnimationStep(AnimTree* tree, const LuaVar& step, int32_t duration) {
+    return nodeStepBuilder ? nodeStepBuilder(this, tree, step, duration) : boost::shared_ptr<Modifier>();
 }
 
 GameNode* GameNode::addChildShared(const SmartPtr<GameNode>& child) { return addChild(child.get()); }

@@ -117,8 +117,8 @@ public:
     // The table field that holds the node's click handler; plain nodes have none (an empty
     // reference).
     virtual LuaTableRef getClickHandler() const { return {}; }
-    // Builds the modifiers of one animation step table and returns the last one made; a plain
-    // node makes none yet.
+    // Builds the modifiers of one animation step table (the node's key groups) into the tree's
+    // builder and returns the last one made; empty when the table holds none of its keys.
     virtual boost::shared_ptr<Modifier> createAnimationStep(AnimTree* tree, const LuaVar& step, int32_t duration);
     // The built-in per-frame update; runs only when the Lua table has no "onTick".
     virtual void tick(int32_t /*elapsedMs*/) {}
@@ -275,6 +275,22 @@ private:
 using NodeFactoryAccessor = ObjectFactory* (*)();
 NodeFactoryAccessor setNodeFactoryAccessor(NodeFactoryAccessor accessor);
 ObjectFactory* getNodeFactory();
+
+// What turns animation step tables into modifiers lives with the modifiers, above this layer:
+// the animation code installs one builder for the key groups of every node and one for those of
+// sprites. Empty means steps make nothing. Each returns the builder it replaces. Main thread only.
+using AnimationStepBuilder = boost::shared_ptr<Modifier> (*)(GameNode* node, AnimTree* tree, const LuaVar& step,
+                                                              int32_t duration);
+AnimationStepBuilder setNodeStepBuilder(AnimationStepBuilder builder);
+AnimationStepBuilder getNodeStepBuilder();
+AnimationStepBuilder setSpriteStepBuilder(AnimationStepBuilder builder);
+AnimationStepBuilder getSpriteStepBuilder();
+
+// The node's Lua class gets its animation calls ("beginAnimation" and the others) from the
+// animation code the same way: it installs a binder, which the class's registration runs last.
+using LuaClassBinder = void (*)(LuaState* state, LuaVar& cls);
+LuaClassBinder setNodeAnimationBinder(LuaClassBinder binder);
+LuaClassBinder getNodeAnimationBinder();
 
 // Told when a node is destroyed or drops its animations, so that the animations whose client it
 // is stop. Installed by the animation code; empty means there is nobody to tell. Returns the

@@ -235,6 +235,7 @@ void GameNode::registerLuaClass(LuaState* state) {
     cls["child"] = child;
     cls["firstChild"] = boundFunction(state, &luaFirstChild);
     cls["removeAllModifiers"] = boundMethod(state, &GameNode::removeAllModifiers);
+    if (LuaClassBinder bindAnimationCalls = getNodeAnimationBinder()) bindAnimationCalls(state, cls);
 }
 
 }  // namespace QV

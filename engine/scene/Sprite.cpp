@@ -209,6 +209,14 @@ void Sprite::setPivot(const AnchorValue& value) {
     pivot.computePoint(getWidth(), getHeight());
 }
 
+boost::shared_ptr<Modifier> Sprite::createAnimationStep(AnimTree* tree, const LuaVar& step, int32_t duration) {
+    boost::shared_ptr<Modifier> last = GameNode::createAnimationStep(tree, step, duration);
+    AnimationStepBuilder spriteSteps = getSpriteStepBuilder();
+    if (!spriteSteps) return last;
+    boost::shared_ptr<Modifier> own = spriteSteps(this, tree, step, duration);
+    return own ? own : last;
+}
+
 void Sprite::setClipRect(const Rectangle_t<float>& rect) {
     if (!clipShape) clipShape = boost::make_shared<ClipShape>();
     // The rectangle is stored as given, so a tween that reads it back continues from the same

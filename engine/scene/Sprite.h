@@ -44,6 +44,10 @@ public:
     void setX(float value) override;
     void setY(float value) override;
 
+    // The node's key groups of an animation step, then the sprite's (through the installed
+    // builders, see setSpriteStepBuilder); the last modifier made.
+    boost::shared_ptr<Modifier> createAnimationStep(AnimTree* tree, const LuaVar& step, int32_t duration) override;
+
     // The render state's, resolving named anchors and pivots against the sprite's size.
     void setImageFrame(const boost::shared_ptr<ImageFrame>& frame) override;
     void setAnchorKind(int32_t kind) override;
