@@ -1,6 +1,7 @@
 -- The demo game's resource list: what the resource manager may load by name, and the scripts it
--- runs once everything is ready. The particle files and the images are written by the build into
--- data/particles/ and data/images/ (tools/particles/ and tools/images/).
+-- runs once everything is ready. The particle files, the images and the font are written by the
+-- build into data/particles/, data/images/ and data/fonts/ (tools/particles/, tools/images/ and
+-- tools/fonts/).
 resourceList = {
     sparkle = { class = "Pyro", id = "sparkle", file = "particles/sparkle.pyro", sections = "particles" },
     celebration = { class = "Pyro", id = "celebration", file = "particles/celebration.pyro", sections = "particles" },
@@ -19,6 +20,10 @@ resourceList = {
     chime = { class = "Sound", id = "chime", file = "sounds/chime.ogg", sections = "sounds", volume = 0.4 },
     blip = { class = "Sound", id = "blip", file = "sounds/blip.ogg", sections = "sounds" },
     music = { class = "Stream", id = "music", file = "sounds/music-loop.ogg", sections = "sounds", volume = 0.6 },
+
+    -- Our own pixel font, written by the build into data/fonts/ (tools/fonts/): white letters
+    -- over a dark outline. demo-noellipsis.lua beside it is the same font without U+2026.
+    demoFont = { class = "Font", id = "demoFont", file = "fonts/demo.lua", sections = "fonts" },
 
     -- The demo's picture, built once the images above can load.
     demo = { class = "Lua", file = "script/demo.lua", exeOrder = 10 },

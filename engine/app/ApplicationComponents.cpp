@@ -42,6 +42,7 @@
 #include "engine/sound/ResourceSound.h"
 #include "engine/sound/ResourceStream.h"
 #include "engine/sound/SoundManager.h"
+#include "engine/ui/ResourceFont.h"
 #include "engine/window/Cursors.h"
 #include "engine/window/GameWindowComponent.h"
 #include "engine/window/GameWindowWin32.h"
@@ -242,9 +243,10 @@ void Application::createRendererComponent(const LuaVar& entry) {
         running = false;
     }
     if (code != 0 || !objectFactory) return;
-    // The resource kinds the renderer makes; "Font" joins them with its kind.
+    // The resource kinds the renderer makes.
     Renderer* made = renderer.get();
     objectFactory->registerSharedFactory("Image", boost::make_shared<ResourceFactory<ResourceImage, Renderer>>(made));
+    objectFactory->registerSharedFactory("Font", boost::make_shared<ResourceFactory<ResourceFont, Renderer>>(made));
     objectFactory->registerSharedFactory("PixelShader",
                                          boost::make_shared<ResourceFactory<ResourcePixelShader, Renderer>>(made));
     objectFactory->registerSharedFactory("VertexShader",
