@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/Platform.h"
+#include "engine/modifiers/AnimationSteps.h"
 #include "engine/modifiers/ModifierDelay.h"
 #include "engine/modifiers/ModifierGroup.h"
 #include "engine/scene/GameNode.h"
@@ -23,6 +24,7 @@ AnimTreeAccessor setApplicationAnimTreeAccessor(AnimTreeAccessor accessor) {
     AnimTreeAccessor previous = animTreeAccessor;
     animTreeAccessor = accessor;
     setNodeRemovedHandler(accessor ? &stopAnimationsOf : nullptr);
+    installAnimationSteps(accessor != nullptr);
     return previous;
 }
 

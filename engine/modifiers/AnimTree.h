@@ -86,8 +86,8 @@ private:
 // Which animation tree is the application's: modifiers without a tree of their own fall back to
 // it, and destroyed nodes stop their animations in it. The application installs its accessor
 // when it has created the tree and removes it (null) before the tree goes; tests install their
-// own. Also installs (or, for null, removes) the scene's node-removed handler. Returns the
-// accessor it replaces. Main thread only.
+// own. Also installs (or, for null, removes) the scene's node-removed handler and the builders
+// of animation steps (installAnimationSteps). Returns the accessor it replaces. Main thread only.
 using AnimTreeAccessor = AnimTree* (*)();
 AnimTreeAccessor setApplicationAnimTreeAccessor(AnimTreeAccessor accessor);
 // Null when there is none.

@@ -265,7 +265,10 @@ bool Modifier::isSelfOrParent(const Modifier* m) const {
 
 bool Modifier::prepareAttach(const ModifierPtr& m) {
     if (!m) return false;
-    if (isSelfOrParent(m.get())) {
+    // Only a modifier with continuations or contents can be above this one, so a fresh one (the
+    // usual case, and a long chain built step by step) skips the walk up the chain.
+    const bool mayBeAbove = m.get() == this || !m->children.empty() || m->hasContents();
+    if (mayBeAbove && isSelfOrParent(m.get())) {
         log("Modifier: " + m->toString() + " cannot be attached to itself or below itself\n");
         return false;
     }

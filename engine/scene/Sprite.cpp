@@ -1,13 +1,23 @@
-// The sprite: size, anchors against the size, the shown frame and its own draw.
+// The sprite: size, anchors against the size, the shown frame and its own draw, the geometry
+// of its box, tooltips, events and the frames handed to scripts.
 #include "engine/scene/Sprite.h"
 
+#include <boost/function.hpp>
 #include <boost/make_shared.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/core/Platform.h"
+#include "engine/core/WeakPtr.h"
 #include "engine/files/OpenFile.h"
+#include "engine/lua/DataManager.h"
+#include "engine/lua/LuaBinding.h"
+#include "engine/lua/LuaObjectCast.h"
+#include "engine/lua/LuaTableRef.h"
 #include "engine/lua/LuaVar.h"
+#include "engine/lua/LuaWrapper.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Image.h"
 #include "engine/render/ImageFrame.h"
@@ -43,7 +53,25 @@ const char* refusalOf(const utf8string& file) {
     if (!getArchiveManager()) return "no archives are mounted";
     return nullptr;
 }
+
+// Directions of a frame animation, as the animator takes them.
+constexpr int32_t kFramesForward = 0;
+constexpr int32_t kFramesBackward = 1;
+
+SpriteFrameAnimator frameAnimator = nullptr;
+
+// A frame number from a description: truncated, saturated.
+int32_t frameNumber(const LuaVar& value) { return truncated(value.toNumber()); }
+
 }  // namespace
+
+SpriteFrameAnimator setSpriteFrameAnimator(SpriteFrameAnimator animator) {
+    SpriteFrameAnimator previous = frameAnimator;
+    frameAnimator = animator;
+    return previous;
+}
+
+SpriteFrameAnimator getSpriteFrameAnimator() { return frameAnimator; }
 
 Sprite::Sprite(float x, float y) {
     setLuaClass("Sprite");
@@ -56,15 +84,43 @@ Sprite::Sprite(float x, float y, float w, float h) : Sprite(x, y) { setSize(w, h
 
 Sprite::Sprite(float x, float y, const boost::shared_ptr<Image>& value) : Sprite(x, y) { setImage(value); }
 
-Sprite::~Sprite() = default;
+Sprite::Sprite(const Sprite& other)
+    : GameNode(other.getName()),
+      GraphicsSettings(other),
+      clipShape(other.clipShape ? boost::make_shared<ClipShape>(*other.clipShape) : nullptr),
+      frameIndex(other.frameIndex),
+      image(other.image),
+      tooltip(other.tooltip ? boost::make_shared<utf8string>(*other.tooltip) : nullptr),
+      autoSize(other.autoSize),
+      resetFrameOnSetImage(other.resetFrameOnSetImage) {
+    setLuaClass("Sprite");
+    GameNode::setX(other.getX());
+    GameNode::setY(other.getY());
+    GameNode::setTag(other.getTag());
+    setSuspended(other.isSuspended());
+    GameNode::setVisible(other.isVisible());
+}
+
+Sprite::~Sprite() {
+    // The animations let go of the sprite before anything it holds goes; then the handles in
+    // this order, the render state and the node part after them.
+    removeAllModifiers();
+    frameAnimation.reset();
+    tooltip.reset();
+    image.reset();
+    clipShape.reset();
+}
 
 void Sprite::reset() {
     GameNode::reset();
     GraphicsSettings::reset();
     setRect({0.0f, 0.0f, 0.0f, 0.0f});
+    clipShape.reset();
     image.reset();
+    tooltip.reset();
     frameIndex = 0;
     autoSize = true;
+    if (frameAnimation) restartFrameAnimation(0, kFramesForward);
 }
 
 void Sprite::setup(const LuaVar& desc) {
@@ -73,14 +129,42 @@ void Sprite::setup(const LuaVar& desc) {
     if (!desc.isTable()) return;
     if (LuaVar file = desc.getField("imageFile"); file.isString()) {
         LuaVar frames = desc.getField("fileFrames");
-        setImageFromFile(file.toString(), frames.isNumber() ? truncated(frames.toNumber()) : 1);
+        setImageFromFile(file.toString(), frames.isNumber() ? frameNumber(frames) : 1);
     } else {
         setImageFromValue(desc.getField("image"), desc);
     }
-    if (LuaVar frame = desc.getField("currentFrame"); frame.isNumber()) setFrame(truncated(frame.toNumber()));
+    if (LuaVar frame = desc.getField("currentFrame"); frame.isNumber()) setFrame(frameNumber(frame));
     if (LuaVar on = desc.getField("autoSize"); on.isBoolean()) setAutoSize(on.toBool());
-    if (LuaVar w = desc.getField("width"); w.isNumber()) setWidth(static_cast<float>(w.toNumber()));
-    if (LuaVar h = desc.getField("height"); h.isNumber()) setHeight(static_cast<float>(h.toNumber()));
+    if (LuaVar key = desc.getField("tooltip"); key.toBool()) setTooltipById(key);
+    if (LuaVar w = desc.getField("width"); w.isNumber()) setWidth(luaNumberToFloat(w.toNumber()));
+    if (LuaVar h = desc.getField("height"); h.isNumber()) setHeight(luaNumberToFloat(h.toNumber()));
+    if (LuaVar shape = desc.getField("shape"); shape.isTable()) copyQuad(Quad(shape));
+    if (LuaVar time = desc.getField("frameTime"); time.isNumber()) {
+        int32_t direction = kFramesForward;
+        utf8string name;
+        if (desc.tryGetStringField("frameDirection", name)) {
+            if (name == "backward") direction = kFramesBackward;
+        }
+        restartFrameAnimation(frameNumber(time), direction);
+    }
+}
+
+void Sprite::restartFrameAnimation(int32_t frameTime, int32_t direction) {
+    boost::shared_ptr<ModifierFrame> running;
+    running.swap(frameAnimation);
+    if (!frameAnimator) return;  // nothing can have been started without one
+    frameAnimation = frameAnimator(this, running, frameTime, direction);
+}
+
+void Sprite::writeDescription(LuaVar& desc) const {
+    GameNode::writeDescription(desc);
+    if (!desc.isTable()) return;  // no Lua state to write into
+    GraphicsSettings::writeDescription(desc);
+    LuaState* state = desc.getState();
+    if (image) desc.setNamedField("image", LuaVar::fromPointer(state, image.get()));
+    if (frameIndex != 0) desc.setNamedField("currentFrame", LuaVar::fromNumber(state, frameIndex));
+    if (!autoSize) desc.setNamedField("autoSize", LuaVar::fromBool(state, false));
+    if (tooltip) desc.setNamedField("tooltip", LuaVar::fromString(state, *tooltip));
 }
 
 void Sprite::setImageFromFile(const utf8string& file, int32_t frames) {
@@ -90,8 +174,14 @@ void Sprite::setImageFromFile(const utf8string& file, int32_t frames) {
     }
     ResourceImage resource(getApplicationRenderer(), file, frames, frames);
     resource.load(getApplicationResourceManager());
-    if (resource.getError() != ResourceObject::kErrorNone) return;
-    if (boost::shared_ptr<Image> loaded = resource.lockImage()) setImage(loaded);
+    boost::shared_ptr<Image> loaded;
+    if (resource.getError() == ResourceObject::kErrorNone) loaded = resource.lockImage();
+    if (!loaded) {
+        logf("Sprite: \"imageFile\" \"%s\" did not load (error %d); the sprite keeps its image\n", file.c_str(),
+             static_cast<int>(resource.getError()));
+        return;
+    }
+    setImage(loaded);
 }
 
 void Sprite::setImageFromValue(const LuaVar& value, const LuaVar& desc) {
@@ -244,6 +334,272 @@ Rectangle_t<float> Sprite::getClipBounds() const {
         }
     }
     return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// ---- Geometry
+
+Point_t<float> Sprite::getTopLeft() const { return {getX() - anchorX(), getY() - anchorY()}; }
+
+Point_t<float> Sprite::getBottomRight() const {
+    const Point_t<float> topLeft = getTopLeft();
+    return {topLeft.x + getWidth(), topLeft.y + getHeight()};
+}
+
+Point_t<float> Sprite::getCenter() const {
+    const Point_t<float> topLeft = getTopLeft();
+    return {topLeft.x + 0.5f * getWidth(), topLeft.y + 0.5f * getHeight()};
+}
+
+Point_t<float> Sprite::getScreenTopLeft() const { return toGlobal(-anchorX(), -anchorY()); }
+
+Point_t<float> Sprite::getScreenCenter() const {
+    return toGlobal(0.5f * getWidth() - anchorX(), 0.5f * getHeight() - anchorY());
+}
+
+Point_t<float> Sprite::getScreenBottomRight() const {
+    return toGlobal(getWidth() - anchorX(), getHeight() - anchorY());
+}
+
+float Sprite::getLeft() const { return getX() - anchorX(); }
+float Sprite::getTop() const { return getY() - anchorY(); }
+float Sprite::getRight() const { return getLeft() + getWidth(); }
+float Sprite::getBottom() const { return getTop() + getHeight(); }
+float Sprite::getLocalTop() const { return -anchorY(); }
+float Sprite::getLocalLeft() const { return -anchorX(); }
+float Sprite::getLocalRight() const { return getWidth() - anchorX(); }
+float Sprite::getLocalBottom() const { return getHeight() - anchorY(); }
+float Sprite::getCenterX() const { return getLeft() + 0.5f * getWidth(); }
+float Sprite::getCenterY() const { return getTop() + 0.5f * getHeight(); }
+
+Point_t<float> Sprite::getLocalCenter() const {
+    return {0.5f * getWidth() - anchorX(), 0.5f * getHeight() - anchorY()};
+}
+
+Point_t<float> Sprite::getScaledTopLeft() const { return {getX() - scaleX * anchorX(), getY() - scaleY * anchorY()}; }
+
+Point_t<float> Sprite::getScaledCenter() const {
+    const Point_t<float> local = getScaledLocalCenter();
+    return {getX() + local.x, getY() + local.y};
+}
+
+Point_t<float> Sprite::getScaledLocalCenter() const {
+    return {scaleX * (0.5f * getWidth() - anchorX()), scaleY * (0.5f * getHeight() - anchorY())};
+}
+
+Point_t<float> Sprite::getSize() const { return {getWidth(), getHeight()}; }
+
+Point_t<float> Sprite::getScaledSize() const { return {scaleX * getWidth(), scaleY * getHeight()}; }
+
+Rectangle_t<float> Sprite::getRect() const {
+    const Rectangle_t<float> bounds = quad ? quad->getBounds() : Rectangle_t<float>{};
+    return {getX() + bounds.x, getY() + bounds.y, bounds.width, bounds.height};
+}
+
+Point_t<float> Sprite::toGlobal(float px, float py) const {
+    if (flip & kFlipHorizontal) px = getWidth() - px;
+    if (flip & kFlipVertical) py = getHeight() - py;
+    return toGlobalPoint(px - anchorX(), py - anchorY());
+}
+
+Point_t<float> Sprite::toLocal(float px, float py) const {
+    Point_t<float> p = toLocalPoint(px, py);
+    p.x += anchorX();
+    p.y += anchorY();
+    if (flip & kFlipHorizontal) p.x = getWidth() - p.x;
+    if (flip & kFlipVertical) p.y = getHeight() - p.y;
+    return p;
+}
+
+bool Sprite::getTransform(Matrix3x3& m) const {
+    if (!cache().isTransformed()) return false;
+    m = forward;
+    return true;
+}
+
+bool Sprite::getInverseTransform(Matrix3x3& m) const {
+    if (!cache().isTransformed()) return false;
+    m = inverse;
+    return true;
+}
+
+bool Sprite::getTransformTo(Matrix3x3& m, const GameNode* ancestor, bool includeSelf) const {
+    return accumulateTransform(this, m, ancestor, includeSelf);
+}
+
+bool Sprite::getInverseTransformTo(Matrix3x3& m, const GameNode* ancestor, bool includeSelf) const {
+    return accumulateInverseTransform(this, m, ancestor, includeSelf);
+}
+
+NodeBounds Sprite::getScreenBounds(const Matrix3x3& m) const {
+    if (!quad) return NodeBounds::empty();
+    const Rectangle_t<float> own = quad->getBounds();
+    if (own.width <= 0.0f || own.height <= 0.0f) return NodeBounds::empty();
+    // m × forward × translation(−anchor): box space into the target space.
+    Matrix3x3 toTarget = m;
+    cache().applyTransform(toTarget);
+    Quad moved(*quad);
+    moved.transform(toTarget);
+    const Rectangle_t<float> b = moved.getBounds();
+    return {std::min(b.x, b.x + b.width), std::min(b.y, b.y + b.height), std::max(b.x, b.x + b.width),
+            std::max(b.y, b.y + b.height)};
+}
+
+bool Sprite::isInside(float px, float py) const {
+    if (!quad) return false;
+    const Rectangle_t<float> own = quad->getBounds();
+    if (own.width <= 0.0f || own.height <= 0.0f) return false;
+    // The quad's own test reads only caches that are current.
+    quad->isRect();
+    quad->isConvex();
+    return quad->containsPoint(toLocal(px, py));
+}
+
+// ---- Relocation
+
+void Sprite::relocateAnchor(int32_t kind) {
+    const Point_t<float> before = anchor.getPoint();
+    setAnchorKind(kind);
+    setX(getX() + anchor.x - before.x);
+    setY(getY() + anchor.y - before.y);
+}
+
+void Sprite::relocateAnchor(const AnchorValue& value) {
+    const Point_t<float> before = anchor.getPoint();
+    setAnchor(value);
+    setX(getX() + anchor.x - before.x);
+    setY(getY() + anchor.y - before.y);
+}
+
+void Sprite::relocateAnchorWithChildren(const AnchorValue& value) {
+    const Point_t<float> before = anchor.getPoint();
+    relocateAnchor(value);
+    const float dx = anchor.x - before.x;
+    const float dy = anchor.y - before.y;
+    // Children live in node space, whose origin moved with the anchor.
+    for (SiblingIterator child(this); *child; child.next()) {
+        child->setX(child->getX() - dx);
+        child->setY(child->getY() - dy);
+    }
+}
+
+void Sprite::relocatePivot(int32_t kind) {
+    const Matrix3x3& before = getForward();
+    const float tx0 = before.m02, ty0 = before.m12;
+    setPivotKind(kind);
+    const Matrix3x3& after = getForward();
+    setPosition(getX() + tx0 - after.m02, getY() + ty0 - after.m12);
+}
+
+void Sprite::relocatePivot(const AnchorValue& value) {
+    const Matrix3x3& before = getForward();
+    const float tx0 = before.m02, ty0 = before.m12;
+    setPivot(value);
+    const Matrix3x3& after = getForward();
+    setPosition(getX() + tx0 - after.m02, getY() + ty0 - after.m12);
+}
+
+// ---- Tooltip
+
+void Sprite::setTooltip(const utf8string& text) {
+    if (text.empty()) {
+        tooltip.reset();
+    } else if (tooltip) {
+        *tooltip = text;
+    } else {
+        tooltip = boost::make_shared<utf8string>(text);
+    }
+}
+
+void Sprite::setTooltipById(const LuaVar& key) {
+    DataManager* texts = getApplicationDataManager();
+    if (!texts) return;
+    setTooltip(texts->getText(key.toString()));
+}
+
+// ---- Events and commands
+
+LuaVar Sprite::fireEvent(const utf8string& name) {
+    if (!table.isTable()) return LuaVar();
+    LuaVar handler = table.getField(name);
+    if (!handler.isFunction() && !handler.isTable()) return LuaVar();
+    LuaVar target = table.getField("target");
+    LuaCallArgs call(handler);
+    call.add(target);
+    return call.run(true);
+}
+
+void Sprite::routeClicksToHandleCommand(GameNode* root) {
+    if (!root || !table.getState()) return;
+    // Weak: a handler kept by a button that outlives this sprite must not keep it alive nor
+    // reach it once it is gone.
+    WeakPtr<Sprite> weakSelf(this);
+    boost::function<void(const LuaVar&)> route = [weakSelf](const LuaVar& clicked) {
+        SmartPtr<Sprite> self = weakSelf.lock();
+        if (self) self->onRoutedClick(castLuaObject<GameNode>(clicked.getCppPointer()));
+    };
+    LuaVar handler;  // made on the first node that needs it
+    findFirst(root, [&](GameNode* node) {
+        if (!node->getLuaTable().isTable()) return 0;
+        LuaTableRef field = node->getClickHandler();
+        if (!field.getTable().isTable() || !field.get().isNil()) return 0;
+        if (handler.isNil()) {
+            pushLuaFunction(table.getState(), route);
+            handler = takePushed(table.getState());
+        }
+        field = handler;
+        return 0;
+    });
+}
+
+void Sprite::onRoutedClick(GameNode* node) {
+    const utf8string name = node ? node->getName() : utf8string();
+    if (table.isTable()) {
+        LuaVar command = table.getField("handleCommand");
+        if (command.isFunction()) {
+            LuaCallArgs call(command);
+            call.add(table);
+            call.add(name);
+            call.addObject(node);
+            call.run();
+        }
+    }
+    handleCommand(name, node);
+}
+
+// ---- Frames handed to scripts
+
+namespace {
+
+// The frames scripts were given, by address. A weak handle locks only the frame it was made
+// from, so an address reused by another frame never passes as the old one.
+std::unordered_map<const void*, boost::weak_ptr<ImageFrame>>& handedOutFrames() {
+    static std::unordered_map<const void*, boost::weak_ptr<ImageFrame>> frames;
+    return frames;
+}
+
+}  // namespace
+
+LuaVar imageFrameToLua(LuaState* state, const boost::shared_ptr<ImageFrame>& frame) {
+    if (!frame) return LuaVar(state);
+    auto& frames = handedOutFrames();
+    static size_t pruneAt = 64;
+    if (frames.size() >= pruneAt) {
+        std::erase_if(frames, [](const auto& entry) { return entry.second.expired(); });
+        pruneAt = std::max<size_t>(64, 2 * frames.size());
+    }
+    frames[frame.get()] = frame;
+    return LuaVar::fromPointer(state, frame.get());
+}
+
+boost::shared_ptr<ImageFrame> imageFrameFromLua(const LuaVar& value) {
+    void* address = nullptr;
+    if (!value.toCppObject(address) || !address) return {};
+    auto& frames = handedOutFrames();
+    auto it = frames.find(address);
+    if (it == frames.end()) return {};
+    boost::shared_ptr<ImageFrame> frame = it->second.lock();
+    if (!frame || frame.get() != address) return {};
+    return frame;
 }
 
 }  // namespace QV
