@@ -24,7 +24,12 @@
 // intersection of two such shapes (several fans); the quads lie across the shape's edges.
 // Counter: convex parts per quad.
 //
-// The GL runs need a display (xvfb-run); without one they are skipped with an error line.
+// spriteFps: whole frames of N moving 32 x 32 sprites showing one generated texture, through the
+// real tick walk (each sprite moves itself in its tick), the render task, the GL layer and the
+// present, with swap interval 0 and no frame pacing. Counter: fps.
+//
+// The GL runs need a display (xvfb-run -a build/bin/engine_app_bench); without one they are
+// skipped with an error line.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -41,6 +46,7 @@
 #include <vector>
 
 #include "engine/app/TaskRender.h"
+#include "engine/app/TaskTickUpdate.h"
 #include "engine/core/Matrix3x3.h"
 #include "engine/render/ClippedQuad.h"
 #include "engine/render/Fans.h"
@@ -319,3 +325,53 @@ void taskFrame(benchmark::State& state) {
 BENCHMARK(taskFrame)->ArgNames({"swapInterval", "paced"})->ArgsProduct({{0, 1}, {0, 1}})->UseRealTime();
 
 }  // namespace
+
+// A 32 x 32 sprite that moves itself every tick, turning back at the window's edges.
+class MovingSprite : public QV::Sprite {
+public:
+    MovingSprite(float x, float y, float speedX, float speedY) : Sprite(x, y), vx(speedX), vy(speedY) {}
+    void tick(int32_t dt) override {
+        float x = getX() + vx * static_cast<float>(dt);
+        float y = getY() + vy * static_cast<float>(dt);
+        if (x < 0 || x > kWidth - 32) vx = -vx;
+        if (y < 0 || y > kHeight - 32) vy = -vy;
+        setPosition(std::clamp(x, 0.0f, float(kWidth - 32)), std::clamp(y, 0.0f, float(kHeight - 32)));
+    }
+
+private:
+    float vx;
+    float vy;
+};
+
+// Args: the number of sprites.
+void spriteFps(benchmark::State& state) {
+    const int32_t sprites = static_cast<int32_t>(state.range(0));
+    Stage stage(true, QV::Renderer::kMaxVertexCapacity);
+    if (!stage.renderer) {
+        state.SkipWithError("no GL renderer (needs a display)");
+        return;
+    }
+    if (SDL_GL_SetSwapInterval(0) != 0) state.SetLabel(std::string("interval refused: ") + SDL_GetError());
+    const QV::Rectangle_t<int32_t> whole{};
+    auto frame = boost::make_shared<QV::ImageFrame>(solidTexture(*stage.renderer, 0xFF5080C0u), whole, 0, 0, 0, 0, 0, 0);
+    QV::SmartPtr<QV::GameTree> root(new QV::GameTree(nullptr));
+    for (int32_t i = 0; i < sprites; ++i) {
+        const float x = static_cast<float>((i * 37) % (kWidth - 32));
+        const float y = static_cast<float>((i * 53) % (kHeight - 32));
+        auto* sprite = new MovingSprite(x, y, 0.05f * static_cast<float>(i % 7 - 3), 0.04f * static_cast<float>(i % 5 - 2));
+        sprite->setImageFrame(frame);
+        sprite->setSize(32, 32);
+        root->addChild(sprite);
+    }
+    QV::TaskTickUpdate tick(root, nullptr, nullptr);
+    QV::TaskRender render(root, stage.renderer.get());
+    tick.update(16);  // warm-up
+    render.update(16);
+    for (auto _ : state) {
+        tick.update(16);
+        render.update(16);
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(spriteFps)->ArgNames({"sprites"})->Arg(1000)->Arg(10000)->UseRealTime();
