@@ -17,6 +17,7 @@
 #include "engine/scene/GameNode.h"
 #include "engine/scene/Sprite.h"
 #include "engine/sound/SoundNode.h"
+#include "engine/ui/Label.h"
 #include "engine/video/TheoraVideo.h"
 
 namespace QV {
@@ -39,6 +40,8 @@ void registerEngineClasses(ObjectFactory& registry, LuaState* state) {
     registry.registerFactory("GameNode", boost::make_shared<NodeFactory<GameNode>>());
     registry.registerFactory("SoundNode", boost::make_shared<NodeFactory<SoundNode>>());
     registry.registerFactory("Sprite", boost::make_shared<NodeFactory<Sprite>>());
+    // The border sprite and the buttons join here with their classes.
+    registry.registerFactory("Label", boost::make_shared<Label::LabelFactory>());
     registry.registerFactory("TheoraVideo", boost::make_shared<NodeFactory<TheoraVideo>>());
     // The widgets and particle effects join here with their classes.
 }

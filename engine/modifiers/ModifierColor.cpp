@@ -1,6 +1,8 @@
 // The colour tween.
 #include "engine/modifiers/ModifierColor.h"
 
+#include "engine/modifiers/iLayerColors.h"
+
 namespace QV {
 
 ModifierColor::ModifierColor(const Color& endColor, int32_t layer, int32_t duration, bool withAlpha)
@@ -23,7 +25,11 @@ int32_t ModifierColor::update(int32_t dt) {
 }
 
 void ModifierColor::start() {
-    if (!(options & kCaptureStart) || layer >= 0) return;
+    if (!(options & kCaptureStart)) return;
+    if (layer >= 0) {
+        if (iLayerColors* layers = getLayerTarget()) startColor = layers->getTweenLayerColor(layer);
+        return;
+    }
     if (GraphicsSettings* rs = getGraphicsTarget()) startColor = rs->color;
 }
 
@@ -32,14 +38,19 @@ void ModifierColor::finish() {
     apply();
 }
 
+iLayerColors* ModifierColor::getLayerTarget() const { return dynamic_cast<iLayerColors*>(getGraphicsTarget()); }
+
 void ModifierColor::apply() {
-    // Layer colours belong to labels, which are not part of the scene library yet.
-    if (layer >= 0) return;
     GraphicsSettings* rs = getGraphicsTarget();
     if (!rs) return;
     const float f = fraction;
     const Color c(startColor.a + (endColor.a - startColor.a) * f, startColor.r + (endColor.r - startColor.r) * f,
                   startColor.g + (endColor.g - startColor.g) * f, startColor.b + (endColor.b - startColor.b) * f);
+    if (layer >= 0) {
+        // All four components: a layer colour has no separate alpha to keep.
+        if (iLayerColors* layers = getLayerTarget()) layers->setTweenLayerColor(c, layer);
+        return;
+    }
     if (withAlpha) {
         rs->setColor32(c);
     } else {

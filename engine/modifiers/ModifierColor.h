@@ -8,11 +8,13 @@
 #include "engine/modifiers/RenderStateTween.h"
 
 namespace QV {
+class iLayerColors;
 
 // Tweens the colour of a node's render state from the colour it has when the tween starts to
 // endColor: red, green and blue, and alpha too when withAlpha is set. A layer of 0 or more
-// names a layer colour of a text label; labels bring that path with them, until then such a
-// tween runs its time and writes nothing. Owned by boost::shared_ptr. Main thread only.
+// names a layer colour of a node drawn in layers (a text label, through iLayerColors): that
+// colour is tweened instead, all four components; on a node without layers such a tween runs
+// its time and writes nothing. Owned by boost::shared_ptr. Main thread only.
 class ModifierColor : public RenderStateTween<ModifierFraction> {
 public:
     ModifierColor(const Color& endColor, int32_t layer, int32_t duration, bool withAlpha);
@@ -38,6 +40,8 @@ public:
 
 private:
     void apply();
+    // The target seen as a node with layer colours; null for any other node.
+    iLayerColors* getLayerTarget() const;
 
     Color startColor;  // opaque white until captured
     Color endColor;

@@ -94,7 +94,6 @@ public:
     // Twice the space's advance, the mean bx of all entries, nothing else.
     const Glyph& getDefaultGlyph() const { return defaultGlyph; }
     const std::unordered_map<uint32_t, Glyph>& getGlyphs() const { return glyphs; }
-    float getSize() const { return size; }
     float getGlyphHeight() const { return glyphHeight; }
     const boost::shared_ptr<Image>& getMainImage() const { return mainImage; }
     const QVVector<utf8string>& getSubstitutionGroups() const { return substitutionGroups; }
@@ -113,7 +112,6 @@ private:
     // The byte table and the default glyph, once every entry exists.
     void finish();
 
-    float size = 0.0f;
     boost::shared_ptr<Image> mainImage;
     QVVector<boost::shared_ptr<FontLayer>> layers;
     std::unordered_map<uint32_t, Glyph> glyphs;

@@ -65,6 +65,10 @@ public:
 
     ~Font() override = default;
 
+    // The description's "size": the height the font was drawn for, which labels scale their text
+    // size against; 0 when the description gave none.
+    float getSize() const { return size; }
+
     // Draws the quads of each layer (quadLists[m] for layer m) into the context. colours, when
     // given, replace the layers' own tints entry by entry.
     virtual void draw(Graphics& graphics, const QVVector<QuadList>& quadLists, const QVVector<Color>* colours) = 0;
@@ -94,6 +98,9 @@ public:
     virtual boost::shared_ptr<FontLayer> getLayer(int32_t index) const = 0;
     virtual int32_t getLayerCount() const = 0;
     virtual float getMaxPadding() const = 0;
+
+protected:
+    float size = 0.0f;
 };
 
 }  // namespace QV

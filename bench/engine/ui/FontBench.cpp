@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine/ui/DemoFontBench.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaVar.h"
 #include "engine/render/Image.h"
@@ -20,44 +21,10 @@
 namespace {
 
 using namespace QV;
+using fontbench::demoFont;
+using fontbench::kNarrowWidth;
+using fontbench::kParagraphChars;
 
-constexpr float kNarrowWidth = 120.0f;  // about a dozen letters of the demo font
-constexpr int kParagraphChars = 2000;
-
-// Image data the font only measures.
-class AtlasData : public ImageData {
-public:
-    AtlasData(int32_t w, int32_t h) : ImageData(nullptr, "bench-atlas", w, h, w, h) {}
-    uint8_t* getBits() override { return nullptr; }
-
-protected:
-    bool doLock(int32_t) override { return false; }
-    bool doUnlock() override { return true; }
-};
-
-// The demo font as its resource makes it: the description, the main atlas, two layers.
-struct DemoFont {
-    DemoFont() {
-        const std::vector<font_demo::GlyphMetrics> glyphs = font_demo::layoutGlyphs();
-        const font_demo::Atlas fill = font_demo::renderAtlas(glyphs, 0, 0);
-        const font_demo::Atlas outline = font_demo::renderAtlas(glyphs, font_demo::kPadding, font_demo::kPadding);
-        auto image = [](const font_demo::Atlas& a) {
-            return boost::make_shared<Image>(boost::make_shared<AtlasData>(a.width, a.height), 1, 1);
-        };
-        font = boost::make_shared<BitmapFont>(lua.runString(utf8string(font_demo::describe(glyphs, true)), false),
-                                              image(fill));
-        font->addLayer(boost::make_shared<FontLayer>(nullptr, 0.0f, Color::fromARGB(font_demo::kFillColour)));
-        font->addLayer(boost::make_shared<FontLayer>(image(outline), float(font_demo::kPadding),
-                                                     Color::fromARGB(font_demo::kOutlineColour)));
-    }
-    LuaState lua;
-    boost::shared_ptr<BitmapFont> font;
-};
-
-const DemoFont& demoFont() {
-    static const DemoFont demo;
-    return demo;
-}
 
 // Words of several lengths with punctuation, kerning pairs among them; no line feeds.
 const utf8string& paragraph() {

@@ -172,6 +172,8 @@ TEST_F(EngineClassesTest, RegistrationBuildsEachClassUnderItsName) {
         // A second factory of the plain fraction modifier.
         {"ModifierNumberSpinner", "ModifierFraction", false},
         {"GameNode", "GameNode", true},
+        {"Sprite", "Sprite", true},
+        {"Label", "Label", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

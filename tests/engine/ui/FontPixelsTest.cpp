@@ -25,6 +25,7 @@
 #include "support/PngWriter.h"
 #include "support/TempDir.h"
 #include "tests/engine/render/RendererTestSupport.h"
+#include "tests/engine/ui/TextPixelStage.h"
 #include "tests/engine/ui/DemoFontFiles.h"
 #include "tools/fonts/DemoFont.h"
 
@@ -46,25 +47,16 @@ bool nearRgb(uint32_t a, uint32_t b, int tolerance) {
 class FontPixels : public testsupport::LuaStateFixture {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-        if (!platform::window::initVideo()) GTEST_SKIP() << "no display";
+        const std::string why = fonttest::TextPixelStage::skipReason();
+        if (!why.empty()) GTEST_SKIP() << why;
         ASSERT_TRUE(dir.made());
         saved = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
         fonttest::writeDemoFont("fonts");
-        platform::window::WindowOptions options;
-        options.title = "font pixels";
-        options.client = {0, 0, kWidth, kHeight};
-        windowId = platform::window::openWindow(options);
-        ASSERT_NE(windowId, 0u) << "the window did not open";
-        window.setUnitSize(kWidth, kHeight);
-        window.setClientSize(kWidth, kHeight);
-        renderer.reset(new test::HandleRenderer(&window, nullptr, windowId));
-        ASSERT_EQ(renderer->init(), 0) << "the renderer did not start";
+        stage.open("font pixels");
+        renderer = stage.getRenderer();
     }
     void TearDown() override {
-        renderer.reset();
-        if (windowId != 0) platform::window::closeWindow(windowId);
         if (!saved.empty()) std::filesystem::current_path(saved);
     }
 
@@ -73,36 +65,18 @@ protected:
     std::vector<uint32_t> frame(BitmapFont& font, const QVVector<TextLine>& lines, const std::string& name) {
         QVVector<QuadList> lists;
         font.prepareQuads(lists, lines, 0.0f);
-        Graphics& g = *renderer->getBackBufferGraphics();
-        EXPECT_TRUE(g.begin());
-        g.reset();
-        g.color = Color::fromARGB(kBackground);
-        g.fillRect({0, 0, float(kWidth), float(kHeight)});
-        g.reset();
-        font.draw(g, lists, nullptr);
-        EXPECT_TRUE(g.end());
-        renderer->present();
-        boost::shared_ptr<ImageData> grab = renderer->grabBackBuffer();
-        EXPECT_TRUE(grab);
-        if (!grab) return {};
-        std::vector<uint32_t> pixels = test::pixelsOf(*grab);
-        pixels.resize(size_t(kWidth) * kHeight, 0);
-        const std::filesystem::path file =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "test-frames" / (name + ".png");
-        EXPECT_TRUE(testsupport::writePng(file, pixels, kWidth, kHeight)) << file;
-        return pixels;
+        return stage.frame([&](Graphics& g) { font.draw(g, lists, nullptr); }, name);
     }
 
     testsupport::TempDir dir{"qv-font-pixels"};
     std::filesystem::path saved;
-    uint32_t windowId = 0;
-    GameWindowWin32 window{nullptr};
-    boost::shared_ptr<test::HandleRenderer> renderer;
+    fonttest::TextPixelStage stage{kWidth, kHeight, kBackground};
+    test::HandleRenderer* renderer = nullptr;
     ResourceManager manager{&state};
 };
 
 TEST_F(FontPixels, LettersShowTheirGlyphsOverTheirOutlinesWhereTheTableSays) {
-    ResourceFont resource(renderer.get());
+    ResourceFont resource(renderer);
     resource.setFile(std::string("fonts/") + font_demo::kDescriptionFile);
     resource.load(&manager);
     boost::shared_ptr<BitmapFont> font = resource.getFont();
