@@ -39,6 +39,7 @@
 #include "engine/saves/SavesHost.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/GameTree.h"
+#include "engine/ui/SceneManager.h"
 #include "engine/window/Cursors.h"
 #include "engine/window/GameWindowWin32.h"
 #include "engine/window/InputMessages.h"
@@ -75,6 +76,7 @@ Renderer* applicationRenderer() { return gInstance ? gInstance->getRenderer() : 
 ResourceManager* applicationResourceManager() { return gInstance ? gInstance->getResourceManager() : nullptr; }
 AnimTree* applicationAnimTree() { return gInstance ? gInstance->getAnimTree() : nullptr; }
 DataManager* applicationDataManager() { return gInstance ? gInstance->getDataManager() : nullptr; }
+SceneManager* applicationSceneManager() { return gInstance ? gInstance->getSceneManager() : nullptr; }
 MessageSender* applicationSender() { return gInstance; }
 utf8string applicationDeviceId() {
     PlayerManager* players = gInstance ? gInstance->getPlayerManager() : nullptr;
@@ -89,6 +91,7 @@ struct SavedAccessors {
     NodeFactoryAccessor nodeFactory = nullptr;
     AnimTreeAccessor animTree = nullptr;
     DataManagerAccessor dataManager;
+    SceneManagerAccessor sceneManager = nullptr;
     SenderAccessor sender;
     DeviceIdAccessor deviceId = nullptr;
     RendererAccessor renderer = nullptr;
@@ -120,6 +123,7 @@ Application::Application(const utf8string& scriptPath)
         gSaved.nodeFactory = setNodeFactoryAccessor(&applicationObjectFactory);
         gSaved.animTree = setApplicationAnimTreeAccessor(&applicationAnimTree);
         gSaved.dataManager = setApplicationDataManagerAccessor(&applicationDataManager);
+        gSaved.sceneManager = setApplicationSceneManagerAccessor(&applicationSceneManager);
         gSaved.sender = setApplicationSenderAccessor(&applicationSender);
         gSaved.deviceId = setUniqueDeviceIdAccessor(&applicationDeviceId);
         gSaved.renderer = setApplicationRendererAccessor(&applicationRenderer);
@@ -155,6 +159,7 @@ Application::~Application() {
         setApplicationRendererAccessor(gSaved.renderer);
         setUniqueDeviceIdAccessor(gSaved.deviceId);
         setApplicationSenderAccessor(std::move(gSaved.sender));
+        setApplicationSceneManagerAccessor(gSaved.sceneManager);
         setApplicationDataManagerAccessor(std::move(gSaved.dataManager));
         setApplicationAnimTreeAccessor(gSaved.animTree);
         setNodeFactoryAccessor(gSaved.nodeFactory);
@@ -411,7 +416,8 @@ void Application::shutdown() {
 }
 
 void Application::releaseComponents() {
-    // 1. The scene manager hides its scenes here once it exists.
+    // 1. The scenes leave the screen while everything they may call in their callbacks lives.
+    if (sceneManager) sceneManager->hideScenes();
     // 2.
     releaseGameWindow();
     // 3.

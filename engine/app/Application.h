@@ -170,6 +170,7 @@ public:
     Renderer* getRenderer() const { return renderer.get(); }
     InputHandler* getInputHandler() const { return inputHandler.get(); }
     CheatManager* getCheatManager() const { return cheatManager.get(); }
+    SceneManager* getSceneManager() const { return sceneManager.get(); }
     ResourceManager* getResourceManager() const { return resourceManager.get(); }
     SoundManager* getSoundManager() const { return soundManager.get(); }
     TaskTickUpdate* getTickTask() const { return tickTask.get(); }
@@ -222,6 +223,13 @@ protected:
 private:
     // The component "GameWindow" (in ApplicationComponents.cpp).
     void createGameWindowComponent(const LuaVar& entry);
+    // The "SceneManager" entry: the manager over the game tree and the animation tree, and the
+    // node factories "Dialog", "Scene", "SceneTransition" and "Layer" bound to it (replacing
+    // earlier ones). A second entry replaces the manager.
+    void createSceneManagerComponent();
+    // The "activateScene" entry: the scene of the entry's "scene" name, added from "scenes" when
+    // the manager does not know it, is requested (switched at the manager's first update).
+    void activateSceneComponent(const LuaVar& entry);
     // Closes the window, empties its cursors and drops it; nothing without a window.
     void releaseGameWindow();
     // The "Renderer" entry: the renderer on the window, set up from the entry and started; a

@@ -10,6 +10,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/ApplicationComponents.h"
+#include "engine/app/EngineClasses.h"
 #include "engine/app/TaskManager.h"
 #include "engine/app/TaskPurge.h"
 #include "engine/app/TaskRender.h"
@@ -42,7 +43,12 @@
 #include "engine/sound/ResourceSound.h"
 #include "engine/sound/ResourceStream.h"
 #include "engine/sound/SoundManager.h"
+#include "engine/ui/Dialog.h"
+#include "engine/ui/Layer.h"
 #include "engine/ui/ResourceFont.h"
+#include "engine/ui/Scene.h"
+#include "engine/ui/SceneManager.h"
+#include "engine/ui/SceneTransition.h"
 #include "engine/window/Cursors.h"
 #include "engine/window/GameWindowComponent.h"
 #include "engine/window/GameWindowWin32.h"
@@ -68,8 +74,7 @@ namespace {
 // Names the component list may hold that do nothing here, or whose components are not part of
 // this program yet: they are accepted, unlike misspelt names, which are logged.
 constexpr const char* kInertComponents[] = {
-    "AppStartCursor", "SceneManager",    "activateScene", "DebugMenu",     "ComponentMover",
-    "Log",            "ParticleManager", "PhysicsManager", "iCloud",
+    "AppStartCursor", "DebugMenu", "ComponentMover", "Log", "ParticleManager", "PhysicsManager", "iCloud",
 };
 
 bool isInertComponent(const utf8string& name) {
@@ -177,10 +182,13 @@ void Application::initComponent(const LuaVar& entry) {
         // Over the window and the tree as they are now; either may still be missing.
         releaseInputHandler();
         inputHandler = createInputHandlerComponent(gameWindow, gameTree);
+    } else if (name == "SceneManager") {
+        createSceneManagerComponent();
+    } else if (name == "activateScene") {
+        activateSceneComponent(entry);
     } else if (name == "CheatManager") {
-        // It asks the scene manager for a cheat's target once scenes exist; until then cheats
-        // run without one.
-        cheatManager = createCheatManagerComponent(inputHandler, nullptr);
+        // Before "SceneManager" it gets none, and cheats then run without a target.
+        cheatManager = createCheatManagerComponent(inputHandler, sceneManager.get());
     } else if (name == "Lua") {
         createDataManager(entry);
         if (!lua) return;
@@ -200,6 +208,37 @@ void Application::initComponent(const LuaVar& entry) {
     } else if (!isInertComponent(name)) {
         log("Application: unknown component \"" + name + "\" ignored\n");
     }
+}
+
+void Application::createSceneManagerComponent() {
+    boost::shared_ptr<SceneManager> previousManager = sceneManager;
+    // The data manager is looked up at each use (null here): a later "Lua" entry replaces it.
+    sceneManager = boost::make_shared<SceneManager>(gameTree.get(), animTree.get(), luaState.get(), nullptr,
+                                                    objectFactory.get());
+    sceneManager->setScreenViewReporter([this](const utf8string& screenName) {
+        if (analyticsTracker) analyticsTracker->trackScreen(screenName);
+    });
+    // A cheat manager made before this entry must not keep asking the manager it replaces.
+    if (cheatManager && previousManager && cheatManager->getScenes() == previousManager.get()) {
+        cheatManager->setScenes(sceneManager.get());
+    }
+    if (!objectFactory) return;
+    SceneManager* made = sceneManager.get();
+    objectFactory->registerFactory("Dialog", boost::make_shared<NodeFactory<Dialog, SceneManager>>(made));
+    objectFactory->registerFactory("Scene", boost::make_shared<NodeFactory<Scene, SceneManager>>(made));
+    objectFactory->registerFactory("SceneTransition",
+                                   boost::make_shared<NodeFactory<SceneTransition, SceneManager>>(made));
+    objectFactory->registerFactory("Layer", boost::make_shared<NodeFactory<Layer>>());
+}
+
+void Application::activateSceneComponent(const LuaVar& entry) {
+    const utf8string name = entry.getField("scene").toString();
+    if (!sceneManager) {
+        log("Application: \"activateScene\" before \"SceneManager\": no scene started\n");
+        return;
+    }
+    if (!sceneManager->findScene(name)) sceneManager->addScene(name, utf8string());
+    sceneManager->gotoSceneByName(name);
 }
 
 void Application::createGameWindowComponent(const LuaVar& entry) {
@@ -369,7 +408,12 @@ void Application::createTrackerComponent(const LuaVar& entry) {
 }
 
 void Application::startTasks() {
-    // The scene manager comes first in the task and listener order once it exists.
+    // The scene manager comes first among the tasks and the listeners: a switch it makes is
+    // seen by the input, the tick and the drawing of the same frame.
+    if (sceneManager) {
+        if (taskManager) taskManager->addTask(sceneManager);
+        addListener(sceneManager.get());
+    }
     startInputHandler(inputHandler, taskManager.get(), this);
     tickTask = boost::make_shared<TaskTickUpdate>(gameTree, animTree, this);
     if (taskManager) taskManager->addTask(tickTask);

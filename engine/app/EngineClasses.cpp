@@ -18,6 +18,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/sound/SoundNode.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/Layer.h"
 #include "engine/video/TheoraVideo.h"
 
 namespace QV {
@@ -36,7 +37,7 @@ void registerEngineClasses(ObjectFactory& registry, LuaState* state) {
     // This name builds a plain fraction modifier (the timing of a spinner, without its label).
     registry.registerSharedFactory("ModifierNumberSpinner",
                                    boost::make_shared<ScriptableFactory<ModifierFraction>>());
-    // "Layer" joins here with its class.
+    registry.registerFactory("Layer", boost::make_shared<NodeFactory<Layer>>());
     registry.registerFactory("GameNode", boost::make_shared<NodeFactory<GameNode>>());
     registry.registerFactory("SoundNode", boost::make_shared<NodeFactory<SoundNode>>());
     registry.registerFactory("Sprite", boost::make_shared<NodeFactory<Sprite>>());

@@ -28,7 +28,8 @@ public:
 // A code the user can type in cheat mode, registered by a scene or a dialog. Shared between
 // the manager's list and a running activation.
 struct Cheat {
-    // target: the current scene, or the owning dialog; true when it did something.
+    // target: the current scene, or the owning dialog (a Dialog in either case, seen as a node
+    // because the dialogs live above this layer); true when it did something.
     using Action = std::function<bool(GameNode* target, int32_t value, const utf8string& extra)>;
 
     Action action;
@@ -80,6 +81,10 @@ public:
     const QVVector<boost::shared_ptr<Cheat>>& getCheats() const { return cheats; }
     // The last status text; each is also logged, since nothing on screen shows it.
     const utf8string& getStatusText() const { return statusText; }
+    // The scene manager asked for a cheat's target; borrowed, null for none. The application
+    // points it at a scene manager that replaces the one it was given.
+    iCheatScenes* getScenes() const { return sceneManager; }
+    void setScenes(iCheatScenes* scenes) { sceneManager = scenes; }
     // Which engine keys are down; QV::isKeyDown unless replaced (tests).
     void setKeyState(std::function<bool(int32_t)> value) { keyDown = std::move(value); }
 

@@ -54,8 +54,8 @@ public:
         return instantiateFrom<Node>("blueprints", name);
     }
     // "dialogs"[name] and "scenes"[name] the same way, kept only when the node built is a
-    // Dialog respectively a Scene. Both classes come with the scene graph: until it has them no
-    // caller can name them, so nothing can be instantiated from these tables before then.
+    // Dialog respectively a Scene (engine/ui); a node of another class is released here. The
+    // callers name the classes, which must be complete where they call.
     template <typename DialogClass = Dialog, typename Node = GameNode>
     SmartPtr<DialogClass> instantiateDialog(const utf8string& name) {
         return dynamicPointerCast<DialogClass>(instantiateFrom<Node>("dialogs", name));

@@ -174,6 +174,7 @@ TEST_F(EngineClassesTest, RegistrationBuildsEachClassUnderItsName) {
         {"GameNode", "GameNode", true},
         {"Sprite", "Sprite", true},
         {"Label", "Label", true},
+        {"Layer", "Layer", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
