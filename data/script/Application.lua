@@ -16,6 +16,7 @@ return {
     { name = "GameTree" },
     { name = "Lua", files = {
         { file = "script/texts.lua" },
+        { file = "script/scenes.lua" },
         { file = "script/devtools.lua", onlyDev = true },
     } },
     { name = "AnimTree" },

@@ -1,5 +1,8 @@
 #include "game/app/BoutiqueApp.h"
 
+#include <boost/make_shared.hpp>
+
+#include "engine/app/EngineClasses.h"
 #include "engine/app/TaskManager.h"
 #include "engine/core/Platform.h"
 #include "engine/lua/LuaState.h"
@@ -8,6 +11,8 @@
 #include "engine/lua/ObjectFactory.h"
 #include "engine/saves/GameSettings.h"
 #include "engine/saves/PlayerManager.h"
+#include "engine/ui/SceneManager.h"
+#include "engine/ui/SceneTransitionFadeBlack.h"
 #include "game/progress/Player.h"
 
 namespace {
@@ -36,6 +41,17 @@ void BoutiqueApp::registerLuaFunctions() {
 void BoutiqueApp::registerClasses() {
     QV::Application::registerClasses();
     if (QV::ObjectFactory* registry = getObjectFactory()) Player::registerFactory(*registry);
+}
+
+void BoutiqueApp::initComponent(const QV::LuaVar& entry) {
+    QV::Application::initComponent(entry);
+    if (entry.getField("name").toString() != "SceneManager") return;
+    QV::ObjectFactory* registry = getObjectFactory();
+    QV::SceneManager* manager = getSceneManager();
+    if (!registry || !manager) return;
+    registry->registerFactory(
+        "FadeBlackTransition",
+        boost::make_shared<QV::NodeFactory<QV::SceneTransitionFadeBlack, QV::SceneManager>>(manager));
 }
 
 bool BoutiqueApp::acceptsEntry(const QV::LuaVar& table) { return !table.getField("onlyDev").toBool(); }

@@ -20,6 +20,9 @@ public:
     // The engine's classes, then the game's.
     void registerClasses() override;
     // Entries marked onlyDev = true are for developer builds only.
+    // The base's component; after "SceneManager" the fade-to-black transition is registered
+    // under the game's name for it, "FadeBlackTransition", with that scene manager.
+    void initComponent(const QV::LuaVar& entry) override;
     bool acceptsEntry(const QV::LuaVar& table) override;
     QV::utf8string getBuildType() override;
     // Says that the program is up and how it ends: there are no scenes to show yet.

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "engine/app/Application.h"
+#include "engine/app/TaskManager.h"
 #include "engine/app/TaskTickUpdate.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaVar.h"
 #include "engine/scene/GameTree.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundManager.h"
@@ -55,6 +58,14 @@ TEST(DemoSound, TheDemoLoopsItsChimeAndSoundsANode) {
         ASSERT_TRUE(QV::SoundManager::isSoundAvailable());
         platform::sound::SoundSystem& kit = manager->getKit();
         kit.setOutputPaused(true);
+
+        // The shop, where the chime loops and the node sits, follows the splash scene after a few
+        // seconds of frames.
+        auto shopActive = [&app] {
+            return app.getLuaState()->runString(QV::utf8string("return shopActive == true"), false).toBool();
+        };
+        for (int i = 0; i < 600 && !shopActive(); ++i) app.getTaskManager()->updateTasks(16);
+        ASSERT_TRUE(shopActive());
 
         // The component list must make the sound manager before the resource manager reads the
         // lists (it brings the kinds "Sound" and "Stream") and the demo script runs.

@@ -250,11 +250,12 @@ TEST_F(SmokeTest, OpensItsWindowTitledFromTheTextsAndEndsWithItsSavesWhenClosed)
     const uint64_t window = x.findWindow(program.processId(), std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
     ASSERT_NE(window, 0u) << "no window of the program appeared";
     EXPECT_EQ(x.title(window), "Boutique");
-    // The demo's picture: the floor, the turned counter, the rack's outline, the garments tinted
-    // by their group, and the images of the resource list: the JPEG rug (JPEG colours are near,
-    // not exact), the shirt the companion's alpha cuts out of its rectangle, and the sheet's
-    // third frame. What must not show proves the alpha and the frame choice: the garment's
-    // colour outside the shirt, and the sheet's other frames. Frames take a moment to arrive.
+    // The demo's shop, which follows the splash scene through the fade: the floor, the turned
+    // counter, the rack's outline, the garments tinted by their group, the images of the resource
+    // list: the JPEG rug (JPEG colours are near, not exact), the shirt the companion's alpha cuts
+    // out of its rectangle, the sheet's third frame, and the sign's letters in the demo font.
+    // What must not show proves the alpha and the frame choice: the garment's colour outside the
+    // shirt, and the sheet's other frames. The shop takes a few seconds to arrive.
     struct Colour {
         const char* what;
         uint32_t rgb;
@@ -266,7 +267,8 @@ TEST_F(SmokeTest, OpensItsWindowTitledFromTheTextsAndEndsWithItsSavesWhenClosed)
                                {"tinted garments", 0xFF80B3},
                                {"rug (JPEG)", image_demo::kRugColour, 8},
                                {"shirt (alpha companion)", image_demo::kShirt},
-                               {"sign frame 2", image_demo::kSignColours[2]}};
+                               {"sign frame 2", image_demo::kSignColours[2]},
+                               {"the gold letters of the shop's sign (demo font)", 0xE8C46B}};
     const Colour unwanted[] = {{"the garment outside the shirt's alpha", image_demo::kHidden},
                                {"sign frame 0", image_demo::kSignColours[0]},
                                {"sign frame 1", image_demo::kSignColours[1]},
