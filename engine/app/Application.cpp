@@ -39,6 +39,8 @@
 #include "engine/saves/SavesHost.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/GameTree.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputLabel.h"
 #include "engine/ui/SceneManager.h"
 #include "engine/window/Cursors.h"
 #include "engine/window/GameWindowWin32.h"
@@ -98,6 +100,9 @@ struct SavedAccessors {
     ResourceManagerAccessor resourceManager = nullptr;
     SavesHost savesHost;
     DefaultCloseAction closeAction = nullptr;
+    InputFocusHost focusHost;
+    InputFocusNotifier focusNotifier = nullptr;
+    ButtonEventTracker buttonTracker;
 };
 SavedAccessors gSaved;
 
@@ -135,6 +140,23 @@ Application::Application(const utf8string& scriptPath)
         host.sender = &applicationSender;
         gSaved.savesHost = setSavesHost(host);
         gSaved.closeAction = setDefaultCloseAction(&stopApplication);
+        // Text fields take and give up the application's one focus, and hear when it moves.
+        InputFocusHost focus;
+        focus.take = [](InputLabel* field) {
+            if (gInstance) gInstance->setFocusedInputLabel(field);
+        };
+        focus.drop = [](InputLabel* field) {
+            if (gInstance) gInstance->clearFocusedInputLabel(field);
+        };
+        focus.sender = []() -> MessageSender* { return gInstance; };
+        gSaved.focusHost = setInputFocusHost(focus);
+        gSaved.focusNotifier = setInputFocusNotifier(&InputLabel::applicationFocusNotifier);
+        // Button clicks go to the tracker while there is one.
+        gSaved.buttonTracker = setButtonEventTracker(
+            [](const utf8string& category, const utf8string& action, const utf8string& label) {
+                AnalyticsTracker* tracker = gInstance ? gInstance->getAnalyticsTracker() : nullptr;
+                if (tracker) tracker->trackEvent(category, action, label);
+            });
     } else {
         log("Application: another application exists already; this one is not the instance\n");
     }
@@ -153,6 +175,9 @@ Application::~Application() {
     startCursor->release();
     focusedInputLabel = nullptr;
     if (gInstance == this) {
+        setButtonEventTracker(std::move(gSaved.buttonTracker));
+        setInputFocusNotifier(gSaved.focusNotifier);
+        setInputFocusHost(gSaved.focusHost);
         setDefaultCloseAction(gSaved.closeAction);
         setSavesHost(gSaved.savesHost);
         setApplicationResourceManagerAccessor(gSaved.resourceManager);

@@ -17,8 +17,13 @@
 #include "engine/scene/GameNode.h"
 #include "engine/scene/Sprite.h"
 #include "engine/sound/SoundNode.h"
+#include "engine/ui/BorderSprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputLabel.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Layer.h"
+#include "engine/ui/ScrollPanel.h"
+#include "engine/ui/Slider.h"
 #include "engine/video/TheoraVideo.h"
 
 namespace QV {
@@ -41,10 +46,16 @@ void registerEngineClasses(ObjectFactory& registry, LuaState* state) {
     registry.registerFactory("GameNode", boost::make_shared<NodeFactory<GameNode>>());
     registry.registerFactory("SoundNode", boost::make_shared<NodeFactory<SoundNode>>());
     registry.registerFactory("Sprite", boost::make_shared<NodeFactory<Sprite>>());
-    // The border sprite and the buttons join here with their classes.
+    registry.registerFactory("BorderSprite", boost::make_shared<BorderSprite::BorderSpriteFactory>());
+    registry.registerFactory("Button", boost::make_shared<Button::ButtonFactory>());
+    // The link button joins here with its class.
     registry.registerFactory("Label", boost::make_shared<Label::LabelFactory>());
+    registry.registerFactory("InputLabel", boost::make_shared<InputLabel::InputLabelFactory>());
+    // The letter-by-letter label and the particle effect join here with their classes.
+    registry.registerFactory("ScrollPanel", boost::make_shared<ScrollPanel::ScrollPanelFactory>());
+    registry.registerFactory("Slider", boost::make_shared<Slider::SliderFactory>());
+    // The switch and the tooltip label join here with their classes.
     registry.registerFactory("TheoraVideo", boost::make_shared<NodeFactory<TheoraVideo>>());
-    // The widgets and particle effects join here with their classes.
 }
 
 }  // namespace QV

@@ -158,4 +158,15 @@ private:
     void copyState(const GraphicsSettings& other);
 };
 
+// A render state drawn at a position of its own rather than through the x and y readers of the
+// node it belongs to: the copies that labels and buttons hand to the draw context for their
+// parts.
+class PlacedGraphicsSettings : public GraphicsSettings {
+public:
+    float getX() const override { return x; }
+    float getY() const override { return y; }
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
 }  // namespace QV

@@ -172,13 +172,7 @@ public:
 
 private:
     // The render state the draw context copies: the label's, positioned at the drawing position.
-    class DrawState : public GraphicsSettings {
-    public:
-        float getX() const override { return x; }
-        float getY() const override { return y; }
-        float x = 0.0f;
-        float y = 0.0f;
-    };
+    using DrawState = PlacedGraphicsSettings;
 
     // The width of the first count characters of s (all for -1) in the font; 0 without font.
     float widthOf(const utf8string& s, int32_t count = -1) const;

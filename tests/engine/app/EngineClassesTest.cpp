@@ -173,7 +173,12 @@ TEST_F(EngineClassesTest, RegistrationBuildsEachClassUnderItsName) {
         {"ModifierNumberSpinner", "ModifierFraction", false},
         {"GameNode", "GameNode", true},
         {"Sprite", "Sprite", true},
+        {"BorderSprite", "BorderSprite", true},
+        {"Button", "Button", true},
         {"Label", "Label", true},
+        {"InputLabel", "InputLabel", true},
+        {"ScrollPanel", "ScrollPanel", true},
+        {"Slider", "Slider", true},
         {"Layer", "Layer", true},
     };
     for (const Case& c : cases) {
