@@ -14,6 +14,9 @@ resourceList = {
     rug = { class = "Image", id = "rug", file = "images/rug.jpg", sections = "shop" },
     -- A lamp glowing up and down: four frames in a row, stepped through by the demo.
     lamp = { class = "Image", id = "lamp", file = "images/lamp.png", sections = "shop", cols = 4, frames = 4 },
+    -- The welcome dialog's button (normal, highlighted, pressed, disabled) and a nine-slice frame.
+    button = { class = "Image", id = "button", file = "images/button.png", sections = "ui", cols = 4, frames = 4 },
+    frame = { class = "Image", id = "frame", file = "images/frame.png", sections = "ui" },
 
     -- Our own tones, written by the build into data/sounds/ (tools/sound/): a chime the demo
     -- loops, a blip its sound node plays, and a music loop for the scenes.

@@ -63,6 +63,29 @@ dialogs.welcome = {
           color0 = { r = 0.55, g = 0.27, b = 0.07 }, text = "Today's offer: every scarf, hat and glove half price" },
         { class = "Label", name = "visitors", font = font, x = 24, y = 256, text = "0",
           color0 = { r = 0.16, g = 0.62, b = 0.56 } },
+        -- A name field in a nine-slice frame.
+        { class = "BorderSprite", name = "nameFrame", x = 20, y = 130, width = 260, height = 44, image = "frame",
+          section = "ui", autoSize = false, borderLeft = 10, borderRight = 10, borderTop = 10, borderBottom = 10 },
+        { class = "InputLabel", name = "nameField", x = 32, y = 140, width = 236, height = 26, maxLength = 16,
+          label = { class = "Label", font = font, text = "", color0 = { r = 0.16, g = 0.18, b = 0.26 } } },
+        -- A list that scrolls by dragging or the wheel.
+        { class = "ScrollPanel", name = "rails", x = 320, y = 130, width = 200, height = 60,
+          components = {
+              { class = "Label", font = font, y = 0, text = "Coats", color0 = { r = 0.55, g = 0.27, b = 0.07 } },
+              { class = "Label", font = font, y = 24, text = "Dresses", color0 = { r = 0.55, g = 0.27, b = 0.07 } },
+              { class = "Label", font = font, y = 48, text = "Hats", color0 = { r = 0.55, g = 0.27, b = 0.07 } },
+              { class = "Label", font = font, y = 72, text = "Scarves", color0 = { r = 0.55, g = 0.27, b = 0.07 } },
+              { class = "Label", font = font, y = 96, text = "Shoes", color0 = { r = 0.55, g = 0.27, b = 0.07 } },
+          } },
+        -- The button greets whoever typed their name.
+        { class = "Button", name = "hello", x = 400, y = 250, image = "button", section = "ui",
+          label = { font = font, text = "HELLO", color0 = { r = 1, g = 1, b = 1 } },
+          onClick = function(button)
+              local dialog = button.parent.parent
+              local name = dialog:getChild("nameField").text
+              dialog:getChild("visitors").text = "Hello " .. ((name ~= nil and name ~= "") and name or "there") .. "!"
+              greeted = true
+          end },
     },
     onShow = function(self)
         local visitors = self:getChild("visitors")
@@ -70,6 +93,9 @@ dialogs.welcome = {
         QV.animTree:add({
             class = "Modifier", name = "visitorCount", client = visitors,
             onTick = function(modifier, dt)
+                if greeted then
+                    return false
+                end
                 elapsed = math.min(elapsed + dt, 2000)
                 visitors.text = tostring(math.floor(elapsed / 2000 * 1250)) .. " visitors"
                 if elapsed >= 2000 then

@@ -40,6 +40,19 @@ constexpr int kLampFrames = 4;
 constexpr int kLampFrameSize = 48;
 constexpr uint32_t kLampColours[kLampFrames] = {0x3D348B, 0x7678ED, 0xF7B801, 0xF18701};
 
+// button.png: a sheet of the four looks of the demo's button in one row (normal, highlighted,
+// pressed, disabled), flat colours the button test probes.
+constexpr int kButtonFrames = 4;
+constexpr int kButtonWidth = 120;
+constexpr int kButtonHeight = 40;
+constexpr uint32_t kButtonColours[kButtonFrames] = {0x5B8E7D, 0x8CC7B0, 0x2F5A4C, 0x9A9A9A};
+
+// frame.png: a 30 × 30 nine-slice frame: a 10-pixel border round a light centre.
+constexpr int kFrameSize = 30;
+constexpr int kFrameBorder = 10;
+constexpr uint32_t kFrameBorderColour = 0x8D6E63;
+constexpr uint32_t kFrameCentreColour = 0xFFF3E0;
+
 // rug.jpg: bands of two greens, 32 pixels wide, on block boundaries so that the JPEG keeps them
 // flat.
 constexpr int kRugWidth = 256;

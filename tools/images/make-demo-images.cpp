@@ -1,7 +1,7 @@
 // Writes the demo's placeholder images into the folder given as the only argument (data/images/
-// at build time): a garment (RGB PNG) with its alpha companion, sprite sheets of a shop sign and
-// a lamp, and a JPEG rug. Each file is written beside its target and renamed into place, so a
-// reader never sees half a file.
+// at build time): a garment (RGB PNG) with its alpha companion, sprite sheets of a shop sign, a
+// lamp and a button, a nine-slice frame, and a JPEG rug. Each file is written beside its target
+// and renamed into place, so a reader never sees half a file.
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -60,6 +60,27 @@ Bytes lampSheet() {
     return QV::test::encodePng(f);
 }
 
+Bytes buttonSheet() {
+    const int width = kButtonFrames * kButtonWidth;
+    QV::test::PngFixture f{width, kButtonHeight, PNG_COLOR_TYPE_RGB, 8};
+    for (int y = 0; y < kButtonHeight; ++y) {
+        for (int x = 0; x < width; ++x) putRgb(f.samples, kButtonColours[x / kButtonWidth]);
+    }
+    return QV::test::encodePng(f);
+}
+
+Bytes frameImage() {
+    QV::test::PngFixture f{kFrameSize, kFrameSize, PNG_COLOR_TYPE_RGB, 8};
+    for (int y = 0; y < kFrameSize; ++y) {
+        for (int x = 0; x < kFrameSize; ++x) {
+            const bool border = x < kFrameBorder || x >= kFrameSize - kFrameBorder || y < kFrameBorder ||
+                                y >= kFrameSize - kFrameBorder;
+            putRgb(f.samples, border ? kFrameBorderColour : kFrameCentreColour);
+        }
+    }
+    return QV::test::encodePng(f);
+}
+
 Bytes rug() {
     QV::test::JpegFixture f{kRugWidth, kRugHeight, JCS_RGB};
     f.quality = kRugQuality;
@@ -79,6 +100,8 @@ int main(int argc, char** argv) {
         {"garment_.png", garmentAlpha()},
         {"sign.png", signSheet()},
         {"lamp.png", lampSheet()},
+        {"button.png", buttonSheet()},
+        {"frame.png", frameImage()},
         {"rug.jpg", rug()},
     };
     for (const auto& [name, bytes] : files) {
