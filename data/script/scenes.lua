@@ -48,8 +48,8 @@ scenes.shop = {
     end,
 }
 
--- A panel with a wrapped paragraph, a line cut short with an ellipsis, and a counter that a plain
--- modifier counts up.
+-- A panel with a wrapped paragraph, a line cut short with an ellipsis, a counter that a plain
+-- modifier counts up, a name field in a nine-slice frame, a list that scrolls, and a button.
 dialogs.welcome = {
     class = "Dialog", width = 560, height = 320, coverColor = 0x99000000, centerOnScreen = true,
     components = {
@@ -77,14 +77,12 @@ dialogs.welcome = {
               { class = "Label", font = font, y = 72, text = "Scarves", color0 = { r = 0.55, g = 0.27, b = 0.07 } },
               { class = "Label", font = font, y = 96, text = "Shoes", color0 = { r = 0.55, g = 0.27, b = 0.07 } },
           } },
-        -- The button greets whoever typed their name.
+        -- The button says hello in place of the counter.
         { class = "Button", name = "hello", x = 400, y = 250, image = "button", section = "ui",
           label = { font = font, text = "HELLO", color0 = { r = 1, g = 1, b = 1 } },
-          onClick = function(button)
-              local dialog = button.parent.parent
-              local name = dialog:getChild("nameField").text
-              dialog:getChild("visitors").text = "Hello " .. ((name ~= nil and name ~= "") and name or "there") .. "!"
+          onClick = function()
               greeted = true
+              scene:getChild("visitors").text = "Hello, welcome in!"
           end },
     },
     onShow = function(self)

@@ -1,0 +1,114 @@
+#pragma once
+// The program's start on the demo data under a display, in a private saved-data folder, with
+// frames driven by the test and the back buffer read back: what the demo's display tests share.
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/EngineClasses.h"
+#include "engine/app/TaskManager.h"
+#include "engine/lua/ObjectFactory.h"
+#include "engine/render/ImageData.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/SceneManager.h"
+#include "engine/ui/SceneTransitionFadeBlack.h"
+#include "platform/window/Video.h"
+#include "support/Pixels.h"
+#include "support/PngWriter.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+#include "tests/engine/app/ApplicationTestSupport.h"
+#include "tests/engine/render/RendererTestSupport.h"
+
+namespace demoapp {
+
+// c × a + floor × (1 − a), per channel.
+inline uint32_t over(uint32_t c, uint32_t under, float a) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const float top = float((c >> shift) & 0xFF), bottom = float((under >> shift) & 0xFF);
+        out |= uint32_t(top * a + bottom * (1.0f - a) + 0.5f) << shift;
+    }
+    return out;
+}
+
+inline int countNear(const std::vector<uint32_t>& pixels, uint32_t rgb, int tolerance) {
+    return int(std::count_if(pixels.begin(), pixels.end(), [&](uint32_t p) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            if (std::abs(int((p >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) > tolerance) return false;
+        }
+        return true;
+    }));
+}
+
+class DemoAppTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0) setenv("SDL_VIDEODRIVER", "x11", 1);
+        if (!platform::window::initVideo()) GTEST_SKIP() << "SDL video cannot start here";
+        const std::filesystem::path data = std::filesystem::path(QV_SOURCE_DIR) / "data";
+        if (!std::filesystem::exists(data / "images" / "lamp.png")) GTEST_SKIP() << "the demo data is not built";
+        ASSERT_TRUE(dir.made());
+        std::filesystem::create_directories(dir.path() + "/data-home");
+        env.set("XDG_DATA_HOME", dir.path() + "/data-home").set("XDG_RUNTIME_DIR", dir.path());
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        start = std::filesystem::current_path();
+        std::filesystem::current_path(data);
+    }
+    void TearDown() override {
+        app.reset();
+        if (!start.empty()) std::filesystem::current_path(start);
+    }
+
+    // The program's start on the demo data, with the fade registered under the game's name for it
+    // as the program does.
+    void startDemo() {
+        app = std::make_unique<apptest::ProbeApp>();
+        app->init();
+        ASSERT_TRUE(app->isRunning()) << app->callText();
+        ASSERT_NE(app->getRenderer(), nullptr);
+        ASSERT_NE(app->getTaskManager(), nullptr);
+        ASSERT_NE(app->getSceneManager(), nullptr);
+        app->getObjectFactory()->registerFactory(
+            "FadeBlackTransition", boost::make_shared<QV::NodeFactory<QV::SceneTransitionFadeBlack, QV::SceneManager>>(
+                                       app->getSceneManager()));
+    }
+
+    // Runs `frames` frames of `dt` ms and grabs the back buffer; written to test-frames/ when
+    // named.
+    std::vector<uint32_t> framesThenGrab(int frames, int32_t dt, const std::string& name) {
+        for (int i = 0; i < frames; ++i) app->getTaskManager()->updateTasks(dt);
+        return grab(name);
+    }
+
+    std::vector<uint32_t> grab(const std::string& name) {
+        boost::shared_ptr<QV::ImageData> grab = app->getRenderer()->grabBackBuffer();
+        EXPECT_TRUE(grab);
+        if (!grab) return {};
+        std::vector<uint32_t> pixels = QV::test::pixelsOf(*grab);
+        if (name.empty()) return pixels;
+        const std::filesystem::path file =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "test-frames" / (name + ".png");
+        testsupport::writePng(file, pixels, grab->width, grab->height);
+        return pixels;
+    }
+
+    testsupport::TempDir dir{"qv-demo-anim"};
+    testsupport::ScopedEnvironment env;
+    std::filesystem::path start;
+    std::unique_ptr<apptest::ProbeApp> app;
+};
+
+}  // namespace demoapp
