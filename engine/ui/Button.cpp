@@ -224,7 +224,11 @@ bool Button::click(float /*x*/, float /*y*/) {
     }
     if (!flashing) callOnClick();
     if (const ButtonEventTracker& tracker = eventTracker()) {
-        const utf8string parentName = getParent() ? getParent()->getName() : utf8string();
+        // The nearest named ancestor: a dialog keeps its components in an unnamed layer, and
+        // its buttons are reported under the dialog's name.
+        const GameNode* parent = getParent();
+        while (parent && parent->getName().empty()) parent = parent->getParent();
+        const utf8string parentName = parent ? parent->getName() : utf8string();
         tracker("ButtonClick", parentName + ":" + getName(), utf8string());
     }
     return true;
