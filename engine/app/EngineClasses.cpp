@@ -19,11 +19,14 @@
 #include "engine/sound/SoundNode.h"
 #include "engine/ui/BorderSprite.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ButtonURL.h"
 #include "engine/ui/InputLabel.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/LabelLetters.h"
 #include "engine/ui/Layer.h"
 #include "engine/ui/ScrollPanel.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Switch.h"
 #include "engine/video/TheoraVideo.h"
 
 namespace QV {
@@ -48,13 +51,15 @@ void registerEngineClasses(ObjectFactory& registry, LuaState* state) {
     registry.registerFactory("Sprite", boost::make_shared<NodeFactory<Sprite>>());
     registry.registerFactory("BorderSprite", boost::make_shared<BorderSprite::BorderSpriteFactory>());
     registry.registerFactory("Button", boost::make_shared<Button::ButtonFactory>());
-    // The link button joins here with its class.
+    registry.registerFactory("ButtonURL", boost::make_shared<ButtonURL::ButtonURLFactory>());
     registry.registerFactory("Label", boost::make_shared<Label::LabelFactory>());
     registry.registerFactory("InputLabel", boost::make_shared<InputLabel::InputLabelFactory>());
-    // The letter-by-letter label and the particle effect join here with their classes.
+    registry.registerFactory("LabelLetters", boost::make_shared<LabelLetters::LabelLettersFactory>());
+    // The particle effect joins here with its class.
     registry.registerFactory("ScrollPanel", boost::make_shared<ScrollPanel::ScrollPanelFactory>());
     registry.registerFactory("Slider", boost::make_shared<Slider::SliderFactory>());
-    // The switch and the tooltip label join here with their classes.
+    registry.registerFactory("Switch", boost::make_shared<Switch::SwitchFactory>());
+    // The tooltip label joins here with its class.
     registry.registerFactory("TheoraVideo", boost::make_shared<NodeFactory<TheoraVideo>>());
 }
 

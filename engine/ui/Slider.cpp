@@ -4,12 +4,14 @@
 
 #include <cmath>
 
+#include "engine/core/MathUtil.h"
 #include "engine/core/WeakPtr.h"
 #include "engine/lua/LuaBinding.h"
 #include "engine/lua/LuaTableRef.h"
 #include "engine/lua/LuaVar.h"
 #include "engine/lua/LuaWrapper.h"
 #include "engine/ui/Button.h"
+#include "engine/window/InputMessages.h"
 
 namespace QV {
 namespace {
@@ -40,6 +42,7 @@ void Slider::reset() {
     vertical = false;
     minPos = {0.0f, 0.0f};
     maxPos = {0.0f, 0.0f};
+    dragOffset = {0.0f, 0.0f};
     dropButton(thumb);
     dropButton(increaseButton);
     dropButton(decreaseButton);
@@ -91,7 +94,9 @@ Point_t<float> Slider::positionFor(float v) const {
     // An empty range has no position for any value: keep the thumb at the start rather than
     // sending it to infinity.
     if (range == 0.0f || !std::isfinite(range)) return minPos;
-    const auto t = static_cast<float>(std::fabs(static_cast<double>((v - minValue) / range)));
+    auto t = static_cast<float>(std::fabs(static_cast<double>((v - minValue) / range)));
+    // A NaN value has no place either; a NaN position would spoil every transform below.
+    if (std::isnan(t)) t = 0.0f;
     return {minPos.x + (maxPos.x - minPos.x) * t, minPos.y + (maxPos.y - minPos.y) * t};
 }
 
@@ -136,6 +141,68 @@ void Slider::setEnabled(bool on) {
     if (thumb) thumb->setEnabled(on);
     if (increaseButton) increaseButton->setEnabled(on);
     if (decreaseButton) decreaseButton->setEnabled(on);
+}
+
+// ---- Dragging
+
+void Slider::dragTo(const Point_t<float>& screenPoint) {
+    const Point_t<float> p{screenPoint.x - dragOffset.x, screenPoint.y - dragOffset.y};
+    // The offset in the slider's own axes (scale and rotation), without its translation.
+    const Point_t<float> at = toLocal(p.x, p.y);
+    const Point_t<float> origin = toLocal(0.0f, 0.0f);
+    const Point_t<float> d{at.x - origin.x, at.y - origin.y};
+    Point_t<float> q;
+    closestPointOnSegment(d, minPos, maxPos, &q);
+    thumbHolder->setPosition(q.x, q.y);
+    const float length = distance(minPos.x, minPos.y, maxPos.x, maxPos.y);
+    // A travel without length gives every point the start's value instead of 0 / 0.
+    value = length > 0.0f ? minValue + (maxValue - minValue) * distance(q.x, q.y, minPos.x, minPos.y) / length
+                          : minValue;
+    fireEvent("valueChanged");
+}
+
+bool Slider::onLeftDown(const MouseMessageData& message) {
+    // Held: "valueChanged" may drop the thumb or the slider's last owner.
+    const SmartPtr<Button> button = thumb;
+    if (!button) return false;
+    SmartPtr<GameNode> keep(this);
+    const Point_t<float> at = message.position;
+    const bool onThumb = button->isInside(at.x, at.y);
+    if (!enabled) return false;
+    if (!onThumb && !isInside(at.x, at.y)) return false;
+    dragOffset = getScreenLocation();
+    if (onThumb) {
+        const Point_t<float> holder = thumbHolder->getScreenLocation();
+        dragOffset.x += at.x - holder.x;
+        dragOffset.y += at.y - holder.y;
+    }
+    dragTo(at);
+    button->setStateFlag(Button::kPressed, true);
+    button->setStateFlag(Button::kHover, true);
+    return true;
+}
+
+bool Slider::onMouseMove(const MouseMessageData& message) {
+    const SmartPtr<Button> button = thumb;
+    if (!enabled || !button) return false;
+    SmartPtr<GameNode> keep(this);
+    if (button->isPressed()) {
+        dragTo(message.position);
+    } else {
+        button->setStateFlag(Button::kHover, button->isInside(message.position.x, message.position.y));
+    }
+    return false;
+}
+
+bool Slider::onLeftUp(const MouseMessageData& message) {
+    const SmartPtr<Button> button = thumb;
+    if (!button) return false;
+    const Point_t<float> at = message.position;
+    const bool onThumb = button->isInside(at.x, at.y);
+    const bool taken = enabled && (onThumb || isInside(at.x, at.y)) && button->isPressed();
+    button->setStateFlag(Button::kHover, onThumb);
+    button->setStateFlag(Button::kPressed, false);
+    return taken;
 }
 
 // ---- Geometry

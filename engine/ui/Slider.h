@@ -12,14 +12,15 @@ class Button;
 class GameNode;
 class LuaState;
 class LuaVar;
+class MouseMessageData;
 
 // A value slider: the sprite's image is the track, a thumb button rides on a holder node along
 // the segment minPos..maxPos (local space), and two optional step buttons sit outside the track's
-// ends. Every change of the value calls the table's "valueChanged" (fireEvent). This is the part
-// scroll panels need: value, steps, layout and fitting; dragging the thumb is not handled yet
-// (the mouse handlers take nothing). Registered as "Slider" (base "Sprite"). Owned through the
-// node's reference count; holds the thumb holder, the thumb and both step buttons. Main thread
-// only.
+// ends. Every change of the value calls the table's "valueChanged" (fireEvent), and so does every
+// step of a drag. The thumb takes no input itself: the slider's mouse handlers drag it and drive
+// its hover and pressed bits; a drag lasts from a press on the thumb or the track until a left
+// release reaches the slider. Registered as "Slider" (base "Sprite"). Owned through the node's
+// reference count; holds the thumb holder, the thumb and both step buttons. Main thread only.
 class Slider : public Sprite, public iInputListener {
 public:
     class SliderFactory;
@@ -39,6 +40,18 @@ public:
     // "maxX", "maxY", "minValue", "maxValue", "value" where they differ from the defaults.
     void writeDescription(LuaVar& desc) const override;
     bool isInputListener() const override { return true; }
+
+    // ---- iInputListener (positions are screen positions)
+    // A press on the thumb or the track of an enabled slider with a thumb starts a drag: the
+    // thumb jumps to the nearest point of its travel (a press on the thumb keeps the grabbed
+    // point under the pointer) and is shown pressed. Taken when it starts a drag.
+    bool onLeftDown(const MouseMessageData& message) override;
+    // While the thumb is pressed, drags it (whatever the buttons held in the message); else its
+    // hover bit follows the pointer. Nothing when disabled or without a thumb; never taken.
+    bool onMouseMove(const MouseMessageData& message) override;
+    // Ends the drag (pressed bit off, hover bit = on the thumb); taken when a drag of an enabled
+    // slider ends on the thumb or the track. Calls no handler.
+    bool onLeftUp(const MouseMessageData& message) override;
 
     // ---- LuaObject: links the holder first, then "vertical", "minX", "minY", "maxX", "maxY",
     // "minValue", "maxValue", "value" (each only with the right type), the sprite's keys, the
@@ -83,8 +96,12 @@ public:
     float getTotalWidth() const;
     float getTotalHeight() const;
     // Where the holder sits for value v: minPos + (maxPos − minPos) · |(v − min) / (max − min)|;
-    // minPos when the range is empty.
+    // minPos when the range is empty or the value is NaN.
     Point_t<float> positionFor(float v) const;
+    // Moves the holder to the point of the travel nearest to the screen point minus the drag
+    // offset, sets the value from that point (minValue when the travel has no length) and calls
+    // "valueChanged" even when the value repeats.
+    void dragTo(const Point_t<float>& screenPoint);
 
     // ---- Buttons (none allowed; the previous one of the role is marked obsolete)
     // The thumb goes under the holder with its own input off.
@@ -112,6 +129,7 @@ private:
     bool vertical = false;          // axis of the step-button layout, fitting and total sizes
     Point_t<float> minPos{0.0f, 0.0f};
     Point_t<float> maxPos{0.0f, 0.0f};
+    Point_t<float> dragOffset{0.0f, 0.0f};  // screen offset taken at the press
     SmartPtr<GameNode> thumbHolder; // the thumb's parent, moved along the segment
     SmartPtr<Button> thumb;
     SmartPtr<Button> increaseButton;

@@ -19,8 +19,9 @@ namespace {
 // A button object; a description table made into a button; an image resource name made into a
 // new button showing it (centred for the thumb); anything else is none.
 SmartPtr<Button> buttonFromLua(const LuaVar& value, bool centred) {
+    Button* object = nullptr;
+    if (value.toObject(object)) return SmartPtr<Button>(object);  // the global "null" is none
     if (value.isTable()) {
-        if (Button* button = castLuaObject<Button>(value.getCppPointer())) return SmartPtr<Button>(button);
         ObjectFactory* registry = getNodeFactory();
         if (!registry) return nullptr;
         SmartPtr<GameNode> node = registry->createFromDescription(value);

@@ -175,10 +175,13 @@ TEST_F(EngineClassesTest, RegistrationBuildsEachClassUnderItsName) {
         {"Sprite", "Sprite", true},
         {"BorderSprite", "BorderSprite", true},
         {"Button", "Button", true},
+        {"ButtonURL", "ButtonURL", true},
         {"Label", "Label", true},
+        {"LabelLetters", "LabelLetters", true},
         {"InputLabel", "InputLabel", true},
         {"ScrollPanel", "ScrollPanel", true},
         {"Slider", "Slider", true},
+        {"Switch", "Switch", true},
         {"Layer", "Layer", true},
     };
     for (const Case& c : cases) {
