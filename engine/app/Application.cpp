@@ -454,7 +454,8 @@ void Application::releaseComponents() {
     // 4. The renderer lets its device objects go; it is dropped in step 9.
     releaseRenderer();
     // 5. The task manager goes before the tasks it lists, so they are told (onRemove) while
-    //    their references still hold.
+    //    their references still hold. The tooltip leaves first, its box before the tree goes.
+    releaseTooltip();
     particleManager.reset();
     taskManager.reset();
     renderTask.reset();

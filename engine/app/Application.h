@@ -41,6 +41,7 @@ class TaskManager;
 class TaskPurge;
 class TaskRender;
 class TaskTickUpdate;
+class Tooltip;
 
 // The root object of the running program: owns the Lua interpreter and every engine component,
 // builds the components from the list the application script returns, runs the main loop and
@@ -177,6 +178,7 @@ public:
     TaskPurge* getPurgeTask() const { return purgeTask.get(); }
     AnimTree* getAnimTree() const { return animTree.get(); }
     GameTree* getGameTree() const { return gameTree.get(); }
+    Tooltip* getTooltip() const { return tooltip.get(); }
     // The process's shared random generator, made by the component "Random"; null before it and
     // after releaseComponents.
     static Random* getRandom();
@@ -208,6 +210,7 @@ protected:
     boost::shared_ptr<DataManager> dataManager;
     boost::shared_ptr<AnimTree> animTree;
     SmartPtr<GameTree> gameTree;
+    boost::shared_ptr<Tooltip> tooltip;
     utf8string workDirectory;
     utf8string scriptPath;
     utf8string gameId = "<untitled>";
@@ -247,6 +250,12 @@ private:
     void releaseRenderer();
     // Takes the input handler out of the task manager and the message sender and drops it.
     void releaseInputHandler();
+    // The "Tooltip" entry: the component through the registry's shared factory "Tooltip" (which
+    // "GameTree" registers), with the entry as its description. A second entry replaces it.
+    void createTooltipComponent(const LuaVar& entry);
+    // Takes the tooltip out of the tasks and the input handler's global listeners, lets its box
+    // go while the game tree still holds it, and drops it; nothing without one.
+    void releaseTooltip();
     // Binds QV.getUnitWidth and QV.getUnitHeight to the window (in ApplicationLua.cpp).
     void bindWindowFunctions();
     // The window pump's extra source while this instance holds the lock: delivers the command

@@ -49,6 +49,7 @@
 #include "engine/ui/Scene.h"
 #include "engine/ui/SceneManager.h"
 #include "engine/ui/SceneTransition.h"
+#include "engine/ui/Tooltip.h"
 #include "engine/window/Cursors.h"
 #include "engine/window/GameWindowComponent.h"
 #include "engine/window/GameWindowWin32.h"
@@ -124,7 +125,13 @@ void Application::initComponent(const LuaVar& entry) {
         if (checkInstance()) running = false;
     } else if (name == "GameTree") {
         gameTree = new GameTree(lua);
-        // The tooltip factory that shares this tree comes with the tooltips.
+        // Tooltips are made over the tree as it is when their entry comes.
+        if (objectFactory) {
+            objectFactory->registerSharedFactory(
+                "Tooltip", boost::make_shared<TooltipFactory<Tooltip, GameTree>>(WeakPtr<GameTree>(gameTree)));
+        }
+    } else if (name == "Tooltip") {
+        createTooltipComponent(entry);
     } else if (name == "AnimTree") {
         if (!objectFactory) return;
         animTree = boost::dynamic_pointer_cast<AnimTree>(objectFactory->createSharedByName("AnimTree"));
@@ -208,6 +215,24 @@ void Application::initComponent(const LuaVar& entry) {
     } else if (!isInertComponent(name)) {
         log("Application: unknown component \"" + name + "\" ignored\n");
     }
+}
+
+void Application::createTooltipComponent(const LuaVar& entry) {
+    releaseTooltip();
+    if (!objectFactory) return;
+    if (!objectFactory->findSharedFactory("Tooltip")) {
+        log("Application: \"Tooltip\" before \"GameTree\": no tooltips\n");
+        return;
+    }
+    tooltip = boost::dynamic_pointer_cast<Tooltip>(objectFactory->createShared("Tooltip", entry));
+}
+
+void Application::releaseTooltip() {
+    if (!tooltip) return;
+    if (taskManager) taskManager->removeTask(tooltip);
+    if (inputHandler) inputHandler->removeGlobalListener(tooltip.get());
+    tooltip->setRenderer(nullptr);
+    tooltip.reset();
 }
 
 void Application::createSceneManagerComponent() {
@@ -415,6 +440,12 @@ void Application::startTasks() {
         addListener(sceneManager.get());
     }
     startInputHandler(inputHandler, taskManager.get(), this);
+    // After the input handler, so the pointer it saw this frame is the one searched; first among
+    // the global listeners, though it never takes a message, so it sees every move.
+    if (tooltip) {
+        if (taskManager) taskManager->addTask(tooltip);
+        if (inputHandler) inputHandler->addGlobalListener(tooltip.get(), true);
+    }
     tickTask = boost::make_shared<TaskTickUpdate>(gameTree, animTree, this);
     if (taskManager) taskManager->addTask(tickTask);
     if (renderer) {

@@ -27,6 +27,7 @@
 #include "engine/ui/ScrollPanel.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Switch.h"
+#include "engine/ui/ToolTipLabel.h"
 #include "engine/video/TheoraVideo.h"
 
 namespace QV {
@@ -59,7 +60,7 @@ void registerEngineClasses(ObjectFactory& registry, LuaState* state) {
     registry.registerFactory("ScrollPanel", boost::make_shared<ScrollPanel::ScrollPanelFactory>());
     registry.registerFactory("Slider", boost::make_shared<Slider::SliderFactory>());
     registry.registerFactory("Switch", boost::make_shared<Switch::SwitchFactory>());
-    // The tooltip label joins here with its class.
+    registry.registerFactory("ToolTipLabel", boost::make_shared<ToolTipLabel::ToolTipLabelFactory>());
     registry.registerFactory("TheoraVideo", boost::make_shared<NodeFactory<TheoraVideo>>());
 }
 

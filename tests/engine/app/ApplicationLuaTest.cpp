@@ -136,7 +136,7 @@ TEST_F(ApplicationLuaTest, TheRegistryListsTheEngineClassesBuiltSoFar) {
               "AnimTree=true BorderSprite=true Button=true ButtonURL=true GameNode=true InputLabel=true Label=true "
               "LabelLetters=true Layer=true Mask=true Modifier=true ModifierAlpha=true ModifierDelay=true "
               "ModifierFraction=true ModifierFrame=true ModifierGroup=true ModifierNumberSpinner=true Pyro=true "
-              "ScrollPanel=true Slider=true SoundNode=true Sprite=true Switch=true TheoraVideo=true");
+              "ScrollPanel=true Slider=true SoundNode=true Sprite=true Switch=true TheoraVideo=true ToolTipLabel=true");
     // Each builds its own class.
     EXPECT_EQ(text("return getClass('AnimTree') and getClass('Modifier') and getClass('GameNode') and "
                    "getClass('Sprite') and getClass('Label') and 'all'"),

@@ -182,6 +182,7 @@ TEST_F(EngineClassesTest, RegistrationBuildsEachClassUnderItsName) {
         {"ScrollPanel", "ScrollPanel", true},
         {"Slider", "Slider", true},
         {"Switch", "Switch", true},
+        {"ToolTipLabel", "ToolTipLabel", true},
         {"Layer", "Layer", true},
     };
     for (const Case& c : cases) {
