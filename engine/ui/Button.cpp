@@ -292,18 +292,18 @@ void Button::setLabel(const LuaVar& value) {
 
 // ---- Fire keys
 
-void Button::addFireKey(const utf8string& spec) {
-    if (spec.empty()) return;
+void Button::addFireKey(const utf8string& key) {
+    if (key.empty()) return;
     int32_t code = 0;
-    if (spec.str()[0] == '#') {
-        code = parseInt(spec);
+    if (key.str()[0] == '#') {
+        code = parseInt(key);
     } else {
-        code = static_cast<int32_t>(decodeUtf8(spec.str().data(), spec.str().size()));
+        code = static_cast<int32_t>(decodeUtf8(key.str().data(), key.str().size()));
     }
     // Keys without a character (and messages of such keys) have an empty text: a fire key of
     // code 0 would match every one of them.
     if (code <= 0) {
-        log("Button \"" + getName() + "\": fire key \"" + spec + "\" names no character; ignored\n");
+        log("Button \"" + getName() + "\": fire key \"" + key + "\" names no character; ignored\n");
         return;
     }
     fireKeys.push_back(FireKey{code, toLowerCodePoint(static_cast<uint32_t>(code)), 0});

@@ -166,7 +166,7 @@ public:
     // ---- Fire keys
     // "#" and hexadecimal digits give that code point, any other text its first character; an
     // empty text adds nothing.
-    void addFireKey(const utf8string& spec);
+    void addFireKey(const utf8string& key);
     const QVVector<FireKey>& getFireKeys() const { return fireKeys; }
     void clearFireKeys() { fireKeys.clear(); }
 

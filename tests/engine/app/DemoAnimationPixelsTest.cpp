@@ -13,7 +13,7 @@
 
 namespace {
 
-using demoapp::countNear;
+using demoapp::countNearRgb;
 using demoapp::over;
 using DemoAnimationPixelsTest = demoapp::DemoAppTest;
 
@@ -29,9 +29,9 @@ TEST_F(DemoAnimationPixelsTest, TheSplashDialogTheFadeToBlackAndTheShopsSpotligh
     app->getTaskManager()->updateTasks(16);
     // Half a second in: the dialog's panel, and the backdrop darkened by the cover (alpha 0.6).
     std::vector<uint32_t> splash = framesThenGrab(30, 16, "demo-splash");
-    EXPECT_GT(countNear(splash, kPanel, 4), 20000) << "the welcome dialog";
-    EXPECT_GT(countNear(splash, over(kBlack, kBackdrop, 0.6f), 4), 20000) << "the backdrop under the cover";
-    EXPECT_LT(countNear(splash, kBackdrop, 2), 50) << "the cover covers the whole backdrop";
+    EXPECT_GT(countNearRgb(splash, kPanel, 4), 20000) << "the welcome dialog";
+    EXPECT_GT(countNearRgb(splash, over(kBlack, kBackdrop, 0.6f), 4), 20000) << "the backdrop under the cover";
+    EXPECT_LT(countNearRgb(splash, kBackdrop, 2), 50) << "the cover covers the whole backdrop";
 
     // The fade: at some frame nearly the whole screen is black; then the shop becomes active.
     bool sawBlack = false;
@@ -40,7 +40,7 @@ TEST_F(DemoAnimationPixelsTest, TheSplashDialogTheFadeToBlackAndTheShopsSpotligh
         app->getTaskManager()->updateTasks(16);
         if (!sawBlack) {
             std::vector<uint32_t> pixels = grab("");
-            sawBlack = countNear(pixels, kBlack, 2) > int(pixels.size() * 9 / 10);
+            sawBlack = countNearRgb(pixels, kBlack, 2) > int(pixels.size() * 9 / 10);
             if (sawBlack) grab("demo-fade-black");
         }
     }
@@ -50,13 +50,13 @@ TEST_F(DemoAnimationPixelsTest, TheSplashDialogTheFadeToBlackAndTheShopsSpotligh
     // 25 frames of 16 ms after the shop became active: 400 ms, still waiting.
     std::vector<uint32_t> waiting = framesThenGrab(25, 16, "demo-spotlight-400ms");
     const uint32_t halfWay = over(kSpotlight, kFloor, 1.0f - 0.75f * 0.5f);
-    EXPECT_GT(countNear(waiting, kSpotlight, 4), 2000) << "the spotlight at full strength";
-    EXPECT_LT(countNear(waiting, halfWay, 4), 50);
+    EXPECT_GT(countNearRgb(waiting, kSpotlight, 4), 2000) << "the spotlight at full strength";
+    EXPECT_LT(countNearRgb(waiting, halfWay, 4), 50);
 
     // To 1,500 ms: 1,000 ms into the fade, alpha 0.625 over the floor.
     std::vector<uint32_t> fading = framesThenGrab(69, 16, "demo-spotlight-1500ms");
-    EXPECT_GT(countNear(fading, halfWay, 6), 2000) << "the spotlight half-way through its fade";
-    EXPECT_LT(countNear(fading, kSpotlight, 4), 50);
+    EXPECT_GT(countNearRgb(fading, halfWay, 6), 2000) << "the spotlight half-way through its fade";
+    EXPECT_LT(countNearRgb(fading, kSpotlight, 4), 50);
 }
 
 }  // namespace

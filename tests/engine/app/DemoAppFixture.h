@@ -43,14 +43,7 @@ inline uint32_t over(uint32_t c, uint32_t under, float a) {
     return out;
 }
 
-inline int countNear(const std::vector<uint32_t>& pixels, uint32_t rgb, int tolerance) {
-    return int(std::count_if(pixels.begin(), pixels.end(), [&](uint32_t p) {
-        for (int shift = 0; shift < 24; shift += 8) {
-            if (std::abs(int((p >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) > tolerance) return false;
-        }
-        return true;
-    }));
-}
+using testsupport::countNearRgb;
 
 class DemoAppTest : public testing::Test {
 protected:

@@ -19,7 +19,7 @@
 
 namespace {
 
-using demoapp::countNear;
+using demoapp::countNearRgb;
 using DemoWidgetsInputTest = demoapp::DemoAppTest;
 using Kind = platform::window::WindowEvent::Kind;
 using image_demo::kButtonColours;
@@ -86,11 +86,11 @@ TEST_F(DemoWidgetsInputTest, TheNameFieldTakesTypedTextAndTheButtonShowsItsFrame
     const auto button = centre("hello", image_demo::kButtonWidth, image_demo::kButtonHeight);
     deliver(mouse(Kind::mouseMotion, button, false));
     std::vector<uint32_t> hover = framesThenGrab(1, 16, "demo-button-hover");
-    EXPECT_GT(countNear(hover, kButtonColours[1], 3), 1000) << "the highlighted frame";
+    EXPECT_GT(countNearRgb(hover, kButtonColours[1], 3), 1000) << "the highlighted frame";
     deliver(mouse(Kind::mouseDown, button, true));
     std::vector<uint32_t> pressed = framesThenGrab(1, 16, "demo-button-pressed");
-    EXPECT_GT(countNear(pressed, kButtonColours[2], 3), 1000) << "the pressed frame";
-    EXPECT_LT(countNear(pressed, kButtonColours[1], 3), 50);
+    EXPECT_GT(countNearRgb(pressed, kButtonColours[2], 3), 1000) << "the pressed frame";
+    EXPECT_LT(countNearRgb(pressed, kButtonColours[1], 3), 50);
     deliver(mouse(Kind::mouseUp, button, false));
     for (int i = 0; i < 40; ++i) app->getTaskManager()->updateTasks(16);  // the flash, then the click
     auto* visitors = dynamic_cast<QV::Label*>(app->getGameTree()->findChild("visitors", true));

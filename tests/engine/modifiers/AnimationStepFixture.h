@@ -112,6 +112,14 @@ protected:
         QV::LuaVar step = eval(table);
         return node->createAnimationStep(tree.get(), step, duration);
     }
+    // The length a simultaneous block gets from that one step: what later steps wait for.
+    int32_t blockTimeOf(QV::GameNode* node, const std::string& table, int32_t duration) {
+        tree->beginSimultaneousAnimation();
+        build(node, table, duration);
+        const int32_t time = tree->getBlockDuration();
+        tree->endSimultaneousAnimation(nullptr);
+        return time;
+    }
     // The modifiers of the animation's first step.
     std::string made() const { return kindsOf(group->getContents()); }
     // Frames of dt ms, each followed by the purge, as the application runs them.

@@ -243,10 +243,7 @@ TEST_F(AnimationStepKeysTest, PathLoopsMultiplyTheDurationOfTheStepsLaterGroups)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        tree->beginSimultaneousAnimation();
-        build(node.get(), c.step, 100);
-        EXPECT_EQ(tree->getBlockDuration(), c.blockTime);
-        tree->endSimultaneousAnimation(nullptr);
+        EXPECT_EQ(blockTimeOf(node.get(), c.step, 100), c.blockTime);
     }
 }
 

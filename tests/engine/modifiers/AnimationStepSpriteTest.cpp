@@ -244,10 +244,7 @@ TEST_F(AnimationStepSpriteTest, CountedBlinksLastTheirBlinks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        tree->beginSimultaneousAnimation();
-        build(sprite.get(), c.step, 50);
-        EXPECT_EQ(tree->getBlockDuration(), c.time);
-        tree->endSimultaneousAnimation(nullptr);
+        EXPECT_EQ(blockTimeOf(sprite.get(), c.step, 50), c.time);
     }
 }
 

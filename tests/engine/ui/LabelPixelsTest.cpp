@@ -39,12 +39,7 @@ constexpr int32_t kWidth = 160;  // 4:3, one pixel per unit
 constexpr int32_t kHeight = 120;
 constexpr uint32_t kBackground = 0xFF306090;
 
-bool nearRgb(uint32_t a, uint32_t b, int tolerance) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
-    }
-    return true;
-}
+using testsupport::nearRgb;
 
 // c over the pixel at alpha a, channel by channel.
 uint32_t blend(uint32_t under, uint32_t c, float a) {
