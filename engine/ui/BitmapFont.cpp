@@ -149,10 +149,11 @@ const QVVector<PropertyPtr>* listChildren(const PropertyNode& node, const char* 
     return nullptr;
 }
 
-// A property file's "c": "#" and hexadecimal digits, or the character itself; empty gives 0.
+// A property file's "c": "#" and hexadecimal digits, or the character itself; a text without a
+// character (empty, or bytes that decode to none) gives 0.
 uint32_t propertyCodePoint(const utf8string& text) {
-    if (text.empty()) return 0;
     const QVVector<uint32_t> chars = codePointsOf(text);
+    if (chars.empty()) return 0;
     if (chars[0] == kHash && chars.size() > 1 && hexDigit(chars[1]) >= 0) {
         uint32_t value = 0;
         for (int32_t i = 1; i < chars.size() && hexDigit(chars[i]) >= 0; ++i) {

@@ -338,6 +338,20 @@ TEST_F(BitmapFontTest, ALuaTableAndAPropertyFileDescribeTheSameFont) {
     }
 }
 
+TEST_F(BitmapFontTest, APropertyGlyphWhoseCharacterDecodesToNothingCountsAsCodeZero) {
+    // A lone continuation byte is text of no character.
+    PropertyStore store;
+    PropertyNodePtr node = fonttest::fontNode(
+        store, "<root><Node id=\"font\"><Vector id=\"chars\"><Glyph c=\"\xBF\" width=\"2\"/>"
+               "<Glyph c=\"A\" width=\"7\"/></Vector></Node></root>");
+    ASSERT_TRUE(node);
+    auto f = boost::make_shared<BitmapFont>(*node, fonttest::atlas(64, 32));
+    ASSERT_NE(f->findGlyph(0), nullptr);
+    EXPECT_EQ(f->findGlyph(0)->width, 2);
+    ASSERT_NE(f->findGlyph('A'), nullptr);
+    EXPECT_EQ(f->findGlyph('A')->width, 7);
+}
+
 TEST_F(BitmapFontTest, MissingOrWronglyTypedKeysKeepTheirDefaults) {
     auto lua = font(R"({ charspacing = "3", lineheight = {}, maxpadding = true, baseline = "x", spacewidth = "9",
                          size = false, chars = "A", newkerning = 5, manualkerning = { "AV" } })");
