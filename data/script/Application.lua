@@ -37,6 +37,10 @@ return {
     { name = "SoundManager" },
     { name = "ResourceManager", file = "script/resources.lua" },
     { name = "RunScripts" },
+    -- Tooltips over the tree, in a framed label in the demo font (after the resources, which
+    -- hold the font).
+    { name = "Tooltip", showDelay = 600, removeDelay = 6000,
+      renderer = { class = "ToolTipLabel", font = "demoFont", maxWidth = 240, color0 = { r = 0, g = 0, b = 0 } } },
     { name = "ParticleManager" },
     -- No telemetry address and no analytics uploader: the demo sends nothing.
     { name = "DataGatherer" },

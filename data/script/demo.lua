@@ -10,6 +10,8 @@ function buildShop(shop)
         class = "Sprite", name = "floor", width = 1024, height = 768,
         draw = "color", color = { r = 0.96, g = 0.90, b = 0.82 },
     })
+    -- Below the scene's own layers, so that the dialogs opened in the shop draw over it.
+    floor:sendToBack()
 
     -- A JPEG, sized by its own pixels.
     floor:newChild({ class = "Sprite", name = "rug", x = 60, y = 400, image = "rug", section = "shop" })
@@ -124,7 +126,7 @@ function buildShop(shop)
 
     -- Drawn last of all: in front of everything the floor holds.
     garments:bringToFront()
-    shopParts = { hatBox = hatBox, notice = floor:getChild("notice"), spotlight = spotlight }
+    shopParts = { floor = floor, hatBox = hatBox, notice = floor:getChild("notice"), spotlight = spotlight }
 end
 
 -- Step tables, one animation per node in the active shop's animation root: the hat box goes round

@@ -17,6 +17,12 @@ resourceList = {
     -- The welcome dialog's button (normal, highlighted, pressed, disabled) and a nine-slice frame.
     button = { class = "Image", id = "button", file = "images/button.png", sections = "ui", cols = 4, frames = 4 },
     frame = { class = "Image", id = "frame", file = "images/frame.png", sections = "ui" },
+    -- The settings panel: the switches' eight looks (unchecked, then checked), the music slider's
+    -- track, its thumb and its step buttons (four looks each).
+    switch = { class = "Image", id = "switch", file = "images/switch.png", sections = "ui", cols = 8, frames = 8 },
+    track = { class = "Image", id = "track", file = "images/track.png", sections = "ui" },
+    thumb = { class = "Image", id = "thumb", file = "images/thumb.png", sections = "ui", cols = 4, frames = 4 },
+    step = { class = "Image", id = "step", file = "images/step.png", sections = "ui", cols = 4, frames = 4 },
 
     -- Our own tones, written by the build into data/sounds/ (tools/sound/): a chime the demo
     -- loops, a blip its sound node plays, and a music loop for the scenes.

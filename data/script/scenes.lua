@@ -2,7 +2,7 @@
 -- "splash" (the last entry of script/Application.lua): a title in the demo font and the "welcome"
 -- dialog, opened centred over a dimmed cover. After a few seconds the shop follows through the
 -- fade to black ("fade"), whose loading label counts dots while the screen is black. The shop's
--- picture is script/demo.lua's.
+-- picture is script/demo.lua's; its settings panel is the dialog "settings" below.
 
 local font = "demoFont"
 
@@ -45,6 +45,9 @@ scenes.shop = {
     onActivate = function(self)
         shopActive = true
         animateShop()
+        if not self:getChild("settingsPanel") then
+            self:openDialog(self:createDialog("settings"))
+        end
     end,
 }
 
@@ -103,3 +106,105 @@ dialogs.welcome = {
         })
     end,
 }
+
+-- The shop's settings, in the corner left free below the rug: a check box for hints, a radio group
+-- that picks the light of the floor, the music's volume, a link to the boutique's web page, and a
+-- title whose letters bob. Tooltips name texts of script/texts.lua. Every handler notes what it
+-- did in "settingsLog".
+settingsLog = {}
+
+local ink = { r = 0.24, g = 0.20, b = 0.34 }
+local lights = {
+    day = { r = 0.96, g = 0.90, b = 0.82 },
+    dusk = { r = 0.93, g = 0.78, b = 0.66 },
+    night = { r = 0.62, g = 0.62, b = 0.75 },
+}
+
+local function caption(x, y, text)
+    return { class = "Label", font = font, x = x, y = y, text = text, color0 = ink }
+end
+
+local function lightSwitch(name, x, checked, tip)
+    return { class = "Switch", name = name, x = x, y = 84, image = "switch", section = "ui", group = 1,
+             checked = checked, tooltip = tip }
+end
+
+local function stepButton(text, tip)
+    return { class = "Button", image = "step", section = "ui", tooltip = tip,
+             label = { font = font, text = text, color0 = { r = 1, g = 1, b = 1 } } }
+end
+
+dialogs.settings = {
+    class = "Dialog", x = 8, y = 540, width = 318, height = 222, coverColor = 0,
+    components = {
+        { class = "Sprite", name = "settingsPanel", width = 318, height = 222, draw = "color",
+          color = { r = 0.98, g = 0.95, b = 0.88 } },
+        { class = "LabelLetters", name = "settingsTitle", font = font, x = 159, y = 20, anchor = "center",
+          text = "SETTINGS", textSize = 27, color0 = { r = 0.55, g = 0.27, b = 0.07 } },
+        { class = "Switch", name = "hints", x = 16, y = 40, image = "switch", section = "ui", checked = true,
+          tooltip = "TIP_HINTS" },
+        caption(56, 46, "Hints"),
+        lightSwitch("day", 16, true, "TIP_DAY"),
+        caption(52, 90, "Day"),
+        lightSwitch("dusk", 112, false, "TIP_DUSK"),
+        caption(148, 90, "Dusk"),
+        lightSwitch("night", 208, false, "TIP_NIGHT"),
+        caption(244, 90, "Night"),
+        -- The track runs from x 44 to 204; the step buttons sit just outside its ends.
+        { class = "Slider", name = "music", x = 44, y = 134, image = "track", section = "ui",
+          minX = 8, minY = 6, maxX = 152, maxY = 6, value = 1, button = "thumb",
+          decButton = stepButton("-", "TIP_SOFTER"), incButton = stepButton("+", "TIP_LOUDER") },
+        caption(240, 130, "Music"),
+        { class = "ButtonURL", name = "website", x = 16, y = 172, image = "button", section = "ui",
+          url = "https://boutique.example/", tooltip = "TIP_WEBSITE",
+          label = { font = font, text = "WEBSITE", color0 = { r = 1, g = 1, b = 1 } } },
+    },
+    onShow = function(self)
+        local function note(text)
+            settingsLog[#settingsLog + 1] = text
+        end
+        local hints = self:getChild("hints")
+        hints.checkedChanged = function()
+            note(hints.checked and "hints on" or "hints off")
+        end
+        for name, colour in pairs(lights) do
+            local switch = self:getChild(name)
+            switch.checkedChanged = function()
+                note(name .. (switch.checked and " on" or " off"))
+                if switch.checked and shopParts then
+                    shopParts.floor.color = colour
+                end
+            end
+        end
+        -- The playing music (the showcase video's stream) follows the slider at once.
+        local music = self:getChild("music")
+        music.valueChanged = function()
+            note(string.format("music %.2f", music.value))
+            QV.setStreamVolumeTimed(music.value, 0)
+        end
+        self:getChild("website").onClick = function()
+            note("website")
+        end
+        bobLetters(self:getChild("settingsTitle"))
+    end,
+}
+
+-- The title's letters are made at its first drawing; once they are there each bobs up and down
+-- by a step table, a little after the letter before it.
+function bobLetters(title)
+    local started = false
+    title.onTick = function()
+        local container = title:firstChild()
+        local letter = container and container:firstChild()
+        if started or not letter then
+            return
+        end
+        started = true
+        while letter do
+            letter:beginAnimation()
+            letter:addSequentialAnimation(1, { delay = math.floor(letter.x * 4) % 1000 })
+            letter:addSequentialAnimation(2, { wave = { y = letter.y, amplitude = 4, loops = -1 }, duration = 900 })
+            letter = letter.sibling
+        end
+    end
+end

@@ -76,7 +76,9 @@ void LabelLetters::buildLetters() {
         QVVector<SmartPtr<Sprite>>& list = letters.back();
         const QuadList& quads = glyphs[m];
         boost::shared_ptr<FontLayer> layer = bitmapFont->getLayer(m);
-        const boost::shared_ptr<Image> image = layer ? layer->image : boost::shared_ptr<Image>();
+        // A layer without an image of its own draws from the font's main image.
+        const boost::shared_ptr<Image> image =
+            layer && layer->image ? layer->image : bitmapFont->getMainImage();
         // A layer may hold fewer quads than the counted one (a layer with nothing to draw
         // from has none): its missing letters are left out.
         const int32_t available = std::min(n, quads.size());

@@ -53,6 +53,29 @@ constexpr int kFrameBorder = 10;
 constexpr uint32_t kFrameBorderColour = 0x8D6E63;
 constexpr uint32_t kFrameCentreColour = 0xFFF3E0;
 
+// switch.png: the settings panel's check box and radio buttons, eight 32 × 32 looks in a row: a
+// dark 3-pixel border round a fill that tells the look (normal, highlighted, pressed, disabled;
+// then the same four checked).
+constexpr int kSwitchFrames = 8;
+constexpr int kSwitchSize = 32;
+constexpr int kSwitchBorder = 3;
+constexpr uint32_t kSwitchBorderColour = 0x3D2B1F;
+constexpr uint32_t kSwitchColours[kSwitchFrames] = {0xECE4D8, 0xF6EFD9, 0xC9BFAF, 0xB0B0B0,
+                                                    0xD62828, 0xF77F00, 0x9D0208, 0x8D8D8D};
+
+// The music slider: a flat track, a thumb with the four button looks, and one sheet of four looks
+// for both step buttons (their labels tell them apart).
+constexpr int kTrackWidth = 160;
+constexpr int kTrackHeight = 12;
+constexpr uint32_t kTrackColour = 0x6D597A;
+constexpr int kThumbFrames = 4;
+constexpr int kThumbWidth = 16;
+constexpr int kThumbHeight = 28;
+constexpr uint32_t kThumbColours[kThumbFrames] = {0xE9C46A, 0xF4D58D, 0xB08A2E, 0xB5B5B5};
+constexpr int kStepFrames = 4;
+constexpr int kStepSize = 24;
+constexpr uint32_t kStepColours[kStepFrames] = {0x264653, 0x3A6B7E, 0x17313A, 0xA0A0A0};
+
 // rug.jpg: bands of two greens, 32 pixels wide, on block boundaries so that the JPEG keeps them
 // flat.
 constexpr int kRugWidth = 256;

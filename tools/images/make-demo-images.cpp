@@ -1,7 +1,8 @@
 // Writes the demo's placeholder images into the folder given as the only argument (data/images/
 // at build time): a garment (RGB PNG) with its alpha companion, sprite sheets of a shop sign, a
-// lamp and a button, a nine-slice frame, and a JPEG rug. Each file is written beside its target
-// and renamed into place, so a reader never sees half a file.
+// lamp, a button and the settings panel's switch, slider thumb and step buttons, the slider's
+// track, a nine-slice frame, and a JPEG rug. Each file is written beside its target and renamed
+// into place, so a reader never sees half a file.
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -36,46 +37,15 @@ Bytes garmentAlpha() {
     return QV::test::encodeGreyPng(kGarmentWidth, kGarmentHeight, grey);
 }
 
-Bytes signSheet() {
-    const int width = kSignFrames * kSignFrameWidth;
-    QV::test::PngFixture f{width, kSignFrameHeight, PNG_COLOR_TYPE_RGB, 8};
-    for (int y = 0; y < kSignFrameHeight; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int frame = x / kSignFrameWidth;
-            const int fx = x % kSignFrameWidth;
-            const bool border = fx < kSignBorder || fx >= kSignFrameWidth - kSignBorder || y < kSignBorder ||
-                                y >= kSignFrameHeight - kSignBorder;
-            putRgb(f.samples, border ? kSignBorderColour : kSignColours[frame]);
-        }
-    }
-    return QV::test::encodePng(f);
-}
-
-Bytes lampSheet() {
-    const int width = kLampFrames * kLampFrameSize;
-    QV::test::PngFixture f{width, kLampFrameSize, PNG_COLOR_TYPE_RGB, 8};
-    for (int y = 0; y < kLampFrameSize; ++y) {
-        for (int x = 0; x < width; ++x) putRgb(f.samples, kLampColours[x / kLampFrameSize]);
-    }
-    return QV::test::encodePng(f);
-}
-
-Bytes buttonSheet() {
-    const int width = kButtonFrames * kButtonWidth;
-    QV::test::PngFixture f{width, kButtonHeight, PNG_COLOR_TYPE_RGB, 8};
-    for (int y = 0; y < kButtonHeight; ++y) {
-        for (int x = 0; x < width; ++x) putRgb(f.samples, kButtonColours[x / kButtonWidth]);
-    }
-    return QV::test::encodePng(f);
-}
-
-Bytes frameImage() {
-    QV::test::PngFixture f{kFrameSize, kFrameSize, PNG_COLOR_TYPE_RGB, 8};
-    for (int y = 0; y < kFrameSize; ++y) {
-        for (int x = 0; x < kFrameSize; ++x) {
-            const bool border = x < kFrameBorder || x >= kFrameSize - kFrameBorder || y < kFrameBorder ||
-                                y >= kFrameSize - kFrameBorder;
-            putRgb(f.samples, border ? kFrameBorderColour : kFrameCentreColour);
+// Frames of one size in a row, each a flat colour; with a border of `border` pixels when given.
+Bytes flatSheet(int frames, int width, int height, const uint32_t* colours, int border = 0,
+                uint32_t borderColour = 0) {
+    QV::test::PngFixture f{frames * width, height, PNG_COLOR_TYPE_RGB, 8};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < frames * width; ++x) {
+            const int fx = x % width;
+            const bool edge = fx < border || fx >= width - border || y < border || y >= height - border;
+            putRgb(f.samples, edge ? borderColour : colours[x / width]);
         }
     }
     return QV::test::encodePng(f);
@@ -98,10 +68,16 @@ int main(int argc, char** argv) {
     const std::pair<const char*, Bytes> files[] = {
         {"garment.png", garment()},
         {"garment_.png", garmentAlpha()},
-        {"sign.png", signSheet()},
-        {"lamp.png", lampSheet()},
-        {"button.png", buttonSheet()},
-        {"frame.png", frameImage()},
+        {"sign.png", flatSheet(kSignFrames, kSignFrameWidth, kSignFrameHeight, kSignColours, kSignBorder,
+                               kSignBorderColour)},
+        {"lamp.png", flatSheet(kLampFrames, kLampFrameSize, kLampFrameSize, kLampColours)},
+        {"button.png", flatSheet(kButtonFrames, kButtonWidth, kButtonHeight, kButtonColours)},
+        {"frame.png", flatSheet(1, kFrameSize, kFrameSize, &kFrameCentreColour, kFrameBorder, kFrameBorderColour)},
+        {"switch.png", flatSheet(kSwitchFrames, kSwitchSize, kSwitchSize, kSwitchColours, kSwitchBorder,
+                                 kSwitchBorderColour)},
+        {"track.png", flatSheet(1, kTrackWidth, kTrackHeight, &kTrackColour)},
+        {"thumb.png", flatSheet(kThumbFrames, kThumbWidth, kThumbHeight, kThumbColours)},
+        {"step.png", flatSheet(kStepFrames, kStepSize, kStepSize, kStepColours)},
         {"rug.jpg", rug()},
     };
     for (const auto& [name, bytes] : files) {

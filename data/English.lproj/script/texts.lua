@@ -16,6 +16,15 @@ local english = {
     ERROR_WRONG_DIRECTX = "The graphics system on this computer is older than the game needs.",
     ERROR_NO_HARDWARESUPPORT = "Your graphics card does not support the features the game needs.",
     ERROR_WRONG_DRIVER = "Your graphics driver is too old for this game.",
+
+    -- Tooltips of the shop's settings panel.
+    TIP_HINTS = "Show hints while you work",
+    TIP_DAY = "Daylight on the floor",
+    TIP_DUSK = "Evening light",
+    TIP_NIGHT = "Lamps only",
+    TIP_SOFTER = "Softer music",
+    TIP_LOUDER = "Louder music",
+    TIP_WEBSITE = "Opens the boutique's page in your browser",
 }
 
 for key, text in pairs(english) do

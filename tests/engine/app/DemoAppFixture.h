@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/app/EngineClasses.h"
@@ -23,6 +25,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/SceneManager.h"
 #include "engine/ui/SceneTransitionFadeBlack.h"
+#include "engine/window/GameWindowWin32.h"
+#include "platform/window/Events.h"
 #include "platform/window/Video.h"
 #include "support/Pixels.h"
 #include "support/PngWriter.h"
@@ -45,7 +49,23 @@ inline uint32_t over(uint32_t c, uint32_t under, float a) {
 
 using testsupport::countNearRgb;
 
-class DemoAppTest : public testing::Test {
+// A mouse event at a client pixel, the left button held or not.
+inline platform::window::WindowEvent mouse(platform::window::WindowEvent::Kind kind, std::pair<int32_t, int32_t> at,
+                                           bool held) {
+    using Event = platform::window::WindowEvent;
+    Event e;
+    e.kind = kind;
+    e.x = at.first;
+    e.y = at.second;
+    e.button = kind == Event::Kind::mouseMotion ? Event::Button::none : Event::Button::left;
+    e.clicks = kind == Event::Kind::mouseMotion ? 0 : 1;
+    e.leftHeld = held;
+    return e;
+}
+
+// App: the application class the test starts, with `lua(code)` running code in its Lua state.
+template <class App>
+class DemoAppBase : public testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
@@ -65,18 +85,58 @@ protected:
         if (!start.empty()) std::filesystem::current_path(start);
     }
 
-    // The program's start on the demo data, with the fade registered under the game's name for it
-    // as the program does.
+    // The program's start on the demo data. The engine's own application is given the fade under
+    // the game's name for it, as the game's application does.
     void startDemo() {
-        app = std::make_unique<apptest::ProbeApp>();
+        app = std::make_unique<App>();
         app->init();
-        ASSERT_TRUE(app->isRunning()) << app->callText();
+        ASSERT_TRUE(app->isRunning());
         ASSERT_NE(app->getRenderer(), nullptr);
         ASSERT_NE(app->getTaskManager(), nullptr);
         ASSERT_NE(app->getSceneManager(), nullptr);
-        app->getObjectFactory()->registerFactory(
-            "FadeBlackTransition", boost::make_shared<QV::NodeFactory<QV::SceneTransitionFadeBlack, QV::SceneManager>>(
-                                       app->getSceneManager()));
+        if constexpr (std::is_same_v<App, apptest::ProbeApp>) {
+            app->getObjectFactory()->registerFactory(
+                "FadeBlackTransition",
+                boost::make_shared<QV::NodeFactory<QV::SceneTransitionFadeBlack, QV::SceneManager>>(
+                    app->getSceneManager()));
+        }
+    }
+
+    QV::GameWindowWin32* window() { return dynamic_cast<QV::GameWindowWin32*>(app->getGameWindow()); }
+
+    // The client pixel of a point in game units: scaled by the unit size and moved into the
+    // letterboxed viewport.
+    std::pair<int32_t, int32_t> clientPixel(float x, float y) {
+        QV::GameWindowWin32* w = window();
+        const float scale = w->getUnitScale();
+        const QV::PixelRect viewport = w->getViewport();
+        return {int32_t(x * scale) + viewport.x, int32_t(y * scale) + viewport.y};
+    }
+
+    // The client pixel of (dx, dy) units from a named node's top left on the screen.
+    std::pair<int32_t, int32_t> pixelOf(const std::string& name, float dx, float dy) {
+        const std::string at = "local n = scene:getChild('" + name + "') return ";
+        return clientPixel(float(app->lua(at + "n.screenX").toNumber()) + dx,
+                           float(app->lua(at + "n.screenY").toNumber()) + dy);
+    }
+
+    // The window translates the event; the frame's end hands its messages to the input handler,
+    // and the next frame offers them to the widgets.
+    void deliver(platform::window::WindowEvent e) {
+        e.windowId = window()->getWindowId();
+        ASSERT_TRUE(platform::window::pushEvent(e));
+        for (int i = 0; i < 200 && QV::GameWindowWin32::pumpEvent(); ++i) {
+        }
+        app->getTaskManager()->updateTasks(16);
+        app->getTaskManager()->updateTasks(16);
+    }
+
+    // The window has the focus, as a user's would: moves over a window in the background are not
+    // offered to the widgets.
+    void focusWindow() {
+        platform::window::WindowEvent focus;
+        focus.kind = platform::window::WindowEvent::Kind::focusGained;
+        deliver(focus);
     }
 
     // Runs `frames` frames of `dt` ms and grabs the back buffer; written to test-frames/ when
@@ -101,7 +161,9 @@ protected:
     testsupport::TempDir dir{"qv-demo-anim"};
     testsupport::ScopedEnvironment env;
     std::filesystem::path start;
-    std::unique_ptr<apptest::ProbeApp> app;
+    std::unique_ptr<App> app;
 };
+
+using DemoAppTest = DemoAppBase<apptest::ProbeApp>;
 
 }  // namespace demoapp

@@ -138,6 +138,24 @@ TEST_F(LabelLettersTest, TwoLayersOfTwoLettersMadeInTheDrawWalkLastLayerFirst) {
     EXPECT_EQ(label->getWidth(), 20.0f);
 }
 
+// A layer without an image of its own draws from the font's main image, as the font's own drawing
+// does; its letters must too, or they show nothing.
+TEST_F(LabelLettersTest, ALayerWithoutItsOwnImageDrawsFromTheMainImage) {
+    auto main = boost::make_shared<Image>(test::memoryImage(32, 32), 1, 1);
+    auto shared = labeltest::fixedFont(state, {.padding = 2, .layers = 2}, main);
+    shared->ownLayers[1]->image = boost::make_shared<Image>(test::memoryImage(64, 64), 1, 1);
+    label->setFont(shared);
+    label->setText("A");
+    label->setLayerColor(Color::fromARGB(0xFFFF0000u), 0);
+    drawWalk();
+    const auto& letters = label->getLetters();
+    ASSERT_EQ(letters.size(), 2);
+    ASSERT_EQ(letters[1].size(), 1);
+    EXPECT_EQ(letters[1][0]->getImage(), main);
+    EXPECT_EQ(letters[1][0]->color.r, 1.0f) << "and takes its colour";
+    EXPECT_EQ(letters[0][0]->getImage(), shared->ownLayers[1]->image);
+}
+
 TEST_F(LabelLettersTest, SpacesMakeNoLettersAndOldLettersWaitObsoleteForThePurge) {
     label->setText("A B");
     drawWalk();

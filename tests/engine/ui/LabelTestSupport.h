@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Color.h"
@@ -37,9 +38,10 @@ public:
         bool ellipsis = true;      // whether U+2026 has a glyph
     };
 
-    FixedFont(QV::LuaState& lua, const Metrics& m)
+    // mainImage: what layers without an image of their own draw from.
+    FixedFont(QV::LuaState& lua, const Metrics& m, boost::shared_ptr<QV::Image> mainImage = nullptr)
         : QV::BitmapFont(lua.runString(QV::utf8string("return { size = " + std::to_string(m.size) + " }"), false),
-                         nullptr),
+                         std::move(mainImage)),
           m(m) {
         for (int32_t i = 0; i < m.layers; ++i) {
             // Layer i's own colour: 0xFF000000 + i + 1 (blue 1, 2, ...), so draws can tell them apart.
@@ -111,8 +113,9 @@ public:
     QV::QVVector<QV::Color> drawnColours;
 };
 
-inline boost::shared_ptr<FixedFont> fixedFont(QV::LuaState& lua, const FixedFont::Metrics& m = {}) {
-    return boost::make_shared<FixedFont>(lua, m);
+inline boost::shared_ptr<FixedFont> fixedFont(QV::LuaState& lua, const FixedFont::Metrics& m = {},
+                                              boost::shared_ptr<QV::Image> mainImage = nullptr) {
+    return boost::make_shared<FixedFont>(lua, m, std::move(mainImage));
 }
 
 inline std::string number(float value) {

@@ -124,7 +124,7 @@ TEST_F(BoutiqueAppTest, StartsOnTheDemoDataWithItsEnglishTexts) {
     EXPECT_TRUE(lua("return PADDED_TEXT == nil").toBool());
     std::string tasks;
     for (const auto& task : app->getTaskManager()->getTasks()) tasks += task->getName().str() + " ";
-    EXPECT_EQ(tasks, "SceneManager InputHandler UpdateTask RenderTask SoundManager PurgeTask PlayerManager DataGatherer AnalyticsTracker ");
+    EXPECT_EQ(tasks, "SceneManager InputHandler Tooltip UpdateTask RenderTask SoundManager PurgeTask PlayerManager DataGatherer AnalyticsTracker ");
     ASSERT_NE(app->getGameWindow(), nullptr);
     EXPECT_EQ(app->getGameWindow()->getTitle(), "Boutique");
     EXPECT_NE(app->getCheatManager(), nullptr);
