@@ -12,13 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/lua/LuaState.h"
-#include "engine/lua/LuaVar.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/sound/SoundStream.h"
-#include "game/app/BoutiqueApp.h"
 #include "platform/system/UrlLauncher.h"
-#include "tests/engine/app/DemoAppFixture.h"
+#include "tests/game/app/GameDemoFixture.h"
 #include "tools/images/DemoImages.h"
 
 namespace {
@@ -28,18 +25,10 @@ using demoapp::mouse;
 using Kind = platform::window::WindowEvent::Kind;
 using namespace image_demo;
 
-class BoutiqueProbe : public BoutiqueApp {
-public:
-    QV::LuaVar lua(const std::string& code) {
-        QV::LuaState* state = getLuaState();
-        return state ? state->runString(QV::utf8string(code), false) : QV::LuaVar();
-    }
-};
-
 // The tooltip box's fill: the label's default background.
 constexpr uint32_t kTooltipFill = 0xFFFFE1;
 
-class DemoSettingsPanelTest : public demoapp::DemoAppBase<BoutiqueProbe> {
+class DemoSettingsPanelTest : public gamedemo::GameDemoTest {
 protected:
     // Frames of 16 ms until the shop is active and its settings panel has been drawn.
     bool reachShop() {
