@@ -63,6 +63,35 @@ inline platform::window::WindowEvent mouse(platform::window::WindowEvent::Kind k
     return e;
 }
 
+// While a test drives the program, only the events it pushes itself reach it: the display is
+// shared with other tests, whose windows take the focus and whose pointer moves over ours; those
+// real events would reorder or drop the test's own sequence. Window events other than focus,
+// enter and leave still pass.
+inline bool gPushingEvent = false;
+inline int SDLCALL onlyPushedInput(void*, SDL_Event* e) {
+    if (gPushingEvent) return 1;
+    switch (e->type) {
+        case SDL_WINDOWEVENT:
+            switch (e->window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_TAKE_FOCUS:
+                case SDL_WINDOWEVENT_ENTER:
+                case SDL_WINDOWEVENT_LEAVE: return 0;
+                default: return 1;
+            }
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+        case SDL_TEXTEDITING: return 0;
+        default: return 1;
+    }
+}
+
 // App: the application class the test starts, with `lua(code)` running code in its Lua state.
 template <class App>
 class DemoAppBase : public testing::Test {
@@ -81,6 +110,7 @@ protected:
         std::filesystem::current_path(data);
     }
     void TearDown() override {
+        SDL_SetEventFilter(nullptr, nullptr);
         app.reset();
         if (!start.empty()) std::filesystem::current_path(start);
     }
@@ -90,6 +120,7 @@ protected:
     void startDemo() {
         app = std::make_unique<App>();
         app->init();
+        SDL_SetEventFilter(onlyPushedInput, nullptr);
         ASSERT_TRUE(app->isRunning());
         ASSERT_NE(app->getRenderer(), nullptr);
         ASSERT_NE(app->getTaskManager(), nullptr);
@@ -124,7 +155,10 @@ protected:
     // and the next frame offers them to the widgets.
     void deliver(platform::window::WindowEvent e) {
         e.windowId = window()->getWindowId();
-        ASSERT_TRUE(platform::window::pushEvent(e));
+        gPushingEvent = true;
+        const bool pushed = platform::window::pushEvent(e);
+        gPushingEvent = false;
+        ASSERT_TRUE(pushed);
         for (int i = 0; i < 200 && QV::GameWindowWin32::pumpEvent(); ++i) {
         }
         app->getTaskManager()->updateTasks(16);
