@@ -24,7 +24,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/ResourceMask.h"
 #include "engine/resources/ResourceObject.h"
-#include "engine/resources/ResourceParticle.h"
+#include "engine/particles/ResourceParticle.h"
 #include "engine/resources/ResourceSection.h"
 #include "engine/resources/ResourceShader.h"
 #include "engine/saves/SavedDataLoader.h"

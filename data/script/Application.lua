@@ -1,6 +1,12 @@
 -- script/Application.lua: the components the program runs, created in this order at start-up.
 -- Each entry's "name" picks the component; its other keys are that component's options.
--- Entries marked onlyDev = true are skipped by the shipped program.
+-- Entries marked onlyDev = true are skipped by the shipped program. The program shows the scene
+-- "splash" (script/scenes.lua) once everything is up.
+
+-- The volumes new settings start with; saved settings replace them.
+defaultMusicVolume = 0.7
+defaultSoundVolume = 0.8
+
 return {
     { name = "Application", gameId = "Boutique", language = "English", gameVersion = "0.1.0" },
     { name = "CheckInstance" },
@@ -17,6 +23,8 @@ return {
     { name = "Lua", files = {
         { file = "script/texts.lua" },
         { file = "script/scenes.lua" },
+        { file = "script/painters.lua" },
+        { file = "script/particles.lua" },
         { file = "script/devtools.lua", onlyDev = true },
     } },
     { name = "AnimTree" },
@@ -42,8 +50,7 @@ return {
     { name = "Tooltip", showDelay = 600, removeDelay = 6000,
       renderer = { class = "ToolTipLabel", font = "demoFont", maxWidth = 240, color0 = { r = 0, g = 0, b = 0 } } },
     { name = "ParticleManager" },
-    -- No telemetry address and no analytics uploader: the demo sends nothing.
-    { name = "DataGatherer" },
+    -- No analytics uploader and no telemetry outside developer builds: the demo sends nothing.
+    { name = "DataGatherer", onlyDev = true },
     { name = "Tracker", uploaders = {} },
-    { name = "activateScene", scene = "splash" },
 }

@@ -23,6 +23,20 @@ resourceList = {
     track = { class = "Image", id = "track", file = "images/track.png", sections = "ui" },
     thumb = { class = "Image", id = "thumb", file = "images/thumb.png", sections = "ui", cols = 4, frames = 4 },
     step = { class = "Image", id = "step", file = "images/step.png", sections = "ui", cols = 4, frames = 4 },
+    -- The frame painters' demo: nine parts of a frame (corners, edges, centre tile, row by row), a
+    -- centre picture and a corner mask rounded at its four corners.
+    painter_0 = { class = "Image", id = "painter_0", file = "images/painter_0.png", sections = "painters" },
+    painter_1 = { class = "Image", id = "painter_1", file = "images/painter_1.png", sections = "painters" },
+    painter_2 = { class = "Image", id = "painter_2", file = "images/painter_2.png", sections = "painters" },
+    painter_3 = { class = "Image", id = "painter_3", file = "images/painter_3.png", sections = "painters" },
+    painter_4 = { class = "Image", id = "painter_4", file = "images/painter_4.png", sections = "painters" },
+    painter_5 = { class = "Image", id = "painter_5", file = "images/painter_5.png", sections = "painters" },
+    painter_6 = { class = "Image", id = "painter_6", file = "images/painter_6.png", sections = "painters" },
+    painter_7 = { class = "Image", id = "painter_7", file = "images/painter_7.png", sections = "painters" },
+    painter_8 = { class = "Image", id = "painter_8", file = "images/painter_8.png", sections = "painters" },
+    painter_picture = { class = "Image", id = "painter_picture", file = "images/painter_picture.png",
+                        sections = "painters" },
+    painter_mask = { class = "Image", id = "painter_mask", file = "images/painter_mask.png", sections = "painters" },
 
     -- Our own tones, written by the build into data/sounds/ (tools/sound/): a chime the demo
     -- loops, a blip its sound node plays, and a music loop for the scenes.

@@ -1,8 +1,9 @@
 -- script/scenes.lua: the demo's scenes and dialogs, as description tables. The program starts on
--- "splash" (the last entry of script/Application.lua): a title in the demo font and the "welcome"
--- dialog, opened centred over a dimmed cover. After a few seconds the shop follows through the
--- fade to black ("fade"), whose loading label counts dots while the screen is black. The shop's
--- picture is script/demo.lua's; its settings panel is the dialog "settings" below.
+-- "splash", shown once everything is up: a title in the demo font, the files of the script folder
+-- and the "welcome" dialog (with a button that asks whether to quit), opened centred over a dimmed
+-- cover. After a few seconds the shop follows through the fade to black ("fade"), whose loading
+-- label counts dots while the screen is black. The shop's picture is script/demo.lua's; its
+-- settings panel is the dialog "settings" below.
 
 local font = "demoFont"
 
@@ -13,8 +14,14 @@ scenes.splash = {
           color = { r = 0.20, g = 0.24, b = 0.36 } },
         { class = "Label", name = "title", font = font, x = 512, y = 90, anchor = "center", text = "BOUTIQUE",
           textSize = 54, color0 = { r = 0.91, g = 0.77, b = 0.42 } },
+        -- What the program finds in the script folder, listed from the disk.
+        { class = "Label", name = "scriptFiles", font = font, x = 24, y = 700, maxWidth = 976, wrapStyle = "word",
+          text = "", color0 = { r = 0.80, g = 0.84, b = 0.92 } },
     },
     onActivate = function(self)
+        if QV.getShiftFiles then
+            self:getChild("scriptFiles").text = "Scripts: " .. table.concat(QV.getShiftFiles("", "script"), "  ")
+        end
         self:openDialog(self:createDialog("welcome"))
         -- The shop, through the fade, once the welcome has been up for a while.
         local wait = QV.animTree:add({ class = "ModifierDelay", name = "splashWait", duration = 3000 })
@@ -45,6 +52,14 @@ scenes.shop = {
     onActivate = function(self)
         shopActive = true
         animateShop()
+        if showPainterDialogs then
+            showPainterDialogs(self)
+        end
+        if startParticleDemo then
+            startParticleDemo(self)
+        end
+        -- Opened last: a dialog hides the tooltips of everything searched before it, so the
+        -- panel's tooltips need it on top.
         if not self:getChild("settingsPanel") then
             self:openDialog(self:createDialog("settings"))
         end
@@ -87,6 +102,14 @@ dialogs.welcome = {
               greeted = true
               scene:getChild("visitors").text = "Hello, welcome in!"
           end },
+        -- Asks whether to end the program.
+        { class = "Button", name = "quit", x = 272, y = 250, image = "button", section = "ui",
+          label = { font = font, text = "QUIT", color0 = { r = 1, g = 1, b = 1 } },
+          onClick = function()
+              if QV.showQuitMessage then
+                  QV.showQuitMessage()
+              end
+          end },
     },
     onShow = function(self)
         local visitors = self:getChild("visitors")
@@ -105,6 +128,25 @@ dialogs.welcome = {
             end,
         })
     end,
+}
+
+-- The question and message box of the game: its message grows it, and its buttons move down with
+-- the message. The program asks "QUESTION_QUIT" with it before it ends.
+local question = { r = 0.16, g = 0.18, b = 0.26 }
+dialogs.yes_no = {
+    class = "YesNoDialog", width = 440, height = 150, centerOnScreen = true,
+    components = {
+        { class = "Sprite", name = "background", width = 440, height = 150, draw = "color",
+          color = { r = 0.93, g = 0.89, b = 0.97 } },
+        { class = "Label", name = "HEADER", font = font, x = 24, y = 18, text = "", textSize = 27,
+          color0 = { r = 0.36, g = 0.20, b = 0.50 } },
+        { class = "Label", name = "MESSAGE", font = font, x = 24, y = 62, maxWidth = 392, wrapStyle = "word",
+          text = "", color0 = question },
+        { class = "Button", name = "BUTTON_YES", x = 60, y = 90, image = "button", section = "ui",
+          label = { font = font, text = "YES", color0 = { r = 1, g = 1, b = 1 } } },
+        { class = "Button", name = "BUTTON_NO", x = 260, y = 90, image = "button", section = "ui",
+          label = { font = font, text = "NO", color0 = { r = 1, g = 1, b = 1 } } },
+    },
 }
 
 -- The shop's settings, in the corner left free below the rug: a check box for hints, a radio group

@@ -84,6 +84,8 @@ public:
     virtual bool isExternalSession();
     // Reported by the session telemetry; empty here.
     virtual utf8string getBuildType();
+    // The edition reported with the session; empty here.
+    virtual utf8string getEditionName() { return {}; }
     // Where profiles and settings are written (created); empty when the user has no data folder.
     virtual utf8string getSavedDataDirectory();
     virtual void onStringPairMessage(StringPairMessage* message);

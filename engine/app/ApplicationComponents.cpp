@@ -30,6 +30,7 @@
 #include "engine/net/DataGatherer.h"
 #include "engine/net/GoogleAnalyticsUploader.h"
 #include "engine/net/ReportFacts.h"
+#include "engine/particles/ParticleManager.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/render/HardwareCheck.h"
 #include "engine/render/RendererD3D.h"
@@ -75,7 +76,7 @@ namespace {
 // Names the component list may hold that do nothing here, or whose components are not part of
 // this program yet: they are accepted, unlike misspelt names, which are logged.
 constexpr const char* kInertComponents[] = {
-    "AppStartCursor", "DebugMenu", "ComponentMover", "Log", "ParticleManager", "PhysicsManager", "iCloud",
+    "AppStartCursor", "DebugMenu", "ComponentMover", "Log", "PhysicsManager", "iCloud",
 };
 
 bool isInertComponent(const utf8string& name) {
@@ -185,6 +186,14 @@ void Application::initComponent(const LuaVar& entry) {
         if (!check.run(entry.getField("usingBuffering").toBool())) running = false;
     } else if (name == "Renderer") {
         createRendererComponent(entry);
+    } else if (name == "ParticleManager") {
+        // Over the renderer as it is now: before "Renderer" no texture can be made (the device
+        // logs that once) and particles draw untextured.
+        particleManager = boost::make_shared<ParticleManager>();
+        Random* random = getRandom();
+        const auto seed = static_cast<uint64_t>(static_cast<uint32_t>(random ? random->next(32) : getTimeMs()));
+        particleManager->createLibrary(renderer.get(), seed);
+        ParticleManager::setApplicationManager(particleManager);
     } else if (name == "InputHandler") {
         // Over the window and the tree as they are now; either may still be missing.
         releaseInputHandler();

@@ -12,18 +12,22 @@
 #include "engine/modifiers/ModifierFraction.h"
 #include "engine/modifiers/ModifierFrame.h"
 #include "engine/modifiers/ModifierGroup.h"
+#include "engine/particles/ParticleEffect.h"
+#include "engine/particles/ResourceParticle.h"
 #include "engine/resources/ResourceMask.h"
-#include "engine/resources/ResourceParticle.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/Sprite.h"
 #include "engine/sound/SoundNode.h"
 #include "engine/ui/BorderSprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ButtonURL.h"
+#include "engine/ui/DialogPainter.h"
 #include "engine/ui/InputLabel.h"
+#include "engine/ui/KavPainter.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/LabelLetters.h"
 #include "engine/ui/Layer.h"
+#include "engine/ui/SartPainter.h"
 #include "engine/ui/ScrollPanel.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Switch.h"
@@ -36,7 +40,9 @@ void registerEngineClasses(ObjectFactory& registry, LuaState* state) {
     registry.registerSharedFactory("AnimTree", boost::make_shared<ScriptableFactory<AnimTree, LuaState>>(state));
     registry.registerSharedFactory("Mask", boost::make_shared<ResourceFactory<ResourceMask>>());
     registry.registerSharedFactory("Pyro", boost::make_shared<ResourceFactory<ResourceParticle>>());
-    // The dialog painters join here with their classes.
+    registry.registerSharedFactory("DialogPainter", boost::make_shared<DescribedFactory<DialogPainter>>());
+    registry.registerSharedFactory("KavPainter", boost::make_shared<DescribedFactory<KavPainter>>());
+    registry.registerSharedFactory("SartPainter", boost::make_shared<DescribedFactory<SartPainter>>());
     registry.registerSharedFactory("Modifier", boost::make_shared<ScriptableFactory<Modifier>>());
     registry.registerSharedFactory("ModifierGroup", boost::make_shared<ScriptableFactory<ModifierGroup>>());
     registry.registerSharedFactory("ModifierAlpha", boost::make_shared<ScriptableFactory<ModifierAlpha>>());
@@ -56,7 +62,7 @@ void registerEngineClasses(ObjectFactory& registry, LuaState* state) {
     registry.registerFactory("Label", boost::make_shared<Label::LabelFactory>());
     registry.registerFactory("InputLabel", boost::make_shared<InputLabel::InputLabelFactory>());
     registry.registerFactory("LabelLetters", boost::make_shared<LabelLetters::LabelLettersFactory>());
-    // The particle effect joins here with its class.
+    registry.registerFactory("ParticleEffect", boost::make_shared<ParticleEffect::ParticleEffectFactory>());
     registry.registerFactory("ScrollPanel", boost::make_shared<ScrollPanel::ScrollPanelFactory>());
     registry.registerFactory("Slider", boost::make_shared<Slider::SliderFactory>());
     registry.registerFactory("Switch", boost::make_shared<Switch::SwitchFactory>());

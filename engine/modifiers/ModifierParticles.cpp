@@ -3,7 +3,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "engine/modifiers/ParticleEffect.h"
+#include "engine/particles/ParticleEffect.h"
 #include "engine/scene/GameNode.h"
 
 namespace QV {
@@ -17,7 +17,9 @@ ModifierParticles::ModifierParticles(const boost::shared_ptr<ParticleLibrary>& p
 ModifierParticles::~ModifierParticles() = default;
 
 void ModifierParticles::onCycleEnd(bool /*last*/) {
-    SmartPtr<ParticleEffect> effect(new ParticleEffect(particle, emitter));
+    // Without an emitter name the library's first emitter plays.
+    SmartPtr<ParticleEffect> effect(emitter.empty() ? new ParticleEffect(particle)
+                                                    : new ParticleEffect(particle, emitter));
     effect->setPosition(offsetX, offsetY);
     effect->setScale(scale);
     effect->start();

@@ -11,9 +11,10 @@ class GameNode;
 class ParticleLibrary;
 
 // Starts a particle effect under its client at the end of every cycle: a new effect node for the
-// emitter of the particle resource, placed at the offset and scaled, added as the client's last
-// child. The effect lives on as a node of its own after the modifier; without a client it is
-// made and dropped. Shared-pointer owned like every modifier; holds the particle resource. Main
+// emitter of the particle resource (its first emitter when no name is given), placed at the
+// offset and scaled, added as the client's last child. The effect lives on as a node of its own
+// after the modifier and removes itself when it has finished; without a client it is made and
+// dropped. Shared-pointer owned like every modifier; holds the particle resource. Main
 // thread only.
 class ModifierParticles : public ModifierFraction {
 public:

@@ -12,11 +12,9 @@
 #include "engine/lua/LuaState.h"
 #include "engine/lua/ObjectFactory.h"
 #include "engine/resources/Loader.h"
-#include "engine/resources/ParticleLibrary.h"
 #include "engine/resources/ResourceImage.h"
 #include "engine/resources/ResourceMask.h"
 #include "engine/resources/ResourceObject.h"
-#include "engine/resources/ResourceParticle.h"
 #include "engine/resources/ResourceSection.h"
 
 namespace QV {
@@ -219,9 +217,8 @@ boost::shared_ptr<Mask> ResourceManager::getMask(const utf8string& name) {
 }
 
 boost::shared_ptr<ParticleLibrary> ResourceManager::getParticle(const utf8string& name) {
-    boost::shared_ptr<ResourceParticle> particle =
-        boost::dynamic_pointer_cast<ResourceParticle>(getLoadedResource(name));
-    return particle ? particle->getLibrary() : boost::shared_ptr<ParticleLibrary>();
+    boost::shared_ptr<ResourceObject> resource = getLoadedResource(name);
+    return resource ? resource->getParticleLibrary() : boost::shared_ptr<ParticleLibrary>();
 }
 
 boost::shared_ptr<Sound> ResourceManager::getSound(const utf8string& name) {

@@ -13,6 +13,7 @@
 namespace QV {
 class LuaState;
 class LuaVar;
+class ParticleLibrary;
 class ResourceManager;
 
 // The base of every loadable resource: a named file with a loaded flag and an error code, made
@@ -56,6 +57,9 @@ public:
     virtual utf8string describe() const;
     virtual void setLoaded();
     virtual void setError(int32_t code);
+    // The particle library a particle resource holds; empty for every other kind. The particle
+    // kind lives in a layer above this one, so the manager asks through here.
+    virtual boost::shared_ptr<ParticleLibrary> getParticleLibrary() const { return {}; }
 
     // The text of an error code; "Unknown." for codes outside -1..7.
     static utf8string getErrorText(int32_t code);

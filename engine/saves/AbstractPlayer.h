@@ -76,6 +76,7 @@ public:
         boost::shared_ptr<T> profile(new T());
         AbstractPlayer& base = *profile;
         base.setup(desc);
+        base.layout();
         return profile;
     }
 };

@@ -1,7 +1,8 @@
-// The program entry: makes the game's application, runs it until it quits, destroys it.
+// The program entry: quits on SIGINT and SIGTERM, shows errors in message boxes and runs the
+// game's application.
 #include <signal.h>
 
-#include "game/app/BoutiqueApp.h"
+#include "game/app/KavApp.h"
 #include "platform/window/SdlMessageBox.h"
 
 namespace {
@@ -30,9 +31,5 @@ void installQuitSignals() {
 int main() {
     installQuitSignals();
     platform::window::installSdlMessageBoxHandler();
-    // The application becomes the instance as it is constructed.
-    BoutiqueApp* app = new BoutiqueApp(BoutiqueApp::kScriptPath);
-    app->run();
-    QV::Application::destroyInstance();
-    return 0;
+    return runApplication();
 }

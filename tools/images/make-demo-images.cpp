@@ -1,15 +1,18 @@
 // Writes the demo's placeholder images into the folder given as the only argument (data/images/
 // at build time): a garment (RGB PNG) with its alpha companion, sprite sheets of a shop sign, a
 // lamp, a button and the settings panel's switch, slider thumb and step buttons, the slider's
-// track, a nine-slice frame, and a JPEG rug. Each file is written beside its target and renamed
-// into place, so a reader never sees half a file.
+// track, a nine-slice frame, a JPEG rug, and the frame painters' parts, centre picture and corner
+// mask. Each file is written beside its target and renamed into place, so a reader never sees
+// half a file.
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/engine/resources/ImageFixtures.h"
 #include "tools/DemoFiles.h"
 #include "tools/images/DemoImages.h"
+#include "tools/images/PainterImages.h"
 
 namespace {
 
@@ -60,6 +63,16 @@ Bytes rug() {
     return QV::test::encodeJpeg(f);
 }
 
+// w × h pixels of 0xAARRGGBB from pixel(x, y).
+template <typename Pixel>
+Bytes argbImage(int w, int h, Pixel pixel) {
+    std::vector<uint32_t> argb;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) argb.push_back(pixel(x, y));
+    }
+    return QV::test::encodeArgbPng(w, h, argb);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +94,17 @@ int main(int argc, char** argv) {
         {"rug.jpg", rug()},
     };
     for (const auto& [name, bytes] : files) {
+        if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;
+    }
+    using namespace painter_demo;
+    std::vector<std::pair<std::string, Bytes>> painterFiles;
+    for (int i = 0; i < kPartCount; ++i) {
+        painterFiles.emplace_back("painter_" + std::to_string(i) + ".png",
+                                  argbImage(kPartSize, kPartSize, [i](int x, int y) { return partPixel(i, x, y); }));
+    }
+    painterFiles.emplace_back("painter_picture.png", argbImage(kPictureWidth, kPictureHeight, picturePixel));
+    painterFiles.emplace_back("painter_mask.png", argbImage(kMaskSize, kMaskSize, maskPixel));
+    for (const auto& [name, bytes] : painterFiles) {
         if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;
     }
     return 0;

@@ -25,6 +25,10 @@ local english = {
     TIP_SOFTER = "Softer music",
     TIP_LOUDER = "Louder music",
     TIP_WEBSITE = "Opens the boutique's page in your browser",
+
+    -- The question before the program ends.
+    QUIT_HEADER = "Closing time?",
+    QUESTION_QUIT = "Do you really want to close the boutique and leave?",
 }
 
 for key, text in pairs(english) do

@@ -133,10 +133,11 @@ TEST_F(ApplicationLuaTest, TheRegistryListsTheEngineClassesBuiltSoFar) {
     EXPECT_EQ(text("local names = {} "
                    "for name, flag in pairs(QV.getCppClassNames()) do names[#names + 1] = name .. '=' .. tostring(flag) end "
                    "table.sort(names) return table.concat(names, ' ')"),
-              "AnimTree=true BorderSprite=true Button=true ButtonURL=true GameNode=true InputLabel=true Label=true "
-              "LabelLetters=true Layer=true Mask=true Modifier=true ModifierAlpha=true ModifierDelay=true "
-              "ModifierFraction=true ModifierFrame=true ModifierGroup=true ModifierNumberSpinner=true Pyro=true "
-              "ScrollPanel=true Slider=true SoundNode=true Sprite=true Switch=true TheoraVideo=true ToolTipLabel=true");
+              "AnimTree=true BorderSprite=true Button=true ButtonURL=true DialogPainter=true GameNode=true "
+              "InputLabel=true KavPainter=true Label=true LabelLetters=true Layer=true Mask=true Modifier=true "
+              "ModifierAlpha=true ModifierDelay=true ModifierFraction=true ModifierFrame=true ModifierGroup=true "
+              "ModifierNumberSpinner=true ParticleEffect=true Pyro=true SartPainter=true ScrollPanel=true Slider=true "
+              "SoundNode=true Sprite=true Switch=true TheoraVideo=true ToolTipLabel=true");
     // Each builds its own class.
     EXPECT_EQ(text("return getClass('AnimTree') and getClass('Modifier') and getClass('GameNode') and "
                    "getClass('Sprite') and getClass('Label') and 'all'"),

@@ -116,7 +116,7 @@ protected:
     }
 
     // The program's start on the demo data. The engine's own application is given the fade under
-    // the game's name for it, as the game's application does.
+    // the game's name for it and the first scene, "splash", as the game's application does.
     void startDemo() {
         app = std::make_unique<App>();
         app->init();
@@ -130,6 +130,9 @@ protected:
                 "FadeBlackTransition",
                 boost::make_shared<QV::NodeFactory<QV::SceneTransitionFadeBlack, QV::SceneManager>>(
                     app->getSceneManager()));
+            QV::SceneManager* scenes = app->getSceneManager();
+            ASSERT_NE(scenes->addScene("splash"), nullptr);
+            scenes->gotoSceneByName("splash");
         }
     }
 

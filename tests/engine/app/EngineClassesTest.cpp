@@ -10,8 +10,11 @@
 #include "engine/lua/LuaTableRef.h"
 #include "engine/lua/ObjectFactory.h"
 #include "engine/resources/ResourceMask.h"
-#include "engine/resources/ResourceParticle.h"
+#include "engine/particles/ResourceParticle.h"
 #include "engine/scene/GameNode.h"
+#include "engine/ui/DialogPainter.h"
+#include "engine/ui/KavPainter.h"
+#include "engine/ui/SartPainter.h"
 #include "support/LuaFixture.h"
 
 namespace QV {
@@ -179,6 +182,7 @@ TEST_F(EngineClassesTest, RegistrationBuildsEachClassUnderItsName) {
         {"Label", "Label", true},
         {"LabelLetters", "LabelLetters", true},
         {"InputLabel", "InputLabel", true},
+        {"ParticleEffect", "ParticleEffect", true},
         {"ScrollPanel", "ScrollPanel", true},
         {"Slider", "Slider", true},
         {"Switch", "Switch", true},
@@ -229,4 +233,26 @@ TEST_F(EngineClassesTest, ResourceRowsBuildTheirKindsAndDeriveTheirLuaClasses) {
 }
 
 }  // namespace
+TEST_F(EngineClassesTest, PainterRowsBuildDescribedPaintersUnderTheirLuaBases) {
+    ObjectFactory registry(&state);
+    registerEngineClasses(registry, &state);
+    auto dialog =
+        boost::dynamic_pointer_cast<DialogPainter>(registry.createShared("DialogPainter", desc("centerAlpha = 0.5")));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getCenterColor().getPacked() >> 24, 0x80u);
+    EXPECT_EQ(dialog->sharedFromThis(), dialog) << "owned before it read its description";
+    auto kav = boost::dynamic_pointer_cast<KavPainter>(registry.createShared("KavPainter", desc("sides_offset_x = 3")));
+    ASSERT_NE(kav, nullptr);
+    EXPECT_EQ(kav->getSidesOffsetX(), 3);
+    EXPECT_NE(boost::dynamic_pointer_cast<SartPainter>(registry.createShared("SartPainter", desc(""))), nullptr);
+    const char* links[][2] = {{"DialogPainter", "AbstractPainter"}, {"KavPainter", "DialogPainter"},
+                              {"SartPainter", "KavPainter"}};
+    for (const auto& link : links) {
+        SCOPED_TRACE(link[0]);
+        EXPECT_EQ(runText(std::string("return tostring(rawget(getClass('") + link[0] + "'), '__base') == getClass('" +
+                          link[1] + "'))"),
+                  "true");
+    }
+}
+
 }  // namespace QV

@@ -8,8 +8,6 @@
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaTableRef.h"
 #include "engine/resources/Loader.h"
-#include "engine/resources/ParticleLibrary.h"
-#include "engine/resources/ResourceParticle.h"
 #include "engine/resources/ResourceSection.h"
 #include "engine/resources/ResourceTestSupport.h"
 
@@ -29,7 +27,6 @@ protected:
 };
 
 TEST_F(ResourceManagerTest, EntriesThatAreNotResourcesCreateNothing) {
-    registry->registerSharedFactory("Pyro", boost::make_shared<ResourceFactory<ResourceParticle>>());
     manager->setSku("demo");
     loadList(R"({
         builtForWidth = 800,
@@ -50,7 +47,6 @@ TEST_F(ResourceManagerTest, EntriesThatAreNotResourcesCreateNothing) {
         { id = "emptySections", class = "Probe", sections = "" },
         { id = "onlyBars", class = "Probe", sections = "||" },
         { id = "unknownClass", class = "NoSuchClass", sections = "s" },
-        { id = "particle", class = "Pyro", sections = "s" },
     })");
     struct Case {
         const char* id;
@@ -61,7 +57,6 @@ TEST_F(ResourceManagerTest, EntriesThatAreNotResourcesCreateNothing) {
         {"numberClass", false},  {"folder", false},      {"resFile", false},      {"video", false},
         {"onlyCopy", false},     {"skipped", false},     {"notSkipped", true},    {"skuNumber", true},
         {"noSections", false},   {"emptySections", false}, {"onlyBars", false},   {"unknownClass", false},
-        {"particle", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -300,12 +295,10 @@ TEST_F(ResourceManagerTest, AFailedLoadIsRetriedButItsErrorStaysUntilUnloaded) {
 }
 
 TEST_F(ResourceManagerTest, GettersOfAnotherKindGiveNothing) {
-    registry->registerSharedFactory("Pyro", boost::make_shared<ResourceFactory<ResourceParticle>>());
     manager->setWorkFolder(dir.path());
     testsupport::writeFile(dir.path() + "/p.dat", "x");
     loadList(R"({
         { id = "probe", class = "Probe", sections = "s", file = "p.dat" },
-        { id = "pyro", class = "Pyro", sections = "s", file = "fire.pyro" },
     })");
     EXPECT_EQ(manager->getMask("probe"), nullptr);
     EXPECT_EQ(manager->getParticle("probe"), nullptr);
@@ -313,58 +306,27 @@ TEST_F(ResourceManagerTest, GettersOfAnotherKindGiveNothing) {
     EXPECT_EQ(manager->getFont("probe"), nullptr);
     EXPECT_EQ(manager->getSound("probe"), nullptr);
     EXPECT_NE(manager->getLoadedResource("probe"), nullptr);
-    EXPECT_EQ(manager->getMask("pyro"), nullptr);
-}
-
-TEST_F(ResourceManagerTest, AParticleResourceWithoutAParticleManagerFailsUntilUnloaded) {
-    registry->registerSharedFactory("Pyro", boost::make_shared<ResourceFactory<ResourceParticle>>());
-    loadList(R"({ { id = "fire", class = "Pyro", sections = "fx", file = "fx/fire.pyro" } })");
-    auto fire = find<ResourceParticle>("fire");
-    ASSERT_NE(fire, nullptr);
-    EXPECT_EQ(manager->getParticle("fire"), nullptr);
-    EXPECT_TRUE(fire->isLoaded());
-    EXPECT_EQ(fire->getError(), ResourceObject::kErrorUnspecified);
-    boost::shared_ptr<ParticleLibrary> firstLibrary = fire->getLibrary();
-    ASSERT_NE(firstLibrary, nullptr);
-    EXPECT_EQ(firstLibrary->getFile(), "fx/fire.pyro");
-    EXPECT_EQ(manager->getParticle("fire"), nullptr);
-    EXPECT_EQ(fire->getLibrary(), firstLibrary);  // not made again while loaded
-
-    fire->unload();
-    EXPECT_EQ(fire->getError(), ResourceObject::kErrorNone);
-    boost::weak_ptr<ParticleLibrary> old = firstLibrary;
-    firstLibrary.reset();
-    EXPECT_TRUE(old.expired());
-    EXPECT_FALSE(fire->isLoaded());
-    EXPECT_EQ(manager->getParticle("fire"), nullptr);  // a new library, which fails again
-    EXPECT_EQ(fire->getError(), ResourceObject::kErrorUnspecified);
 }
 
 TEST_F(ResourceManagerTest, UnloadingASectionTouchesOnlyItsLoadedResourcesOfThatKind) {
-    registry->registerSharedFactory("Pyro", boost::make_shared<ResourceFactory<ResourceParticle>>());
     manager->setWorkFolder(dir.path());
     testsupport::writeFile(dir.path() + "/p.dat", "x");
     loadList(R"({
         { id = "shared", class = "Probe", sections = "a|b", file = "p.dat" },
         { id = "notLoaded", class = "Probe", sections = "a", file = "p.dat" },
-        { id = "fire", class = "Pyro", sections = "a" },
     })");
     ASSERT_NE(manager->getLoadedResource("shared"), nullptr);
-    manager->getParticle("fire");
     auto shared = find("shared");
     auto notLoaded = find("notLoaded");
-    auto fire = find<ResourceParticle>("fire");
 
     manager->unloadSection("nosuch", ResourceManager::Kind::kStream);
     manager->unloadSection("a", ResourceManager::Kind::kMask);
     EXPECT_TRUE(shared->isLoaded());
-    EXPECT_TRUE(fire->isLoaded());
 
     manager->unloadSection("a", ResourceManager::Kind::kStream);
     EXPECT_FALSE(shared->isLoaded());
     EXPECT_FALSE(manager->findResource("shared:b")->isLoaded());  // shared with section b
     EXPECT_EQ(notLoaded->loads, 0);
-    EXPECT_TRUE(fire->isLoaded());
     EXPECT_NE(manager->findResource("shared:a"), nullptr);  // the section keeps it
     EXPECT_NE(manager->getLoadedResource("shared"), nullptr);
 }

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/resources/ResourceMask.h"
-#include "engine/resources/ResourceParticle.h"
 #include "engine/resources/ResourceShader.h"
 #include "engine/resources/ResourceTestSupport.h"
 
@@ -171,18 +170,6 @@ TEST_F(ResourceObjectTest, ShadersStoreEntryAndProfileAndFailWithoutARenderer) {
     samePixel.setFile("s.fx");
     EXPECT_TRUE(pixel.isSameFile(samePixel));
     EXPECT_FALSE(pixel.isSameFile(vertex));
-}
-
-TEST_F(ResourceObjectTest, AParticleLibraryHeldElsewhereIsTakenBackAfterAnUnload) {
-    auto particle = boost::make_shared<ResourceParticle>();
-    particle->setFile("fire.pyro");
-    particle->load(nullptr);
-    boost::shared_ptr<ParticleLibrary> held = particle->getLibrary();
-    ASSERT_NE(held, nullptr);
-    particle->unload();
-    EXPECT_TRUE(particle->isLoaded());  // the caller's library is still alive
-    particle->load(nullptr);
-    EXPECT_EQ(particle->getLibrary(), held);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/sound/SoundNode.h"
+#include "engine/ui/SceneManager.h"
 #include "engine/window/GameWindowWin32.h"
 #include "platform/sound/SoundSystem.h"
 #include "platform/window/Video.h"
@@ -53,6 +54,9 @@ TEST(DemoSound, TheDemoLoopsItsChimeAndSoundsANode) {
         DemoApp app;
         app.init();
         ASSERT_TRUE(app.isRunning());
+        // The demo's first scene, which the game's application shows by itself.
+        ASSERT_NE(app.getSceneManager()->addScene("splash"), nullptr);
+        app.getSceneManager()->gotoSceneByName("splash");
         QV::SoundManager* manager = app.getSoundManager();
         ASSERT_NE(manager, nullptr);
         ASSERT_TRUE(QV::SoundManager::isSoundAvailable());

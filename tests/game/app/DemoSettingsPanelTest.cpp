@@ -30,18 +30,6 @@ constexpr uint32_t kTooltipFill = 0xFFFFE1;
 
 class DemoSettingsPanelTest : public gamedemo::GameDemoTest {
 protected:
-    // Frames of 16 ms until the shop is active and its settings panel has been drawn.
-    bool reachShop() {
-        for (int i = 0; i < 800; ++i) {
-            app->getTaskManager()->updateTasks(16);
-            if (app->lua("return shopActive == true and scene:getChild('settingsPanel') ~= nil").toBool()) {
-                for (int k = 0; k < 30; ++k) app->getTaskManager()->updateTasks(16);
-                return true;
-            }
-        }
-        return false;
-    }
-
     std::string settingsLog() { return app->lua("return table.concat(settingsLog, ',')").toString().str(); }
     bool checked(const std::string& name) {
         return app->lua("return scene:getChild('" + name + "').checked").toBool();
@@ -52,6 +40,17 @@ protected:
         deliver(mouse(Kind::mouseMotion, at, false));
         deliver(mouse(Kind::mouseDown, at, true));
         deliver(mouse(Kind::mouseUp, at, false));
+    }
+
+    // The pixels near `rgb` inside the client rectangle [x0, x1) × [y0, y1).
+    static int countIn(const std::vector<uint32_t>& pixels, int width, uint32_t rgb, int x0, int y0, int x1, int y1) {
+        int count = 0;
+        for (int y = std::max(y0, 0); y < y1 && size_t(y + 1) * size_t(width) <= pixels.size(); ++y) {
+            for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) {
+                count += testsupport::nearRgb(pixels[size_t(y) * size_t(width) + size_t(x)], rgb, 3) ? 1 : 0;
+            }
+        }
+        return count;
     }
 
     // The mean client column of the pixels near any of `colours` in the rows `top` to `bottom`,
@@ -77,7 +76,8 @@ TEST_F(DemoSettingsPanelTest, SwitchesSliderTooltipAndWebButtonAnswerTheUser) {
     startDemo();
     if (HasFatalFailure()) return;
     ASSERT_NE(window(), nullptr);
-    ASSERT_TRUE(reachShop()) << "the shop opens with its settings panel";
+    ASSERT_TRUE(reachShop(30)) << "the shop opens";
+    ASSERT_TRUE(app->lua("return scene:getChild('settingsPanel') ~= nil").toBool()) << "with its settings panel";
     focusWindow();
     const int width = window()->getViewport().width + 2 * window()->getViewport().x;
     const int inner = (kSwitchSize - 2 * kSwitchBorder) * (kSwitchSize - 2 * kSwitchBorder);
@@ -145,10 +145,16 @@ TEST_F(DemoSettingsPanelTest, SwitchesSliderTooltipAndWebButtonAnswerTheUser) {
 
     // Over the web-page button the tooltip waits for its delay, then shows its framed box.
     const auto website = pixelOf("website", kButtonWidth / 2.0f, kButtonHeight / 2.0f);
+    // The box goes beside or below the pointer: it is looked for there, away from the shop's
+    // particles.
+    const auto tipArea = [&](const std::vector<uint32_t>& pixels) {
+        const int h = window()->getViewport().height + 2 * window()->getViewport().y;
+        return countIn(pixels, width, kTooltipFill, website.first - 20, website.second - 80, website.first + 500, h);
+    };
     deliver(mouse(Kind::mouseMotion, website, false));
-    EXPECT_LT(countNearRgb(framesThenGrab(1, 16, ""), kTooltipFill, 3), 50) << "not before the delay";
+    EXPECT_LT(tipArea(framesThenGrab(1, 16, "")), 50) << "not before the delay";
     std::vector<uint32_t> tip = framesThenGrab(40, 16, "settings-tooltip");
-    EXPECT_GT(countNearRgb(tip, kTooltipFill, 3), 1500) << "the tooltip's box";
+    EXPECT_GT(tipArea(tip), 1500) << "the tooltip's box";
 
     // The click hands the address to the browser launcher, then the button's own handler runs.
     platform::sys::RecordingUrlLauncher launcher;
@@ -162,7 +168,7 @@ TEST_F(DemoSettingsPanelTest, SwitchesSliderTooltipAndWebButtonAnswerTheUser) {
 TEST_F(DemoSettingsPanelTest, TheTitleLettersBob) {
     startDemo();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(reachShop());
+    ASSERT_TRUE(reachShop(30));
     const std::string firstLetter = "local box = scene:getChild('settingsTitle'):firstChild() "
                                     "local l = box and box:firstChild() return l and l.y";
     ASSERT_TRUE(app->lua(firstLetter).isNumber()) << "the title is made of letter sprites";

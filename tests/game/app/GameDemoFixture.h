@@ -5,13 +5,13 @@
 
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaVar.h"
-#include "game/app/BoutiqueApp.h"
+#include "game/app/KavApp.h"
 #include "tests/engine/app/DemoAppFixture.h"
 
 namespace gamedemo {
 
 // The game's application with a way into its Lua state.
-class GameProbe : public BoutiqueApp {
+class GameProbe : public KavApp {
 public:
     // Runs Lua in the application's state; nil when there is none.
     QV::LuaVar lua(const std::string& code) {
@@ -20,6 +20,20 @@ public:
     }
 };
 
-using GameDemoTest = demoapp::DemoAppBase<GameProbe>;
+class GameDemoTest : public demoapp::DemoAppBase<GameProbe> {
+protected:
+    // Frames of 16 ms until the shop (after the splash and the fade) is active, then `settle`
+    // frames more, so that what it opened has been drawn.
+    bool reachShop(int settle = 0) {
+        for (int i = 0; i < 800; ++i) {
+            app->getTaskManager()->updateTasks(16);
+            if (app->lua("return shopActive == true").toBool()) {
+                for (int k = 0; k < settle; ++k) app->getTaskManager()->updateTasks(16);
+                return true;
+            }
+        }
+        return false;
+    }
+};
 
 }  // namespace gamedemo

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -337,6 +338,26 @@ TEST_F(SmokeTest, WithoutVideoItSaysSoAndEnds) {
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_NE(program.text().find("Error: Couldn't open the game window\n"), std::string::npos) << program.text();
     EXPECT_EQ(program.text().find(kStartedLine), std::string::npos) << program.text();
+}
+
+// A start that cannot show its first scene is a failure: the reason in the log, the shutdown
+// with its saves, and exit code 1.
+TEST_F(SmokeTest, WithoutItsFirstSceneItSaysWhyAndFails) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display: the program starts only where its renderer can";
+    const std::string data = copyData();
+    {
+        std::ofstream scenes(fs::path(data) / "script" / "scenes.lua", std::ios::app);
+        scenes << "\nscenes.splash = nil\n";
+    }
+    RunningProgram program(data, home.path(), runtime.path());
+    ASSERT_TRUE(program.started());
+    std::optional<int> status = program.finish();
+    ASSERT_TRUE(status) << "still running: " << program.text();
+    ASSERT_TRUE(WIFEXITED(*status)) << program.text();
+    EXPECT_EQ(WEXITSTATUS(*status), 1) << program.text();
+    EXPECT_NE(program.text().find("the first scene \"splash\" could not be made"), std::string::npos) << program.text();
+    EXPECT_EQ(program.text().find(kStartedLine), std::string::npos) << program.text();
+    EXPECT_NE(savedSettings().find("[\"shutdowncorrect\"] = true"), std::string::npos) << savedSettings();
 }
 
 TEST_F(SmokeTest, InAnEmptyFolderItSaysWhatIsMissingAndEnds) {

@@ -1,122 +1,256 @@
-// The game's basic profile class through the profile store: saved under its class name, made
-// again as a Player, with its Lua face.
+// The progress part of a profile: level selection and its walk, unlocks, rooms, animations shown,
+// the Lua face of "Player" and the merge of two copies.
 #include "game/progress/Player.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
 
-#include <filesystem>
-#include <memory>
+#include <cstdint>
 #include <string>
 
-#include "engine/app/Application.h"
-#include "engine/lua/LuaState.h"
-#include "engine/lua/LuaTableRef.h"
-#include "engine/lua/LuaVar.h"
-#include "engine/lua/ObjectFactory.h"
-#include "engine/saves/PlayerManager.h"
-#include "engine/saves/SavedDataLoader.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "ProgressTestSupport.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using QV::LuaVar;
+using progresstest::ProgressTest;
 using QV::utf8string;
 
-// An application that knows the Player class, as the game's does, and saves where the test says.
-class ProfileApp : public QV::Application {
+// Counts the unlock hook.
+class CountingPlayer : public KavPlayer {
 public:
-    explicit ProfileApp(std::string folder) : Application("script/Application.lua"), folder(std::move(folder)) {}
-
-    utf8string getSavedDataDirectory() override { return utf8string(folder); }
-    void registerClasses() override {
-        Application::registerClasses();
-        if (QV::ObjectFactory* registry = getObjectFactory()) Player::registerFactory(*registry);
-    }
-    std::string show(const std::string& expression) {
-        return getLuaState()->runString(utf8string("return tostring(" + expression + ")"), false).toString().str();
-    }
-
-    std::string folder;
+    void onProgressChanged() override { ++progressChanges; }
+    int progressChanges = 0;
 };
 
-class PlayerTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(work.made());
-        ASSERT_TRUE(home.made());
-        env.set("HOME", home.path()).set("XDG_DATA_HOME", home.path() + "/data").set("QV_MESSAGE_BOX", "log");
-        fs::create_directories(fs::path(work.path()) / "engine");
-        fs::create_directories(fs::path(work.path()) / "script");
-        testsupport::writeFile(fs::path(work.path()) / "engine/core.lua",
-                               testsupport::readFile(std::string(QV_SOURCE_DIR) + "/data/engine/core.lua"));
-        testsupport::writeFile(fs::path(work.path()) / "script/Application.lua",
-                               "return { { name = 'Random', seed = { value = 1 } }, { name = 'PlayerManager' } }");
-    }
-    void TearDown() override {
-        app.reset();
-        fs::current_path(start);
-    }
+std::string selection(const Player& p) {
+    return std::to_string(p.episode) + " " + std::to_string(p.shift) + " " + std::to_string(p.level) + " " +
+           p.levelScript.str();
+}
 
-    ProfileApp& startApp() {
-        app.reset();
-        fs::current_path(work.path());
-        app = std::make_unique<ProfileApp>(home.path() + "/saves");
-        app->init();
-        return *app;
-    }
-    QV::PlayerManager& players() { return *app->getPlayerManager(); }
-
-    testsupport::ScopedEnvironment env;
-    testsupport::TempDir work{"qv-player-work"};
-    testsupport::TempDir home{"qv-player-home"};
-    fs::path start = fs::current_path();
-    std::unique_ptr<ProfileApp> app;
-};
-
-TEST_F(PlayerTest, ASavedPlayerComesBackAsAPlayer) {
-    startApp();
-    {
-        auto ann = boost::make_shared<Player>(utf8string("Ann"));
-        ann->setRevision(4);
-        ann->addCheckpointReached("week 1");
-        players().addPlayer(ann, false);
-    }
-    // Scripts see the profile as a Player with the base's method and its own properties.
-    EXPECT_EQ(app->show("player:name()"), "Ann");
-    EXPECT_EQ(app->show("getmetatable(player) == getClass('Player')"), "true");
-    EXPECT_EQ(app->show("getClass('Player').__base == getClass('AbstractPlayer')"), "true");
-    EXPECT_EQ(app->show("type(player.properties)"), "table");
-    app->getLuaState()->runString("player.properties.outfits = { 'red', 'blue' } QV.savePlayer()", false);
-
-    // The record names its class, after the base's keys.
-    {
-        QV::LuaState scratch;
-        QV::SavedDataResult saved =
-            QV::SavedDataLoader(&scratch).loadFile(home.path() + "/saves/players.dtt", "playerManager");
-        ASSERT_TRUE(saved.ok()) << saved.reason.str();
-        LuaVar record = saved.value.getField("players").getIndex(1);
-        EXPECT_EQ(record.getField("class").toString().str(), "Player");
-        EXPECT_EQ(record.getField("_name").toString().str(), "Ann");
-        EXPECT_EQ(record.getField("_rev").toNumber(), 4);
+TEST_F(ProgressTest, SelectingResolvesTheLevelScriptOrStopsWhereTheTableEnds) {
+    startGame();
+    KavPlayer p;
+    struct Case {
+        int episode, shift, level;
+        const char* expected;
+    };
+    // From (1, 1, 1) without a script resolved yet; each case starts from the previous one.
+    const Case cases[] = {
+        {1, 2, 2, "1 2 2 script/levels/s2b"},
+        {2, 1, 3, "1 4 3 script/levels/s4c"},  // a later episode stands for shift 4 of episode 1
+        {0, 1, 1, "1 4 3 script/levels/s4c"},  // no episode 0
+        {1, 1, 0, "1 4 3 script/levels/s4c"},  // no level 0
+        {1, 7, 2, "1 4 3 script/levels/s4c"},  // no shift 7: only the episode is stored
+        {1, 2, 5, "1 2 5 "},                   // no level 5 in shift 2: nothing to run
+        {1, 1, 1, "1 1 1 script/levels/s1a"},  // without skipping, story levels are selected too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.episode) + " " + std::to_string(c.shift) + " " + std::to_string(c.level));
+        p.selectLevel(c.episode, c.shift, c.level);
+        EXPECT_EQ(selection(p), c.expected);
     }
 
-    startApp();
-    ASSERT_EQ(players().players.size(), 1);
-    auto ann = boost::dynamic_pointer_cast<Player>(players().current);
-    ASSERT_TRUE(ann) << "not made again as a Player";
-    EXPECT_EQ(ann->getName().str(), "Ann");
-    EXPECT_EQ(ann->getRevision(), 4);
-    EXPECT_TRUE(ann->hasReachedCheckpoint("week 1"));
-    EXPECT_EQ(app->show("player.properties.outfits[2]"), "blue");
-    EXPECT_EQ(app->show("getmetatable(player) == getClass('Player')"), "true");
-    // Becoming current or not changes nothing of a basic profile.
-    ann->setActive(false);
-    ann->setActive(true);
-    EXPECT_EQ(app->show("player:name()"), "Ann");
+    // A missing shift table leaves the shift, level and script but stores the episode.
+    p.episode = 5;
+    p.selectLevel(1, 9, 2);
+    EXPECT_EQ(selection(p), "1 1 1 script/levels/s1a");
+}
+
+TEST_F(ProgressTest, TheSameSelectionIsResolvedOnceUnlessItHadNoScript) {
+    startGame();
+    KavPlayer p;
+    p.selectLevel(1, 2, 1);
+    app->lua("episodeLevels[1].shifts[2][1][1] = 'renamed'; episodeLevels[1].shifts[2][2] = {}");
+    p.selectLevel(1, 2, 1);
+    EXPECT_EQ(p.levelScript.str(), "script/levels/s2a");
+    p.selectLevel(1, 2, 2);
+    EXPECT_EQ(p.levelScript.str(), "");
+    app->lua("episodeLevels[1].shifts[2][2][1] = 'late'");
+    p.selectLevel(1, 2, 2);
+    EXPECT_EQ(p.levelScript.str(), "script/levels/late");
+}
+
+TEST_F(ProgressTest, SkippingStoryLevelsFindsAPlayableOne) {
+    startGame();
+    KavPlayer p;
+    p.skip = true;
+    struct Case {
+        int shift, level;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1, 1, "1 1 3 script/levels/s1c"},  // two story levels first
+        {1, 2, "1 1 3 script/levels/s1c"},
+        {4, 2, "1 4 3 script/levels/s4c"},  // the next playable one after a story level
+        {4, 9, "1 4 3 script/levels/s4c"},  // beyond the end: the last playable one
+        {3, 2, "1 3 2 "},                   // story only: the requested level stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shift) + " " + std::to_string(c.level));
+        p.selectLevel(1, c.shift, c.level);
+        EXPECT_EQ(selection(p), c.expected);
+    }
+    // The walk to the next level skips story levels too.
+    p.selectLevel(1, 4, 1);
+    EXPECT_TRUE(p.hasNextLevel(1, 4, 1));
+    EXPECT_FALSE(p.hasNextLevel(1, 4, 3));
+    p.skip = false;
+    EXPECT_TRUE(p.hasNextLevel(1, 4, 3));
+}
+
+TEST_F(ProgressTest, NextLevelCrossesShiftsAndEpisodes) {
+    startGame();
+    KavPlayer p;
+    p.selectLevel(1, 2, 1);
+    p.incLevel();
+    EXPECT_EQ(selection(p), "1 2 2 script/levels/s2b");
+    p.incLevel();
+    EXPECT_EQ(selection(p), "1 3 1 script/levels/s3a");
+    p.incLevel();
+    EXPECT_EQ(selection(p), "1 4 1 script/levels/s4a");
+    p.selectLevel(1, 4, 4);
+    p.incLevel();  // episode 2 has a first level: it stands for shift 4 of episode 1
+    EXPECT_EQ(selection(p), "1 4 1 script/levels/s4a");
+    app->lua("episodeLevels[2] = nil episodeLevels[3] = nil");
+    p.selectLevel(1, 4, 4);
+    p.incLevel();
+    EXPECT_EQ(selection(p), "1 4 4 script/levels/s4d");
+    EXPECT_FALSE(Player::hasNextEpisode(1));
+    EXPECT_FALSE(Player::hasNextShift(1, 4));
+}
+
+TEST_F(ProgressTest, UnlockingAfterWonShiftsCallsTheHookEveryTime) {
+    startGame();
+    CountingPlayer p;
+    struct Case {
+        int won;
+        bool changed;
+        int episode, shift;
+    };
+    const Case cases[] = {{1, true, 1, 2}, {1, false, 1, 2}, {3, true, 1, 4}, {4, true, 2, 1}, {2, false, 2, 1}};
+    int calls = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.won);
+        EXPECT_EQ(p.unlockNextShift(c.won), c.changed);
+        EXPECT_EQ(p.unlockedEpisode, c.episode);
+        EXPECT_EQ(p.unlockedShift, c.shift);
+        EXPECT_EQ(p.progressChanges, ++calls);
+    }
+    // Unlocks clamp into episodes 1..2 and shifts 1..5.
+    EXPECT_TRUE(p.unlock(9, 9));
+    EXPECT_EQ(p.unlockedShift, 5);
+    EXPECT_EQ(p.unlockedEpisode, 2);
+}
+
+TEST_F(ProgressTest, ThePlayerLuaFaceReadsTheProfile) {
+    startGame();
+    KavPlayer p;
+    app->expose("p", p);
+    p.unlockedEpisode = 1;
+    p.unlockedShift = 3;
+    struct Case {
+        const char* expression;
+        const char* expected;
+    };
+    const Case maxShift[] = {{"p:getMaxShift(1)", "3"}, {"p:getMaxShift()", "3"}, {"p:getMaxShift(2)", "4"},
+                             {"p:getMaxShift(1.9)", "3"}, {"p:getMaxShift('1')", "3"}, {"p.shiftCount", "4"},
+                             {"p.room", "boutique"}, {"p.difficultyFrac", "0.5"}, {"p.metaDifficultyFrac", "1"},
+                             {"p.skipAllStory", "false"}, {"p.unlockedShift", "3"}, {"p.level", "1"}};
+    for (const Case& c : maxShift) EXPECT_EQ(app->show(c.expression), c.expected) << c.expression;
+
+    // A shift of -1 counts as the shift before the unlocked one, at most 4.
+    p.shift = -1;
+    p.unlockedShift = 1;
+    EXPECT_EQ(app->show("p.visitShift"), "0");
+    p.unlockedShift = 9;
+    EXPECT_EQ(app->show("p.visitShift"), "4");
+    p.unlockedShift = INT32_MIN;  // from an odd record: saturates rather than wrapping
+    EXPECT_EQ(app->show("p.visitShift"), "-2147483648");
+    p.episode = 2;
+    EXPECT_EQ(app->show("p.room"), "pool");
+    p.episode = 1;
+    EXPECT_EQ(Player::roomVisit(3), 2);   // the second visit of the boutique
+    EXPECT_EQ(Player::roomName(2).str(), "pool");
+    EXPECT_EQ(Player::roomVisit(2), -1);  // "<roomname>" matches only rooms literally named "pool"
+
+    p.selectLevel(1, 2, 1);
+    app->lua("p:incLevel()");
+    EXPECT_EQ(app->show("p.level"), "2");
+    EXPECT_EQ(app->show("p:hasUpgrade('hat')"), "false");
+    EXPECT_EQ(p.upgrades.count(utf8string("hat")), 1u);  // asked for: kept with the profile
+    p.upgrade("coat").selection = "upgrade";
+    EXPECT_EQ(app->show("p:hasUpgrade('coat')"), "true");
+    EXPECT_EQ(app->show("p:getUpgradeSelection('coat')"), "upgrade");
+    // Another object as self does nothing and gives nothing back.
+    EXPECT_EQ(app->show("select('#', p.getMaxShift({}))"), "0");
+    EXPECT_EQ(app->show("select('#', getClass('KavPlayer').__getters.level(nil))"), "0");
+}
+
+TEST_F(ProgressTest, AnAnimationIsSeenOncePerLevel) {
+    startGame();
+    KavPlayer p;
+    p.episode = 1;
+    p.shift = 2;
+    p.level = 3;
+    EXPECT_FALSE(p.markAnimationSeen("intro"));
+    EXPECT_EQ(p.seenAnimations.count(utf8string("_intro_1_2_3")), 1u);
+    EXPECT_TRUE(p.markAnimationSeen("intro"));
+    p.level = 4;
+    EXPECT_FALSE(p.markAnimationSeen("intro"));
+    p.shift = -1;
+    EXPECT_FALSE(p.markAnimationSeen("intro"));
+    EXPECT_EQ(p.seenAnimations.count(utf8string("_intro_1_-1_4")), 1u);
+    p.postUnlocksSeen.push_back("dress");
+    EXPECT_TRUE(p.hasSeenPostUnlock("dress"));
+    EXPECT_FALSE(p.hasSeenPostUnlock("Dress"));
+}
+
+TEST_F(ProgressTest, MergingTakesUnlocksAnimationsUpgradesAndKeptValues) {
+    startGame();
+    struct Unlocks {
+        int thisEpisode, thisShift, otherEpisode, otherShift, episode, shift;
+    };
+    // Merged (2, 1) with (1, 4) unlocks shift 4 of episode 2 (kept as the merge rule has it).
+    for (const Unlocks& u : {Unlocks{2, 1, 1, 4, 2, 4}, Unlocks{1, 4, 2, 1, 2, 1}, Unlocks{1, 2, 1, 3, 1, 3}}) {
+        KavPlayer mine, theirs;
+        mine.unlockedEpisode = u.thisEpisode;
+        mine.unlockedShift = u.thisShift;
+        theirs.unlockedEpisode = u.otherEpisode;
+        theirs.unlockedShift = u.otherShift;
+        mine.mergeProperties(theirs);
+        EXPECT_EQ(mine.unlockedEpisode, u.episode);
+        EXPECT_EQ(mine.unlockedShift, u.shift);
+    }
+
+    KavPlayer mine, theirs;
+    mine.seenAnimations = {"_a_1_1_1"};
+    theirs.seenAnimations = {"_b_1_1_1"};
+    mine.upgrade("kept").selection = "mine";
+    theirs.upgrade("kept");  // empty selection: this one stays
+    theirs.upgrade("kept").status["x"] = 2;
+    auto& taken = theirs.upgrade("taken");
+    taken.selection = "upgrade";
+    taken.ae = true;
+    taken.status["one"] = 1;
+    taken.status["two"] = 2;
+    theirs.pru["a"] = 5;
+    mine.pru["a"] = 9;
+    theirs.pcs["b"] = 3;
+    mine.difficulty = 0;
+    theirs.difficulty = 2;
+    mine.mergeProperties(theirs);
+    EXPECT_EQ(progresstest::joined(mine.seenAnimations), "_a_1_1_1,_b_1_1_1");
+    EXPECT_EQ(mine.upgrades[utf8string("kept")].selection.str(), "mine");
+    EXPECT_EQ(mine.upgrades[utf8string("kept")].status.count(utf8string("x")), 0u);
+    const Player::UpgradeRecord& merged = mine.upgrades[utf8string("taken")];
+    EXPECT_EQ(merged.selection.str(), "upgrade");
+    EXPECT_TRUE(merged.ae);
+    EXPECT_EQ(merged.status.at(utf8string("one")), 0);  // a 1 is not carried over
+    EXPECT_EQ(merged.status.at(utf8string("two")), 2);
+    EXPECT_EQ(mine.pru[utf8string("a")], 9);
+    EXPECT_EQ(mine.pcs[utf8string("b")], 3);
+    EXPECT_EQ(mine.difficulty, 0);
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+#include "game/app/GameClasses.h"
+
+#include <boost/make_shared.hpp>
+
+#include <array>
+
+#include "engine/app/EngineClasses.h"
+#include "engine/lua/ObjectFactory.h"
+#include "engine/saves/AbstractPlayer.h"
+#include "engine/ui/SceneManager.h"
+#include "engine/ui/SceneTransitionFadeBlack.h"
+#include "game/dialogs/KavDialog.h"
+#include "game/dialogs/YesNoDialog.h"
+#include "game/feedback/AttentionManager.h"
+#include "game/feedback/HintManager.h"
+#include "game/feedback/InGameFeedManager.h"
+#include "game/progress/GameStatistics.h"
+#include "game/progress/KavPlayer.h"
+#include "game/progress/KavTrophyManager.h"
+
+namespace {
+
+// A scene node built on the application's scene manager as it is when the node is made: the
+// registry is filled before the manager exists, and a later "SceneManager" entry replaces it.
+template <typename Node>
+class SceneNodeFactory final : public QV::Factory {
+public:
+    void registerLuaClass(QV::LuaState* state) override { Node::registerLuaClass(state); }
+
+    QV::SmartPtr<QV::GameNode> create(const QV::LuaVar& desc) override {
+        QV::SmartPtr<Node> node(new Node(QV::getApplicationSceneManager()));
+        QV::LuaObject& scriptable = *node;
+        scriptable.setup(desc);
+        scriptable.layout();
+        return node;
+    }
+};
+
+template <typename Node>
+boost::shared_ptr<QV::Factory> sceneNode() {
+    return boost::make_shared<SceneNodeFactory<Node>>();
+}
+
+template <typename Node>
+boost::shared_ptr<QV::Factory> node() {
+    return boost::make_shared<QV::NodeFactory<Node>>();
+}
+
+template <typename T>
+boost::shared_ptr<QV::SharedFactory> shared() {
+    return boost::make_shared<QV::ScriptableFactory<T>>();
+}
+
+// The profile store counts only profile factories as profile classes.
+template <typename T>
+boost::shared_ptr<QV::SharedFactory> profile() {
+    return boost::make_shared<QV::PlayerFactory<T>>();
+}
+
+constexpr FactoryMap N = FactoryMap::node;
+constexpr FactoryMap S = FactoryMap::shared;
+
+const std::array<GameClassRow, kGameClassRowCount> kRows{{
+    // Node rows. The transition is the engine's, under the game's name for it.
+    {1, "FadeBlackTransition", N, &sceneNode<QV::SceneTransitionFadeBlack>},
+    {2, "BalloonDialog", N},
+    {3, "BetaAcceptDialog", N},
+    {4, "CastDialog", N},
+    {5, "ClothDesignDialog", N},
+    {6, "CreditsDialog", N},
+    {7, "CrossSellDialog", N},
+    {8, "KavCharacter", N},
+    {9, "KavDialog", N, &node<KavDialog>},
+    {10, "KavScene", N},
+    {11, "DialogDayBrowser", N},
+    {12, "DialogStayInTouch", N},
+    {13, "DressDialog", N},
+    {14, "EpisodeDialog", N},
+    {15, "GameScene", N},
+    {16, "HintDialog", N},
+    {17, "HowToPlayDialog", N},
+    {18, "InspirationBarWidget", N},
+    {19, "LevelDoneDialog", N},
+    {20, "MenuDialog", N},
+    {21, "MenuScene", N},
+    {22, "OptionChooseDialog", N},
+    {23, "SettingsDialog", N},
+    {24, "ShiftClosedDialog", N},
+    {25, "SmsBalloonDialog", N},
+    {26, "SplashScene", N},
+    {27, "StartDialog", N},
+    {28, "StartScene", N},
+    {29, "StoryStartDialog", N},
+    {30, "SwipeSprite", N},
+    {31, "TypeLabel", N},
+    {32, "YesNoDialog", N, &node<YesNoDialog>},
+    {33, "NameInputDialog", N},
+    {34, "PlayerSelectDialog", N},
+    {35, "PremiumMenuDialog", N},
+    {36, "Area", N},
+    {37, "AttentionBar", N},
+    {38, "CashRegister", N},
+    {39, "Character", N},
+    {40, "Conscience", N},
+    {41, "Conveyor", N},
+    {42, "Customer", N},
+    {43, "CustomerGroup", N},
+    {44, "KavLevel", N},
+    {45, "DiscardedClothQueue", N},
+    {46, "EventBar", N},
+    {47, "EventObject", N},
+    {48, "FittingRoom", N},
+    {49, "FloaterBase", N},
+    {50, "FloaterClothesUnlock", N},
+    {51, "FloaterEarnStar", N},
+    {52, "FloaterEarnStarSettings", N},
+    {53, "FloaterInspiration", N},
+    {54, "Focus9Slice", N},
+    {55, "Grid", N},
+    {56, "Hero", N},
+    {57, "IngredientButton", N},
+    {58, "IngredientButton", N},
+    {59, "Level", N},
+    {60, "Mirror", N},
+    {61, "Object", N},
+    {62, "Object", N},
+    {63, "OrderBalloon", N},
+    {64, "OrderingQueue", N},
+    {65, "ParallaxLayer", N},
+    {66, "ParallaxObject", N},
+    {67, "PedestrianSpawner", N},
+    {68, "QueueStation", N},
+    {69, "Room", N},
+    {70, "SewingMachine", N},
+    {71, "SewingTemplate", N},
+    {72, "SpriteExt", N},
+    {73, "Station", N},
+    {74, "StationaryCharacter", N},
+    {75, "StationQueue", N},
+    {76, "TaskSystem", N},
+    {77, "ThresholdSprite", N},
+    {78, "Tray", N},
+    {79, "TriggerSystem", N},
+    {80, "Vehicle", N},
+    // Shared rows.
+    {81, "Animation", S},
+    {82, "AttentionManager", S, nullptr, &shared<AttentionManager>},
+    {83, "CallTask", S},
+    {84, "KavPlayer", S, nullptr, &profile<KavPlayer>},
+    {85, "KavTrophyManager", S, nullptr, &shared<KavTrophyManager>},
+    {86, "DirectionTask", S},
+    {87, "EntertainTask", S},
+    {88, "Event", S},
+    {89, "ExitAllCharactersTask", S},
+    {90, "ExitTask", S},
+    {91, "FloaterManager", S},
+    {92, "GameStatistics", S, nullptr, &shared<GameStatistics>},
+    {93, "HintManager", S, nullptr, &shared<HintManager>},
+    {94, "InGameFeedManager", S, nullptr, &shared<InGameFeedManager>},
+    {95, "LeaveQueueTask", S},
+    {96, "LuaTask", S},
+    {97, "Order", S},
+    {98, "OrderTask", S},
+    {99, "PayTask", S},
+    {100, "PlayAnimationTask", S},
+    {101, "Queue", S},
+    {102, "QueuePosition", S},
+    {103, "QueueTask", S},
+    {104, "RequestAttentionTask", S},
+    {105, "Step", S},
+    {106, "Task", S},
+    {107, "TasksAnimation", S},
+    {108, "Timer", S},
+    {109, "UpdateFuncTask", S},
+    {110, "WalkToTask", S},
+    {111, "WorkTask", S},
+}};
+
+}  // namespace
+
+std::span<const GameClassRow> gameClassRows() { return kRows; }
+
+void registerGameFactories(QV::ObjectFactory& registry) { registerClassRows(registry, gameClassRows()); }
