@@ -23,6 +23,9 @@ return {
     { name = "Lua", files = {
         { file = "script/texts.lua" },
         { file = "script/scenes.lua" },
+        { file = "script/profile.lua" },
+        -- What the profiles read while the store loads them (below).
+        { file = "script/progress.lua" },
         { file = "script/painters.lua" },
         { file = "script/particles.lua" },
         { file = "script/devtools.lua", onlyDev = true },

@@ -58,6 +58,9 @@ scenes.shop = {
         if startParticleDemo then
             startParticleDemo(self)
         end
+        if showProfilePanel then
+            showProfilePanel(self)
+        end
         -- Opened last: a dialog hides the tooltips of everything searched before it, so the
         -- panel's tooltips need it on top.
         if not self:getChild("settingsPanel") then

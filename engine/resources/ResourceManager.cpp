@@ -244,10 +244,13 @@ void ResourceManager::unloadSection(const utf8string& sectionName, Kind kind) {
             case Kind::kImage: ofKind = dynamic_cast<ResourceImage*>(resource.get()) != nullptr; break;
             case Kind::kMask: ofKind = dynamic_cast<ResourceMask*>(resource.get()) != nullptr; break;
             case Kind::kStream: ofKind = dynamic_cast<iStreamResource*>(resource.get()) != nullptr; break;
+            case Kind::kSound: ofKind = resource->isSound(); break;
         }
         if (ofKind && resource->isLoaded()) resource->unload();
     }
 }
+
+void ResourceManager::unloadSounds(const utf8string& sectionName) { unloadSection(sectionName, Kind::kSound); }
 
 boost::shared_ptr<Loader> ResourceManager::shareLoader(const boost::shared_ptr<Loader>& loader) {
     if (!loader) return loader;

@@ -53,7 +53,7 @@ public:
 // folder for the length of a load, so nothing else may resolve relative paths meanwhile.
 class ResourceManager : public BaseObject, public iMessageListener {
 public:
-    enum class Kind : int32_t { kImage = 0, kMask = 1, kStream = 2 };
+    enum class Kind : int32_t { kImage = 0, kMask = 1, kStream = 2, kSound = 3 };
 
     // A script entry of class "Lua": its run order and the entry table itself.
     struct ScriptEntry {
@@ -101,6 +101,8 @@ public:
     // Unloads the loaded resources of that kind in the section (also when other sections share
     // them); nothing when no section has the name. The section keeps them.
     void unloadSection(const utf8string& sectionName, Kind kind);
+    // unloadSection with the sound samples: they load again on their next use.
+    void unloadSounds(const utf8string& sectionName);
     // In the section table's iteration order.
     QVVector<utf8string> sectionNames() const;
     // The section of exactly that name; empty when there is none.

@@ -60,6 +60,9 @@ public:
     // The particle library a particle resource holds; empty for every other kind. The particle
     // kind lives in a layer above this one, so the manager asks through here.
     virtual boost::shared_ptr<ParticleLibrary> getParticleLibrary() const { return {}; }
+    // Whether this is a sound sample (not a music stream). The sound kind lives in a layer above
+    // this one, so the manager asks through here.
+    virtual bool isSound() const { return false; }
 
     // The text of an error code; "Unknown." for codes outside -1..7.
     static utf8string getErrorText(int32_t code);

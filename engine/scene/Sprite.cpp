@@ -533,20 +533,22 @@ void Sprite::routeClicksToHandleCommand(GameNode* root) {
     // Weak: a handler kept by a button that outlives this sprite must not keep it alive nor
     // reach it once it is gone.
     WeakPtr<Sprite> weakSelf(this);
-    boost::function<void(const LuaVar&)> route = [weakSelf](const LuaVar& clicked) {
-        SmartPtr<Sprite> self = weakSelf.lock();
-        if (self) self->onRoutedClick(castLuaObject<GameNode>(clicked.getCppPointer()));
-    };
-    LuaVar handler;  // made on the first node that needs it
     findFirst(root, [&](GameNode* node) {
         if (!node->getLuaTable().isTable()) return 0;
         LuaTableRef field = node->getClickHandler();
         if (!field.getTable().isTable() || !field.get().isNil()) return 0;
-        if (handler.isNil()) {
-            pushLuaFunction(table.getState(), route);
-            handler = takePushed(table.getState());
-        }
-        field = handler;
+        // A click event hands its handler the table's "target", which nobody sets on a routed
+        // button; so each handler knows its own node and stands for it when given none.
+        WeakPtr<GameNode> weakNode(node);
+        boost::function<void(const LuaVar&)> route = [weakSelf, weakNode](const LuaVar& clicked) {
+            SmartPtr<Sprite> self = weakSelf.lock();
+            if (!self) return;
+            GameNode* given = castLuaObject<GameNode>(clicked.getCppPointer());
+            SmartPtr<GameNode> own = weakNode.lock();
+            self->onRoutedClick(given ? given : own.get());
+        };
+        pushLuaFunction(table.getState(), route);
+        field = takePushed(table.getState());
         return 0;
     });
 }

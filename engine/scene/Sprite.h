@@ -203,8 +203,10 @@ public:
 
     // ---- Commands
     // Gives every node of root's subtree (root included) whose click handler field is empty a
-    // Lua function that calls onRoutedClick on this sprite with the clicked node. The function
-    // holds the sprite weakly: once the sprite is gone a routed click does nothing.
+    // Lua function that calls onRoutedClick on this sprite with the clicked node, or with its own
+    // node when called without one (a click event passes the table's "target", usually nil). The
+    // function holds the sprite and its node weakly: once the sprite is gone a routed click does
+    // nothing.
     void routeClicksToHandleCommand(GameNode* root);
     // The Lua table's "handleCommand"(self, name, node) when it is a function, then the native
     // handleCommand(name, node); the name is the node's (empty without a node).

@@ -401,6 +401,14 @@ bool SoundManager::pauseMusic(int32_t fadeMs) {
     return false;
 }
 
+void SoundManager::silenceStreams() {
+    for (const auto* s : {&currentStream, &nextStream}) {
+        if (!*s) continue;
+        (*s)->targetVolume = 0.0f;
+        applyStreamVolume(*s, 0.0f);
+    }
+}
+
 void SoundManager::setStreamVolumeTimed(float volume, int32_t ms) {
     if (!currentStream) return;
     if (switchPending) {

@@ -85,6 +85,8 @@ public:
     bool startStream(const boost::shared_ptr<SoundStream>& stream);
     bool pauseMusic(int32_t fadeMs);
     void setStreamVolumeTimed(float volume, int32_t ms);
+    // Both music streams (current and next) at volume 0 at once, any fade of theirs ending there.
+    void silenceStreams();
     bool closeCurrentStream();
     bool switchTo(const boost::shared_ptr<SoundStream>& previous, const boost::shared_ptr<SoundStream>& stream);
     bool stopAndClose(const boost::shared_ptr<SoundStream>& stream);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <utility>
 
 #include "engine/core/Interface.h"
 #include "engine/core/Message.h"
@@ -37,7 +38,9 @@ enum WindowMessageType : int32_t {
     kMessageCloseRequested = 1026,  // CancelMessage
     kMessageForeignData = 1027,     // never sent: its pointer would outlive the data it names
     kMessageCommandLine = 1028,     // TemplateMessageData<utf8string>, untrusted text
+    kMessageOpenSettings = 1029,    // no payload; not from the window: a request for the settings
     kMessageFilesDropped = 1281,    // DragDropMessageData
+    kMessageShareRequest = 1282,    // ShareRequestMessageData; not from the window, nothing here sends it
     kMessagePrint = 1537,           // Ctrl+P; no payload
     kMessageNonClientClick = 1538,  // never sent here
 };
@@ -99,6 +102,18 @@ public:
         : TemplateMessageData<QVVector<utf8string>>(std::move(paths)), position(at) {}
 
     Point_t<float> position;
+};
+
+// Payload of 1282: what a share sheet is to offer. The sender makes the record and reads it
+// back after the delivery; receivers fill in the text and the address.
+class ShareRequestMessageData : public Interface {
+public:
+    ShareRequestMessageData() = default;
+    ShareRequestMessageData(utf8string shareText, utf8string shareUrl)
+        : text(std::move(shareText)), url(std::move(shareUrl)) {}
+
+    utf8string text;
+    utf8string url;
 };
 
 }  // namespace QV

@@ -9,11 +9,22 @@
 #include "engine/saves/AbstractPlayer.h"
 #include "engine/ui/SceneManager.h"
 #include "engine/ui/SceneTransitionFadeBlack.h"
+#include "game/app/KavScene.h"
+#include "game/app/MenuScene.h"
+#include "game/app/SplashScene.h"
+#include "game/app/StartScene.h"
+#include "game/dialogs/CreditsDialog.h"
+#include "game/dialogs/DialogDayBrowser.h"
 #include "game/dialogs/KavDialog.h"
+#include "game/dialogs/LevelDoneDialog.h"
+#include "game/dialogs/MenuDialog.h"
+#include "game/dialogs/NameInputDialog.h"
 #include "game/dialogs/YesNoDialog.h"
 #include "game/feedback/AttentionManager.h"
 #include "game/feedback/HintManager.h"
 #include "game/feedback/InGameFeedManager.h"
+#include "game/level/KavLevel.h"
+#include "game/level/Level.h"
 #include "game/progress/GameStatistics.h"
 #include "game/progress/KavPlayer.h"
 #include "game/progress/KavTrophyManager.h"
@@ -67,12 +78,12 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {3, "BetaAcceptDialog", N},
     {4, "CastDialog", N},
     {5, "ClothDesignDialog", N},
-    {6, "CreditsDialog", N},
+    {6, "CreditsDialog", N, &node<CreditsDialog>},
     {7, "CrossSellDialog", N},
     {8, "KavCharacter", N},
     {9, "KavDialog", N, &node<KavDialog>},
-    {10, "KavScene", N},
-    {11, "DialogDayBrowser", N},
+    {10, "KavScene", N, &sceneNode<KavScene>},
+    {11, "DialogDayBrowser", N, &node<DialogDayBrowser>},
     {12, "DialogStayInTouch", N},
     {13, "DressDialog", N},
     {14, "EpisodeDialog", N},
@@ -80,21 +91,21 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {16, "HintDialog", N},
     {17, "HowToPlayDialog", N},
     {18, "InspirationBarWidget", N},
-    {19, "LevelDoneDialog", N},
-    {20, "MenuDialog", N},
-    {21, "MenuScene", N},
+    {19, "LevelDoneDialog", N, &node<LevelDoneDialog>},
+    {20, "MenuDialog", N, &node<MenuDialog>},
+    {21, "MenuScene", N, &sceneNode<MenuScene>},
     {22, "OptionChooseDialog", N},
     {23, "SettingsDialog", N},
     {24, "ShiftClosedDialog", N},
     {25, "SmsBalloonDialog", N},
-    {26, "SplashScene", N},
+    {26, "SplashScene", N, &sceneNode<SplashScene>},
     {27, "StartDialog", N},
-    {28, "StartScene", N},
+    {28, "StartScene", N, &sceneNode<StartScene>},
     {29, "StoryStartDialog", N},
     {30, "SwipeSprite", N},
     {31, "TypeLabel", N},
     {32, "YesNoDialog", N, &node<YesNoDialog>},
-    {33, "NameInputDialog", N},
+    {33, "NameInputDialog", N, &node<NameInputDialog>},
     {34, "PlayerSelectDialog", N},
     {35, "PremiumMenuDialog", N},
     {36, "Area", N},
@@ -105,7 +116,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {41, "Conveyor", N},
     {42, "Customer", N},
     {43, "CustomerGroup", N},
-    {44, "KavLevel", N},
+    {44, "KavLevel", N, &node<KavLevel>},
     {45, "DiscardedClothQueue", N},
     {46, "EventBar", N},
     {47, "EventObject", N},
@@ -120,7 +131,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {56, "Hero", N},
     {57, "IngredientButton", N},
     {58, "IngredientButton", N},
-    {59, "Level", N},
+    {59, "Level", N, &node<Level>},
     {60, "Mirror", N},
     {61, "Object", N},
     {62, "Object", N},

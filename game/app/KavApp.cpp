@@ -18,7 +18,10 @@
 #include "engine/ui/Scene.h"
 #include "engine/ui/SceneManager.h"
 #include "game/app/GameClasses.h"
+#include "game/app/KavGameFlow.h"
+#include "game/app/SplashScene.h"
 #include "game/dialogs/YesNoDialog.h"
+#include "game/level/Level.h"
 
 namespace {
 
@@ -81,11 +84,13 @@ uint64_t systemClock() { return static_cast<uint64_t>(QV::systemFrameClock().now
 
 }  // namespace
 
-KavApp::KavApp(const QV::utf8string& scriptPath) : QV::Application(scriptPath) {}
+// The dialogs reach the game flow through this application from the start.
+KavApp::KavApp(const QV::utf8string& scriptPath) : QV::Application(scriptPath) { installGameFlow(*this); }
 
 KavApp::~KavApp() {
     // Non-virtual on purpose: the derived parts are gone by now.
     KavApp::releaseComponents();
+    uninstallGameFlow(*this);
 }
 
 QV::utf8string KavApp::getEditionName() { return kEditionName; }
@@ -160,6 +165,8 @@ void KavApp::createTaskManager(const QV::LuaVar& entry) {
 
 void KavApp::hideScenesAndSave() {
     if (sceneManager) sceneManager->hideScenes();
+    // The running level ends while its scripts and the scene can still see it go.
+    Level::unloadCurrent();
     if (playerManager) playerManager->save(true);
 }
 
@@ -171,7 +178,8 @@ void KavApp::releaseComponents() {
 void KavApp::showQuitMessage() {
     const uint64_t now = clock ? clock() : systemClock();
     QV::Scene* scene = sceneManager ? sceneManager->getCurrentScene() : nullptr;
-    if (!scene) {
+    // Nothing to ask on the splash: the program has not begun yet.
+    if (!scene || dynamic_cast<SplashScene*>(scene)) {
         quit();
         return;
     }

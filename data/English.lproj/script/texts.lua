@@ -26,6 +26,24 @@ local english = {
     TIP_LOUDER = "Louder music",
     TIP_WEBSITE = "Opens the boutique's page in your browser",
 
+    -- The shop's profile panel and the dialog that names a new profile.
+    PROFILE_NONE = "No profile yet",
+    PROFILE_ROOM = "%s, visit %d",
+    PROFILE_PLACE = "E%d S%d L%d, up to S%d",
+    PROFILE_WALKED = "Walked %.1f m",
+    PROFILE_NEW = "New profile",
+    PROFILE_NEXT = "Next level",
+    NEW_PLAYER_HEADER = "Who is playing?",
+    NEW_PLAYER_OK = "OK",
+    NEW_PLAYER_CANCEL = "Cancel",
+
+    -- Hints and feed entries the profiles' definitions name (script/progress.lua).
+    HINT_FIRST_CUSTOMER = "A customer! Greet her at the door.",
+    HINT_FIRST_SALE = "Your first sale: take the coins at the till.",
+    HINT_COUNTER = "Orders wait at the counter.",
+    FEED_HELLO = "The boutique opened its doors.",
+    FEED_SILK = "Silk is on the shelves now.",
+
     -- The question before the program ends.
     QUIT_HEADER = "Closing time?",
     QUESTION_QUIT = "Do you really want to close the boutique and leave?",

@@ -120,7 +120,6 @@ TEST_F(SpriteEvents, RoutedClicksReachTheScriptThenTheNativeCommandOfTheDialog) 
     EXPECT_EQ(eval("cancel.onClick()").toString(), "own") << "a handler already there is kept";
     EXPECT_EQ(eval("type(ok.onClick)").toString(), "function");
     EXPECT_EQ(eval("type(deep.onClick)").toString(), "function") << "the whole subtree is walked";
-    EXPECT_EQ(eval("ok.onClick == deep.onClick").toBool(), true);
 
     exec("ok.onClick(ok)");
     ASSERT_EQ(received.size(), 1u);
@@ -129,11 +128,13 @@ TEST_F(SpriteEvents, RoutedClicksReachTheScriptThenTheNativeCommandOfTheDialog) 
     EXPECT_EQ(received[0].scriptCallsBefore, 1) << "the script's handleCommand runs first";
     EXPECT_TRUE(eval("lastSelf == dialog and lastName == 'ok' and lastNode == ok").toBool());
 
-    exec("deep.onClick()");  // no node: an empty name
+    // A real click hands the handler the button's "target", which nobody set: the handler
+    // stands for its own button.
+    deep->fireEvent("onClick");
     ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[1].command, "");
-    EXPECT_EQ(received[1].sender, nullptr);
-    EXPECT_TRUE(eval("lastName == '' and lastNode == nil").toBool());
+    EXPECT_EQ(received[1].command, "deep");
+    EXPECT_EQ(received[1].sender, deep);
+    EXPECT_TRUE(eval("lastName == 'deep' and lastNode == deep").toBool());
 
     // The handler does not keep the dialog alive, and does nothing once it is gone.
     QV::WeakPtr<ProbeDialog> watch(dialog.get());

@@ -184,4 +184,49 @@ TEST_F(MusicTest, AStreamWhoseFileIsNotMusicStaysCurrentWithoutAChannel) {
     EXPECT_EQ(a->getHandle(), nullptr);
 }
 
+// Silencing the music at once: both streams of a cross-fade drop to 0 in the same call and no
+// fade that was under way brings either back.
+TEST_F(MusicTest, BothStreamsOfACrossFadeGoSilentAtOnceAndStaySo) {
+    ASSERT_TRUE(manager->startStream(a));
+    frame(100);
+    manager->playStream(1000, 1.0f, 700, b, 0);
+    for (int i = 0; i < 4; ++i) frame(100);  // A half faded out, B on its way in
+    ASSERT_TRUE(manager->isSwitchPending());
+    ASSERT_GT(volumeOf(a), 0);
+    ASSERT_GT(volumeOf(b), 0);
+
+    manager->silenceStreams();
+    EXPECT_EQ(volumeOf(a), 0);
+    EXPECT_EQ(volumeOf(b), 0);
+    // What the level end does next: a short fade to 0, which must not raise anything either.
+    manager->setStreamVolumeTimed(0.0f, 100);
+    for (int i = 0; i < 10; ++i) {
+        const sound_test::Levels levels = frame(50);
+        if (a->getHandle()) {
+            EXPECT_EQ(volumeOf(a), 0) << i;
+        }
+        if (b->getHandle()) {
+            EXPECT_EQ(volumeOf(b), 0) << i;
+        }
+        EXPECT_LT(levels.left, 1.0) << i;
+    }
+    // The cross-fade still ends, on the incoming stream, silent.
+    EXPECT_FALSE(manager->isSwitchPending());
+    EXPECT_EQ(manager->getCurrentStream(), b);
+}
+
+TEST_F(MusicTest, ASingleStreamFadingInStaysSilentAndNothingPlayingIsHarmless) {
+    manager->silenceStreams();  // no music yet: nothing to do
+    a->volume = 0.0f;
+    ASSERT_TRUE(manager->startStream(a));
+    manager->setStreamVolumeTimed(1.0f, 1000);
+    frame(200);
+    ASSERT_GT(volumeOf(a), 0);
+    manager->silenceStreams();
+    EXPECT_EQ(volumeOf(a), 0);
+    for (int i = 0; i < 5; ++i) frame(200);
+    EXPECT_EQ(volumeOf(a), 0);
+    EXPECT_FLOAT_EQ(a->volume, 0.0f);
+}
+
 }  // namespace

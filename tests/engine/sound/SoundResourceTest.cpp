@@ -99,6 +99,39 @@ TEST_F(SoundResourceTest, StreamsPreferTheOggVariant) {
     EXPECT_FALSE(manager->startStream(other));
 }
 
+// Releasing a section's sounds leaves its streams, other sections' own sounds and what is not
+// loaded alone; a sound shared with another section goes there too, and loads again on demand.
+TEST_F(SoundResourceTest, UnloadingSoundsTouchesOnlyTheLoadedSamplesOfTheSection) {
+    ASSERT_TRUE(QV::SoundManager::isSoundAvailable());
+    write("hit.ogg", ogg_fixture::tone(1, 44100, 4410, 441.0));
+    write("theme.ogg", ogg_fixture::musicLoop(44100, 0.5));
+    list("{ class = 'Sound', id = 'hit', file = 'hit.ogg', sections = 'a|b' },"
+         "{ class = 'Sound', id = 'own', file = 'hit.ogg', sections = 'b' },"
+         "{ class = 'Sound', id = 'idle', file = 'hit.ogg', sections = 'a' },"
+         "{ class = 'Stream', id = 'theme', file = 'theme.ogg', sections = 'a' }");
+    ASSERT_TRUE(resources->getSound("hit"));
+    ASSERT_TRUE(resources->getSound("own"));
+    ASSERT_TRUE(resources->getStream("theme"));
+    auto hit = find<QV::ResourceSound>("hit");
+    auto own = find<QV::ResourceSound>("own");
+    auto idle = find<QV::ResourceSound>("idle");
+    auto theme = find<QV::ResourceStream>("theme");
+    EXPECT_TRUE(hit->isSound());
+    EXPECT_FALSE(theme->isSound());
+
+    resources->unloadSounds("nosuch");
+    EXPECT_TRUE(hit->isLoaded());
+    resources->unloadSounds("a");
+    EXPECT_FALSE(hit->isLoaded());
+    EXPECT_FALSE(hit->getLoadedFlag());
+    EXPECT_TRUE(own->isLoaded()) << "section b's own sound stays";
+    EXPECT_TRUE(theme->isLoaded()) << "streams are not sounds";
+    EXPECT_FALSE(idle->isLoaded());
+    EXPECT_NE(resources->findResource("hit:a"), nullptr) << "the section keeps the resource";
+    EXPECT_TRUE(resources->getSound("hit")) << "and it loads again";
+    EXPECT_TRUE(hit->getLoadedFlag());
+}
+
 TEST(SoundExtension, OggAndM4aBecomeMp3InTheLastComponentOnly) {
     const std::pair<const char*, const char*> cases[] = {
         {"a.ogg", "a.mp3"}, {"a.m4a", "a.mp3"}, {"a.wav", "a.wav"},     {"dir.ogg/a", "dir.ogg/a"},

@@ -19,6 +19,7 @@
 #include "game/app/GameClasses.h"
 #include "game/dialogs/KavDialog.h"
 #include "game/dialogs/YesNoDialog.h"
+#include "game/level/KavLevel.h"
 #include "tests/game/app/KavAppTestSupport.h"
 
 namespace {
@@ -171,6 +172,13 @@ TEST_F(GameClassesAppTest, TheEnabledRowsMakeTheirObjects) {
     EXPECT_TRUE(dialog->getCloseOnClickOutside());
     EXPECT_TRUE(dialog->getDoDarkenBackground()) << "a string is not a flag";
     EXPECT_EQ(dialog->getWidth(), 300.0f);
+
+    // The level rows: a made level becomes the current one until it is unloaded.
+    QV::SmartPtr<QV::GameNode> shift = registry->createFromDescription(lua("return { class = 'KavLevel' }"));
+    EXPECT_NE(dynamic_cast<KavLevel*>(shift.get()), nullptr);
+    QV::SmartPtr<QV::GameNode> plainLevel = registry->createFromDescription(lua("return { class = 'Level' }"));
+    EXPECT_NE(dynamic_cast<Level*>(plainLevel.get()), nullptr);
+    Level::unloadCurrent();
 }
 
 // Registering a Lua class again keeps its table, its members and its subclasses.

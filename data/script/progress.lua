@@ -1,0 +1,55 @@
+-- script/progress.lua: what a profile reads while it loads: the levels of the story, the prices
+-- of the fabrics, the attention unlocks, the hint and feed definitions and the distance scale of
+-- the statistics. It runs in the "Lua" component, before the profile store reads the profiles.
+
+-- One episode in the boutique: four shifts, each a story level, then a playable one. Level
+-- scripts are looked for under script/levels/.
+episodeLevels = {
+    { room = "boutique", shifts = {
+        { { "shift1_story", story = true }, { "shift1_open" } },
+        { { "shift2_story", story = true }, { "shift2_open" } },
+        { { "shift3_story", story = true }, { "shift3_open" } },
+        { { "shift4_story", story = true }, { "shift4_open" } },
+    } },
+}
+
+-- Fabrics a profile may buy: free ones (0 or "0"), one without a price (free as well) and one
+-- for 25 coins.
+CoinUnlocks = {
+    cotton = { price = 0 },
+    linen = { price = "0" },
+    felt = {},
+    silk = { price = 25 },
+}
+
+-- Screen pixels a customer walks per metre.
+pixelsPerMeter = 100
+
+-- The shop's groups of wares; those with an upgrade group count towards the upgrade trophy.
+shopDesc = {
+    hats = { { upgradeGroup = "hats" }, { upgradeGroup = "" } },
+    racks = { { upgradeGroup = "racks" }, { upgradeGroup = "racks" } },
+    counter = { { upgradeGroup = "" } },
+}
+
+-- Attention points at which the boutique gains an item.
+AttentionUnlocks = {
+    { points = 100, item = "lamp" },
+    { points = 300, item = "sofa" },
+}
+
+-- Hints: how they are shown, what the dialog hints say and where the arrows point.
+HintsSettings = { maxPerShift = 3, delay = 4000 }
+DialogHints = {
+    first_customer = { text = "HINT_FIRST_CUSTOMER" },
+    first_sale = { text = "HINT_FIRST_SALE" },
+}
+ArrowHints = {
+    counter = { target = "counter", text = "HINT_COUNTER" },
+}
+
+-- The in-game feed's entries by id; a fabric bought posts "unlocked_" followed by its name.
+FeedData = {
+    hello = { text = "FEED_HELLO" },
+    unlocked_silk = { text = "FEED_SILK" },
+}

@@ -1,0 +1,79 @@
+#include "game/dialogs/GameDialogSupport.h"
+
+#include <boost/pointer_cast.hpp>
+#include <string>
+
+#include "engine/app/Application.h"
+#include "engine/core/Platform.h"
+#include "engine/lua/DataManager.h"
+#include "engine/lua/LuaBinding.h"
+#include "engine/lua/LuaTableRef.h"
+#include "engine/lua/LuaWrapper.h"
+#include "engine/saves/PlayerManager.h"
+#include "engine/ui/Scene.h"
+#include "engine/ui/SceneManager.h"
+#include "game/dialogs/GameFlow.h"
+#include "game/progress/KavPlayer.h"
+
+namespace dialogs {
+
+QV::utf8string textOf(const QV::utf8string& id) {
+    if (id.empty()) return {};
+    QV::DataManager* data = QV::getApplicationDataManager();
+    return data ? data->getText(id) : QV::utf8string();
+}
+
+QV::utf8string withNumber(const QV::utf8string& text, int number) {
+    std::string value = text.str();
+    for (const char* mark : {"%d", "%i", "%s"}) {
+        const size_t at = value.find(mark);
+        if (at == std::string::npos) continue;
+        value.replace(at, 2, std::to_string(number));
+        break;
+    }
+    return QV::utf8string(value);
+}
+
+KavPlayer* currentPlayer() {
+    QV::Application* app = QV::Application::instance();
+    QV::PlayerManager* store = app ? app->getPlayerManager() : nullptr;
+    return store ? dynamic_cast<KavPlayer*>(store->current.get()) : nullptr;
+}
+
+QV::Scene* currentScene() {
+    QV::SceneManager* scenes = QV::getApplicationSceneManager();
+    return scenes ? scenes->getCurrentScene() : nullptr;
+}
+
+bool goToScene(const QV::utf8string& sceneName, const QV::utf8string& transitionName) {
+    QV::SceneManager* scenes = QV::getApplicationSceneManager();
+    if (!scenes) {
+        QV::log("Dialogs: no scene manager to go to the scene \"" + sceneName + "\"\n");
+        return false;
+    }
+    if (!transitionName.empty()) scenes->setTransition(transitionName);
+    QV::Scene* scene = scenes->addScene(sceneName);
+    if (!scene) {
+        QV::log("Dialogs: the scene \"" + sceneName + "\" could not be made\n");
+        return false;
+    }
+    scenes->gotoScene(QV::SmartPtr<QV::Scene>(scene));
+    return true;
+}
+
+iGameFlow* gameFlowFor(const char* request) {
+    iGameFlow* flow = getGameFlow();
+    if (!flow) QV::log(QV::utf8string("Dialogs: no game flow installed for ") + request + "; nothing done\n");
+    return flow;
+}
+
+void setClickAction(QV::GameNode* node, const boost::function<void()>& action) {
+    if (!node) return;
+    QV::LuaTableRef field = node->getClickHandler();
+    QV::LuaState* state = field.getTable().getState();
+    if (!state || !field.getTable().isTable()) return;
+    QV::pushLuaFunction(state, action);
+    field = QV::takePushed(state);
+}
+
+}  // namespace dialogs

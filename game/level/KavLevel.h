@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+
+#include "game/level/Level.h"
+
+namespace QV {
+class LuaState;
+class LuaVar;
+}  // namespace QV
+
+// The shop shift: the level class every shift and story scene of an episode is made of. What it
+// has so far: the star thresholds (from "storyStarScores" by the profile's difficulty on a
+// gameplay level), the end-of-shift scoring into the profile, the shift start and game start
+// hooks, and the "playEndLevelSound" flag the game scene reads. The shift's state machine, bars,
+// trays and floaters are not there yet; a script ends a shift with its Lua "finishShift".
+// Registered as "KavLevel" (base "Level"). Owned like Level. Main thread only.
+class KavLevel : public Level {
+public:
+    static constexpr const char* kClassName = "KavLevel";
+
+    KavLevel();
+    ~KavLevel() override;
+
+    // ---- LuaObject: Level's keys, then "playEndLevelSound" (boolean), then initialize().
+    void setup(const QV::LuaVar& desc) override;
+
+    // ---- KavLevel
+    // The thresholds: 0 on a story level; on a gameplay level 1, 2, 3, or the profile's
+    // difficulty's three of the five in "storyStarScores"[episode][shift]; maximumScore at least
+    // star3Score * 1.1; then the level duration.
+    virtual void initialize();
+    // Scores the finished shift into the current profile (see the source); nothing without a
+    // profile.
+    void scoreShift();
+    // Adds "shoppingMoney1Star" .. "shoppingMoney3Star" (truncated; 0 when missing) for each
+    // star set.
+    static void addStarCoins(bool star1, bool star2, bool star3, int32_t& coins);
+    // The end of a shift as scripts call it: score = the given number, else star3Score for a win
+    // and 0 for a loss, kept on the side of star1Score that `won` names; scoreShift; then the
+    // trigger "nextLevel". Once per level: a second end (a double click) is refused, logged, so
+    // that a shift never pays twice.
+    void finishShift(bool won, const QV::LuaVar& score);
+    bool isShiftFinished() const { return shiftFinished; }
+    // The profile's lastPlayedLevel becomes the selected shift's index.
+    void shiftStart();
+    // A record of the selected shift still at "never started" becomes "started" (-1).
+    void beginShift();
+    // The profile lets go of its last result.
+    void startGame();
+    // Walked pixels go to the profile's statistics.
+    void addWalkedDistance(float pixels);
+
+    // The Lua class "KavLevel" (base "Level"), in KavLevelLua.cpp.
+    static void registerLuaClass(QV::LuaState* state);
+
+    int32_t star1Score = 1;
+    int32_t star2Score = 2;
+    int32_t star3Score = 3;
+    int32_t maximumScore = 4;
+    int32_t attentionPointsAtShiftStart = 0;
+    // Only while set does the level end with its result sound and the scene's end-of-level sound.
+    bool playEndLevelSound = true;
+
+private:
+    bool shiftFinished = false;
+};
