@@ -9,6 +9,7 @@
 #include "engine/saves/AbstractPlayer.h"
 #include "engine/ui/SceneManager.h"
 #include "engine/ui/SceneTransitionFadeBlack.h"
+#include "game/app/GameScene.h"
 #include "game/app/KavScene.h"
 #include "game/app/MenuScene.h"
 #include "game/app/SplashScene.h"
@@ -87,7 +88,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {12, "DialogStayInTouch", N},
     {13, "DressDialog", N},
     {14, "EpisodeDialog", N},
-    {15, "GameScene", N},
+    {15, "GameScene", N, &sceneNode<GameScene>},
     {16, "HintDialog", N},
     {17, "HowToPlayDialog", N},
     {18, "InspirationBarWidget", N},

@@ -6,6 +6,7 @@
 #include "engine/saves/PlayerManager.h"
 #include "engine/ui/Scene.h"
 #include "engine/ui/SceneManager.h"
+#include "game/app/GameScene.h"
 #include "game/app/KavApp.h"
 #include "game/progress/KavPlayer.h"
 
@@ -20,20 +21,23 @@ KavPlayer* currentPlayer(KavApp& app) {
 
 // The transition, then a new scene of that description as the pending scene.
 void switchTo(KavApp& app, const char* sceneName, const char* transition) {
-    QV::SceneManager* scenes = app.getSceneManager();
-    if (!scenes) return;
-    scenes->setTransition(transition);
-    QV::Scene* scene = scenes->addScene(sceneName);
-    if (!scene) {
-        QV::log(QV::utf8string("KavGameFlow: the scene \"") + sceneName + "\" could not be made\n");
-        return;
-    }
-    scenes->gotoScene(QV::SmartPtr<QV::Scene>(scene));
+    GameScene::switchScene(app.getSceneManager(), sceneName, transition);
+}
+
+// The in-level scene the request is about: the asking scene, else the current one. It leaves
+// itself, so that its level is paused first.
+GameScene* gameScene(KavApp& app, QV::Scene* scene) {
+    if (!scene && app.getSceneManager()) scene = app.getSceneManager()->getCurrentScene();
+    return dynamic_cast<GameScene*>(scene);
 }
 
 }  // namespace
 
 void KavGameFlow::retryShift(QV::Scene* scene) {
+    if (GameScene* game = gameScene(app, scene)) {
+        game->retryShift();
+        return;
+    }
     KavPlayer* player = currentPlayer(app);
     if (!player) {
         QV::log("KavGameFlow: no current profile to retry a shift of\n");
@@ -42,9 +46,19 @@ void KavGameFlow::retryShift(QV::Scene* scene) {
     restartLevel(scene, player->episode, player->shiftIndex(player->shift));
 }
 
-void KavGameFlow::returnToMenu(QV::Scene* /*scene*/) { switchTo(app, "menu", "defaultTransition"); }
+void KavGameFlow::returnToMenu(QV::Scene* scene) {
+    if (GameScene* game = gameScene(app, scene)) {
+        game->returnToMenu();
+        return;
+    }
+    switchTo(app, "menu", "defaultTransition");
+}
 
 void KavGameFlow::restartLevel(QV::Scene* scene, int episode, int shift) {
+    if (GameScene* game = gameScene(app, scene)) {
+        game->restartLevel(episode, shift);
+        return;
+    }
     if (KavPlayer* player = currentPlayer(app)) {
         player->selectLevel(episode, shift, 1);
         if (QV::PlayerManager* store = app.getPlayerManager()) store->save(true);

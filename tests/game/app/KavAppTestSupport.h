@@ -13,6 +13,10 @@
 #include "engine/app/TaskManager.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaVar.h"
+#include "engine/saves/PlayerManager.h"
+#include "engine/ui/Scene.h"
+#include "engine/ui/SceneManager.h"
+#include "engine/ui/SceneTransition.h"
 #include "game/app/KavApp.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -80,6 +84,22 @@ protected:
     }
     void frames(int count) {
         for (int i = 0; i < count; ++i) app->getTaskManager()->updateTasks(16);
+    }
+    // The scene the manager switches to next, and the transition it takes; empty when none.
+    std::string pendingScene() const {
+        QV::Scene* pending = app->getSceneManager()->getPendingScene();
+        return pending ? pending->getName().str() : std::string();
+    }
+    std::string transition() const {
+        QV::SceneTransition* chosen = app->getSceneManager()->getTransition();
+        return chosen ? chosen->getName().str() : std::string();
+    }
+    // Whether a profile file lies anywhere under the saved-data folder.
+    bool savedProfiles() const {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path() + "/data-home")) {
+            if (entry.path().filename() == QV::PlayerManager::kFileName) return true;
+        }
+        return false;
     }
 
     testsupport::TempDir dir{"qv-kav"};

@@ -48,21 +48,6 @@ protected:
         player.reset();
         kavtest::WorkFolderTest<>::TearDown();
     }
-    std::string pendingScene() const {
-        QV::Scene* pending = app->getSceneManager()->getPendingScene();
-        return pending ? pending->getName().str() : std::string();
-    }
-    // Whether a profile file lies anywhere under the saved-data folder.
-    bool savedProfiles() const {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path() + "/data-home")) {
-            if (entry.path().filename() == QV::PlayerManager::kFileName) return true;
-        }
-        return false;
-    }
-    std::string transition() const {
-        QV::SceneTransition* chosen = app->getSceneManager()->getTransition();
-        return chosen ? chosen->getName().str() : std::string();
-    }
 
     boost::shared_ptr<KavPlayer> player;
     QV::Scene* scene = nullptr;
