@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "engine/core/Message.h"
 #include "engine/core/Platform.h"
@@ -211,10 +213,17 @@ void SoundManager::registerLoopChannel(int32_t channel, const utf8string& name) 
 void SoundManager::stopLoop(const utf8string& name) {
     auto it = loops.find(name);
     if (it == loops.end()) return;
-    if (available) {
-        for (int32_t channel : it->second) kit->stop(channel);
-    }
+    const std::set<int32_t> stopped = std::move(it->second);
     loops.erase(it);
+    if (available) {
+        for (int32_t channel : stopped) kit->stop(channel);
+    }
+    // A named loop's channel is also listed under "" (every looping play): it leaves every name,
+    // or each loop started and stopped under the other name would stay listed for good.
+    for (auto other = loops.begin(); other != loops.end();) {
+        for (int32_t channel : stopped) other->second.erase(channel);
+        other = other->second.empty() ? loops.erase(other) : std::next(other);
+    }
 }
 
 void SoundManager::stopAllLoops() {

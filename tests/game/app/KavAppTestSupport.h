@@ -61,7 +61,8 @@ protected:
     }
     void TearDown() override {
         app.reset();
-        std::filesystem::current_path(start);
+        // A test that skipped before this fixture's SetUp never left its starting folder.
+        if (!start.empty()) std::filesystem::current_path(start);
     }
 
     void write(const std::string& relative, const std::string& text) {
