@@ -1,7 +1,7 @@
 -- script/Application.lua: the components the program runs, created in this order at start-up.
 -- Each entry's "name" picks the component; its other keys are that component's options.
 -- Entries marked onlyDev = true are skipped by the shipped program. The program shows the scene
--- "splash" (script/scenes.lua) once everything is up.
+-- "splash" (script/game.lua) once everything is up.
 
 -- The volumes new settings start with; saved settings replace them.
 defaultMusicVolume = 0.7
@@ -23,6 +23,8 @@ return {
     { name = "Lua", files = {
         { file = "script/texts.lua" },
         { file = "script/scenes.lua" },
+        -- The game's scenes, dialogs and level building blocks.
+        { file = "script/game.lua" },
         { file = "script/profile.lua" },
         -- What the profiles read while the store loads them (below).
         { file = "script/progress.lua" },

@@ -1,5 +1,5 @@
--- script/profile.lua: the shop's profile panel and the dialog that names a new profile. The panel,
--- right of the counter, shows the current profile (the global "player"): its name, the room and
+-- script/profile.lua: the profile panel of the day browser's scene and the dialog that names a new
+-- profile. The panel shows the current profile (the global "player"): its name, the room and
 -- the visit, the selected episode, shift and level, the furthest shift it may play and how far
 -- its customers have walked. "New profile" asks for a name ("new_player"); "Next level" moves the
 -- profile on by one level and saves the profiles.
@@ -74,9 +74,9 @@ local panel = {
     end,
 }
 
-function showProfilePanel(shop)
-    if not shop:getChild("profilePanel") then
-        shop:newChild(panel)
+function showProfilePanel(owner)
+    if not owner:getChild("profilePanel") then
+        owner:newChild(panel)
     end
 end
 

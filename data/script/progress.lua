@@ -3,13 +3,13 @@
 -- the statistics. It runs in the "Lua" component, before the profile store reads the profiles.
 
 -- One episode in the boutique: four shifts, each a story level, then a playable one. Level
--- scripts are looked for under script/levels/.
+-- scripts are looked for under script/levels/ (script/game.lua builds their levels).
 episodeLevels = {
     { room = "boutique", shifts = {
-        { { "shift1_story", story = true }, { "shift1_open" } },
-        { { "shift2_story", story = true }, { "shift2_open" } },
-        { { "shift3_story", story = true }, { "shift3_open" } },
-        { { "shift4_story", story = true }, { "shift4_open" } },
+        { { "shift1_story.lua", story = true }, { "shift1_open.lua" } },
+        { { "shift2_story.lua", story = true }, { "shift2_open.lua" } },
+        { { "shift3_story.lua", story = true }, { "shift3_open.lua" } },
+        { { "shift4_story.lua", story = true }, { "shift4_open.lua" } },
     } },
 }
 

@@ -43,6 +43,9 @@ resourceList = {
     chime = { class = "Sound", id = "chime", file = "sounds/chime.ogg", sections = "sounds", volume = 0.4 },
     blip = { class = "Sound", id = "blip", file = "sounds/blip.ogg", sections = "sounds" },
     music = { class = "Stream", id = "music", file = "sounds/music-loop.ogg", sections = "sounds", volume = 0.6 },
+    -- The tunes of the start screen and of the day browser.
+    MUSIC_themesong = { class = "Stream", id = "MUSIC_themesong", file = "sounds/theme.ogg", sections = "music" },
+    MUSIC_menu = { class = "Stream", id = "MUSIC_menu", file = "sounds/menu.ogg", sections = "music" },
 
     -- Our own pixel font, written by the build into data/fonts/ (tools/fonts/): white letters
     -- over a dark outline. demo-noellipsis.lua beside it is the same font without U+2026.

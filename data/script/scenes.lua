@@ -1,13 +1,14 @@
--- script/scenes.lua: the demo's scenes and dialogs, as description tables. The program starts on
--- "splash", shown once everything is up: a title in the demo font, the files of the script folder
--- and the "welcome" dialog (with a button that asks whether to quit), opened centred over a dimmed
--- cover. After a few seconds the shop follows through the fade to black ("fade"), whose loading
--- label counts dots while the screen is black. The shop's picture is script/demo.lua's; its
--- settings panel is the dialog "settings" below.
+-- script/scenes.lua: the showcase of the engine's parts, as description tables, which the start
+-- screen's "SHOWCASE" button opens (script/game.lua holds the game's own scenes). "welcome" shows
+-- a title in the demo font, the files of the script folder and the "welcome" dialog (with a button
+-- that asks whether to quit), opened centred over a dimmed cover. After a few seconds the shop
+-- follows through the fade to black ("fade"), whose loading label counts dots while the screen is
+-- black. The shop's picture is script/demo.lua's; its settings panel is the dialog "settings"
+-- below, which the game's scenes also open on request.
 
 local font = "demoFont"
 
-scenes.splash = {
+scenes.welcome = {
     class = "Scene",
     children = {
         { class = "Sprite", name = "backdrop", width = 1024, height = 768, draw = "color",
@@ -57,9 +58,6 @@ scenes.shop = {
         end
         if startParticleDemo then
             startParticleDemo(self)
-        end
-        if showProfilePanel then
-            showProfilePanel(self)
         end
         -- Opened last: a dialog hides the tooltips of everything searched before it, so the
         -- panel's tooltips need it on top.

@@ -116,10 +116,14 @@ void MenuDialog::addEntry(const QV::utf8string& textId, bool likeStyle) {
         button->setSize(450.0f, 110.0f);
     }
     button->setAnchorKind(4);
-    QV::SmartPtr<QV::Label> caption(new QV::Label());
+    // The look's label keeps its font and colours; without one the entry gets a plain label.
+    QV::SmartPtr<QV::Label> caption = button->getLabel();
+    if (!caption) {
+        caption = QV::SmartPtr<QV::Label>(new QV::Label());
+        button->setLabel(caption);
+    }
     caption->setMaxWidth(450.0f);
     caption->setText(dialogs::textOf(textId));
-    button->setLabel(caption);
     addComponent(QV::SmartPtr<QV::GameNode>(button.get()), false);
     routeToMenu(*this, button.get());
     entryButtons.push_back(button);

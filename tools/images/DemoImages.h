@@ -85,4 +85,14 @@ constexpr uint32_t kRugColour = 0x6A994E;
 constexpr uint32_t kRugStripe = 0xA7C957;
 constexpr int kRugQuality = 90;
 
+// The splash's branding: branding1.jpg is 1024 × 768 for scale 1, branding1_1024.jpg half that for
+// scale 2; a plum field, a gold ring and a cream centre. The teal tag beside each is a quarter of
+// its width high.
+constexpr int kBrandingWidth = 1024;
+constexpr uint32_t kBrandingField = 0x5A2A4F;
+constexpr uint32_t kBrandingRing = 0xE0B040;
+constexpr uint32_t kBrandingCentre = 0xF6EBD2;
+constexpr int kBrandingTagWidth = 192;
+constexpr uint32_t kBrandingTag = 0xFF2A9D8F;
+
 }  // namespace image_demo

@@ -1,10 +1,13 @@
-// Writes the demo's placeholder images into the folder given as the only argument (data/images/
-// at build time): a garment (RGB PNG) with its alpha companion, sprite sheets of a shop sign, a
+// Writes the demo's placeholder images into the folder given as the first argument (data/images/
+// at build time) and the splash's branding into the second (data/branding/): a garment (RGB PNG) with its alpha companion, sprite sheets of a shop sign, a
 // lamp, a button and the settings panel's switch, slider thumb and step buttons, the slider's
 // track, a nine-slice frame, a JPEG rug, and the frame painters' parts, centre picture and corner
-// mask. Each file is written beside its target and renamed into place, so a reader never sees
+// mask; a branding picture in two sizes with its small companion. Each file is written beside its target and renamed into place, so a reader never sees
 // half a file.
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,11 +76,45 @@ Bytes argbImage(int w, int h, Pixel pixel) {
     return QV::test::encodeArgbPng(w, h, argb);
 }
 
+// The branding picture: a warm band of colour with a gold ring in its middle, `w` pixels wide
+// (the large one and the small one share the layout, so either fills the screen at its scale).
+Bytes branding(int w) {
+    const int h = w * 3 / 4;
+    QV::test::JpegFixture f{w, h, JCS_RGB};
+    f.quality = 90;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float dx = float(x - w / 2) / float(w);
+            const float dy = float(y - h / 2) / float(w);
+            const float r = std::sqrt(dx * dx + dy * dy);
+            putRgb(f.samples, r > 0.12f && r < 0.18f ? kBrandingRing : (r <= 0.12f ? kBrandingCentre : kBrandingField));
+        }
+    }
+    return QV::test::encodeJpeg(f);
+}
+
+// The companion in the bottom-right corner: a teal tag with its corners cut away.
+Bytes brandingTag(int w) {
+    const int h = w / 4;
+    const int cut = h / 4;
+    return argbImage(w, h, [w, h, cut](int x, int y) {
+        const bool corner = (x < cut || x >= w - cut) && (y < cut || y >= h - cut);
+        return corner ? 0u : kBrandingTag;
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const fs::path folder = demo_files::outputFolder(argc, argv);
-    if (folder.empty()) return 2;
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <images folder> <branding folder>\n", argv[0]);
+        return 2;
+    }
+    const fs::path folder = argv[1];
+    const fs::path brandingFolder = argv[2];
+    std::error_code made;
+    fs::create_directories(folder, made);
+    fs::create_directories(brandingFolder, made);
     const std::pair<const char*, Bytes> files[] = {
         {"garment.png", garment()},
         {"garment_.png", garmentAlpha()},
@@ -106,6 +143,16 @@ int main(int argc, char** argv) {
     painterFiles.emplace_back("painter_mask.png", argbImage(kMaskSize, kMaskSize, maskPixel));
     for (const auto& [name, bytes] : painterFiles) {
         if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;
+    }
+    // One picture of four: the splash skips the names that are missing.
+    const std::pair<const char*, Bytes> brandingFiles[] = {
+        {"branding1.jpg", branding(kBrandingWidth)},
+        {"branding1_sub.png", brandingTag(kBrandingTagWidth)},
+        {"branding1_1024.jpg", branding(kBrandingWidth / 2)},
+        {"branding1_1024_sub.png", brandingTag(kBrandingTagWidth / 2)},
+    };
+    for (const auto& [name, bytes] : brandingFiles) {
+        if (!demo_files::writeInPlace(argv[0], brandingFolder / name, bytes.data(), bytes.size())) return 1;
     }
     return 0;
 }

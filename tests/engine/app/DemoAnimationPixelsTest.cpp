@@ -1,4 +1,4 @@
-// The demo data run on a display with a frame clock the test sets. The splash scene shows its
+// The demo data run on a display with a frame clock the test sets. The welcome scene shows its
 // welcome dialog centred over a cover that darkens the backdrop; the fade to black then covers
 // the screen; the shop follows, where the spotlight (a delay of 500 ms, then alpha 1 to 0.25
 // over 2,000 ms, both from description tables added to the animation tree once the shop is
@@ -20,7 +20,7 @@ using DemoAnimationPixelsTest = demoapp::DemoAppTest;
 constexpr uint32_t kFloor = 0xF5E6D1;      // the floor's colour
 constexpr uint32_t kSpotlight = 0x292E42;  // { r = 0.16, g = 0.18, b = 0.26 }
 constexpr uint32_t kPanel = 0xFAF2E0;      // the welcome dialog's panel
-constexpr uint32_t kBackdrop = 0x333D5C;   // the splash scene's backdrop
+constexpr uint32_t kBackdrop = 0x333D5C;   // the welcome scene's backdrop
 constexpr uint32_t kBlack = 0x000000;
 
 TEST_F(DemoAnimationPixelsTest, TheSplashDialogTheFadeToBlackAndTheShopsSpotlight) {

@@ -116,7 +116,8 @@ protected:
     }
 
     // The program's start on the demo data. The engine's own application is given the fade under
-    // the game's name for it and the first scene, "splash", as the game's application does.
+    // the game's name for it, and it starts on the showcase scene "welcome" (the game's own first
+    // scene needs the game's classes).
     void startDemo() {
         app = std::make_unique<App>();
         app->init();
@@ -131,8 +132,8 @@ protected:
                 boost::make_shared<QV::NodeFactory<QV::SceneTransitionFadeBlack, QV::SceneManager>>(
                     app->getSceneManager()));
             QV::SceneManager* scenes = app->getSceneManager();
-            ASSERT_NE(scenes->addScene("splash"), nullptr);
-            scenes->gotoSceneByName("splash");
+            ASSERT_NE(scenes->addScene("welcome"), nullptr);
+            scenes->gotoSceneByName("welcome");
         }
     }
 

@@ -55,15 +55,15 @@ TEST(DemoSound, TheDemoLoopsItsChimeAndSoundsANode) {
         app.init();
         ASSERT_TRUE(app.isRunning());
         // The demo's first scene, which the game's application shows by itself.
-        ASSERT_NE(app.getSceneManager()->addScene("splash"), nullptr);
-        app.getSceneManager()->gotoSceneByName("splash");
+        ASSERT_NE(app.getSceneManager()->addScene("welcome"), nullptr);
+        app.getSceneManager()->gotoSceneByName("welcome");
         QV::SoundManager* manager = app.getSoundManager();
         ASSERT_NE(manager, nullptr);
         ASSERT_TRUE(QV::SoundManager::isSoundAvailable());
         platform::sound::SoundSystem& kit = manager->getKit();
         kit.setOutputPaused(true);
 
-        // The shop, where the chime loops and the node sits, follows the splash scene after a few
+        // The shop, where the chime loops and the node sits, follows the welcome scene after a few
         // seconds of frames.
         auto shopActive = [&app] {
             return app.getLuaState()->runString(QV::utf8string("return shopActive == true"), false).toBool();

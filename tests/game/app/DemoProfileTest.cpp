@@ -1,6 +1,6 @@
-// The shop's profile panel in the game's own program, driven through the window layer: a first
-// start without profiles names a new one through the name dialog, moves it on by two levels and
-// ends; a second start on the same saved-data folder shows that profile again, at level 1 of the
+// The profile panel beside the day browser in the game's own program, driven through the window
+// layer: a first start without profiles names a new one through the name dialog, moves it on by
+// two levels and ends; a second start on the same saved-data folder shows that profile again, at level 1 of the
 // shift it had reached, its level script resolved once more.
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST_F(DemoProfileTest, ANewProfileIsNamedAdvancedAndShownAgainAfterARestart) {
     startDemo();
     if (HasFatalFailure()) return;
     ASSERT_NE(window(), nullptr);
-    ASSERT_TRUE(reachShop(30)) << "the shop opens";
+    ASSERT_TRUE(reachMenu(30)) << "the day browser opens";
     focusWindow();
     ASSERT_TRUE(present("profilePanel")) << "with the profile panel";
     EXPECT_EQ(current(), nullptr);
@@ -76,7 +76,7 @@ TEST_F(DemoProfileTest, ANewProfileIsNamedAdvancedAndShownAgainAfterARestart) {
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->getText().str(), "Ada") << "the field has the focus as the dialog shows";
     EXPECT_TRUE(app->lua("return scene:getChild('BUTTON_OK').enabled").toBool());
-    EXPECT_GT(countNearRgb(grab("profile-typed"), kDialogFill, 3), 30000) << "the dialog over the shop";
+    EXPECT_GT(countNearRgb(grab("profile-typed"), kDialogFill, 3), 30000) << "the dialog over the day browser";
 
     // OK, alone under the field's middle.
     click(pixelOf("BUTTON_OK", 0, 20));
@@ -86,7 +86,7 @@ TEST_F(DemoProfileTest, ANewProfileIsNamedAdvancedAndShownAgainAfterARestart) {
     EXPECT_EQ(made->getName(), "Ada") ;
     EXPECT_EQ(made->shift, 1);
     EXPECT_EQ(made->level, 1);
-    EXPECT_EQ(made->levelScript, "script/levels/shift1_story");
+    EXPECT_EQ(made->levelScript, "script/levels/shift1_story.lua");
     for (int i = 0; i < 2; ++i) app->getTaskManager()->updateTasks(16);
     EXPECT_EQ(text("profileName"), "Ada");
     EXPECT_EQ(text("profileRoom"), "boutique, visit 1");
@@ -96,7 +96,7 @@ TEST_F(DemoProfileTest, ANewProfileIsNamedAdvancedAndShownAgainAfterARestart) {
     const auto next = pixelOf("nextLevel", 60, 20);
     click(next);
     EXPECT_EQ(made->level, 2);
-    EXPECT_EQ(made->levelScript, "script/levels/shift1_open");
+    EXPECT_EQ(made->levelScript, "script/levels/shift1_open.lua");
     click(next);
     EXPECT_EQ(made->shift, 2);
     EXPECT_EQ(made->level, 1);
@@ -108,14 +108,14 @@ TEST_F(DemoProfileTest, ANewProfileIsNamedAdvancedAndShownAgainAfterARestart) {
     // The second start on the same folder: the profile loads as current, at level 1 of its shift.
     startDemo();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(reachShop(30));
+    ASSERT_TRUE(reachMenu(30));
     KavPlayer* loaded = current();
     ASSERT_NE(loaded, nullptr) << "the saved profile is current again";
     EXPECT_EQ(loaded->getName(), "Ada");
     EXPECT_EQ(loaded->episode, 1);
     EXPECT_EQ(loaded->shift, 2);
     EXPECT_EQ(loaded->level, 1);
-    EXPECT_EQ(loaded->levelScript, "script/levels/shift2_story") << "resolved again while loading";
+    EXPECT_EQ(loaded->levelScript, "script/levels/shift2_story.lua") << "resolved again while loading";
     EXPECT_EQ(text("profileName"), "Ada");
     EXPECT_EQ(text("profilePlace"), "E1 S2 L1, up to S1");
     EXPECT_GT(countNearRgb(grab("profile-restarted"), kPanelFill, 3), 15000);

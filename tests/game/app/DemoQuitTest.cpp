@@ -1,6 +1,6 @@
 // The whole program in-process on a copy of the demo data, with a private HOME and frames of a
-// fixed 16 ms: it starts on the splash scene, a click on its "QUIT" button (SDL events through the
-// window) asks the quit question, "YES" ends the run through the normal shutdown, the entry
+// fixed 16 ms: on the showcase's welcome scene a click on its "QUIT" button (SDL events through
+// the window) asks the quit question, "YES" ends the run through the normal shutdown, the entry
 // answers 0, and the profiles and settings it saved read back as data.
 #include <gtest/gtest.h>
 
@@ -137,7 +137,7 @@ protected:
 
 TEST_F(DemoQuitTest, QuitAsksAndYesEndsTheRunWithItsSaves) {
     struct Seen {
-        bool splash = false;
+        bool welcome = false;
         int welcomePixels = 0;
         bool asked = false;
         int questionPixels = 0;
@@ -146,12 +146,14 @@ TEST_F(DemoQuitTest, QuitAsksAndYesEndsTheRunWithItsSaves) {
         bool quitAfterYes = false;
     } seen;
     auto script = [&seen](ScriptedKavApp& app) {
+        // The showcase's first scene in place of the game's splash, which would quit at once.
+        app.lua("QV.gotoScene(QV.createScene('welcome'))");
         app.frames(10);
         QV::SceneManager* scenes = app.getSceneManager();
         QV::Scene* current = scenes->getCurrentScene();
-        seen.splash = current && current == scenes->findScene("splash") &&
+        seen.welcome = current && current == scenes->findScene("welcome") &&
                       app.lua("return scene:getChild('quit') ~= nil").toBool();
-        if (!seen.splash) return;
+        if (!seen.welcome) return;
         seen.welcomePixels = countNearRgb(app.grab("demo-quit-splash"), kWelcomePanel, 4);
         platform::window::WindowEvent focus;
         focus.kind = Kind::focusGained;
@@ -173,7 +175,7 @@ TEST_F(DemoQuitTest, QuitAsksAndYesEndsTheRunWithItsSaves) {
     };
     const int result = runApplication([&script] { return std::make_unique<ScriptedKavApp>(script); });
 
-    EXPECT_TRUE(seen.splash) << "the splash scene with its quit button";
+    EXPECT_TRUE(seen.welcome) << "the welcome scene with its quit button";
     EXPECT_GT(seen.welcomePixels, 20000) << "the welcome dialog on the screen";
     EXPECT_TRUE(seen.asked) << "QUIT opened the question";
     EXPECT_GT(seen.questionPixels, 20000) << "the question on the screen";

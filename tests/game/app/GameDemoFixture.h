@@ -22,12 +22,28 @@ public:
 
 class GameDemoTest : public demoapp::DemoAppBase<GameProbe> {
 protected:
-    // Frames of 16 ms until the shop (after the splash and the fade) is active, then `settle`
+    // The showcase ("welcome", which the start screen's "SHOWCASE" opens) in place of the game's
+    // splash, then frames of 16 ms until the shop (after the fade) is active, then `settle`
     // frames more, so that what it opened has been drawn.
     bool reachShop(int settle = 0) {
+        app->lua("QV.gotoScene(QV.createScene('welcome'))");
         for (int i = 0; i < 800; ++i) {
             app->getTaskManager()->updateTasks(16);
             if (app->lua("return shopActive == true").toBool()) {
+                for (int k = 0; k < settle; ++k) app->getTaskManager()->updateTasks(16);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The day browser's scene in place of the game's splash, then frames of 16 ms until it is
+    // current and `settle` frames more.
+    bool reachMenu(int settle = 0) {
+        app->lua("QV.gotoScene(QV.createScene('menu'))");
+        for (int i = 0; i < 200; ++i) {
+            app->getTaskManager()->updateTasks(16);
+            if (app->lua("return scene ~= nil and scene == QV.getScene('menu')").toBool()) {
                 for (int k = 0; k < settle; ++k) app->getTaskManager()->updateTasks(16);
                 return true;
             }

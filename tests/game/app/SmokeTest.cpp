@@ -245,13 +245,19 @@ TEST_F(SmokeTest, RunsTheDemoDataUntilAskedToQuit) {
 TEST_F(SmokeTest, OpensItsWindowTitledFromTheTextsAndEndsWithItsSavesWhenClosed) {
     smoke::X11Probe x;
     if (!x.connected()) GTEST_SKIP() << "no X display to look at the window with";
-    RunningProgram program(copyData(), home.path(), runtime.path());
+    // The showcase in place of the game's splash: the shop follows it by itself.
+    const std::string data = copyData();
+    {
+        std::ofstream scenes(fs::path(data) / "script" / "game.lua", std::ios::app);
+        scenes << "\nscenes.splash = scenes.welcome\n";
+    }
+    RunningProgram program(data, home.path(), runtime.path());
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.readUntil(kStartedLine)) << program.text();
     const uint64_t window = x.findWindow(program.processId(), std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
     ASSERT_NE(window, 0u) << "no window of the program appeared";
     EXPECT_EQ(x.title(window), "Boutique");
-    // The demo's shop, which follows the splash scene through the fade: the floor, the turned
+    // The demo's shop, which follows the welcome scene through the fade: the floor, the turned
     // counter, the rack's outline, the garments tinted by their group, the images of the resource
     // list: the JPEG rug (JPEG colours are near, not exact), the shirt the companion's alpha cuts
     // out of its rectangle, the sheet's third frame, and the sign's letters in the demo font.
@@ -346,7 +352,7 @@ TEST_F(SmokeTest, WithoutItsFirstSceneItSaysWhyAndFails) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display: the program starts only where its renderer can";
     const std::string data = copyData();
     {
-        std::ofstream scenes(fs::path(data) / "script" / "scenes.lua", std::ios::app);
+        std::ofstream scenes(fs::path(data) / "script" / "game.lua", std::ios::app);
         scenes << "\nscenes.splash = nil\n";
     }
     RunningProgram program(data, home.path(), runtime.path());

@@ -152,3 +152,22 @@ TEST_F(MenuDialogTest, TheCloseButtonComesFromTheDescriptionWhenItHasOne) {
 }
 
 }  // namespace
+
+// The entries' look ("setups.btn") may give a label: its font and colours stay, only the text is
+// the entry's; without one the entry gets a label of its own.
+TEST_F(MenuDialogTest, AnEntryKeepsTheLabelItsLookGives) {
+    for (bool lookLabel : {true, false}) {
+        SCOPED_TRACE(lookLabel ? "the look has a label" : "no label in the look");
+        app->lua(lookLabel ? "setups = { btn = { width = 80, height = 30, label = { textSize = 33 } } }"
+                           : "setups = { btn = { width = 80, height = 30 } }");
+        QV::SmartPtr<MenuDialog> menu(dynamic_cast<MenuDialog*>(scene->createDialogByName("main_menu")));
+        ASSERT_NE(menu, nullptr);
+        menu->levelEntries();
+        ASSERT_FALSE(menu->getEntryButtons().empty());
+        const QV::SmartPtr<QV::Label>& caption = menu->getEntryButtons()[0]->getLabel();
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->getText().str(), "Days");
+        EXPECT_EQ(caption->getTextSize(), lookLabel ? 33.0f : 10.0f);
+        scene->removeDialog(menu.get());
+    }
+}

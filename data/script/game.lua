@@ -1,0 +1,198 @@
+-- script/game.lua: the game's own way through the program. The "splash" shows the branding
+-- (data/branding/), then asks a first player's name ("new_player", script/profile.lua); "start"
+-- plays the theme under its dialog; "menu" plays the menu tune under the day browser and the
+-- profile panel; "game" runs the selected level of script/levels/ and goes back to "menu" when a
+-- day is over. Every scene is made anew each time it is entered.
+
+local font = "demoFont"
+local white = { r = 1, g = 1, b = 1 }
+local ink = { r = 0.24, g = 0.20, b = 0.34 }
+
+-- Addresses and names the share and "like" links are built from. Placeholders: the demo sends
+-- nothing anywhere unless the player clicks such a link.
+facebookLikeURL = "https://boutique.example/like"
+languageId = { English = "en" }
+onlineGameName = "boutique-demo"
+
+scenes.splash = { class = "SplashScene" }
+scenes.start = { class = "StartScene" }
+scenes.menu = {
+    class = "MenuScene",
+    onActivate = function(self)
+        if showProfilePanel then
+            showProfilePanel(self)
+        end
+    end,
+}
+scenes.game = { class = "GameScene" }
+
+-- Between the menu and a day, and from a day to itself when it starts again.
+scenes.defaultTransition = { class = "FadeBlackTransition", name = "defaultTransition", time = 500 }
+scenes.ingameTransition = { class = "FadeBlackTransition", name = "ingameTransition", time = 300 }
+
+-- Enters a scene made anew through a transition.
+function enterScene(name, transition)
+    QV.setTransition(transition)
+    QV.gotoScene(QV.createScene(name))
+end
+
+-- The game's dialogs are framed by the painters of script/painters.lua's parts (written by the
+-- build into data/images/): a nine-part frame round a flat centre, or round the centre picture.
+local frame = { "painter_0", "painter_1", "painter_2", "painter_3", "", "painter_5", "painter_6", "painter_7",
+                "painter_8" }
+local function framed(centre)
+    return { class = "DialogPainter", section = "painters", images = frame, centerColor = centre,
+             bounds = { 16, 16, 16, 16 } }
+end
+local pictureFrame = { class = "KavPainter", section = "painters", sides_offset_x = 4, sides_offset_y = 4,
+                       images = { "painter_0", "painter_1", "painter_2", "painter_3", "painter_picture", "painter_5",
+                                  "painter_6", "painter_7", "painter_8" } }
+
+local function button(name, x, y, textId, onClick)
+    return { class = "Button", name = name, x = x, y = y, image = "button", section = "ui",
+             label = { font = font, textID = textId, color0 = white }, onClick = onClick }
+end
+
+-- The title screen: the name, a sparkle beside it, and the way in (or to the showcase of the
+-- engine's widgets, script/scenes.lua's "welcome").
+dialogs.start_dialog = {
+    class = "KavDialog", name = "start_dialog", width = 480, height = 300, centerOnScreen = true,
+    doDarkenBackground = false, painter = framed(0xFF5C2950),
+    components = {
+        { class = "Label", name = "startTitle", font = font, x = 240, y = 70, anchor = "center", textID = "GAME_TITLE",
+          textSize = 54, color0 = { r = 0.88, g = 0.69, b = 0.25 } },
+        { class = "ParticleEffect", name = "sparkle", x = 420, y = 60, library = "sparkle", section = "particles",
+          loop = true },
+        { class = "Label", name = "startSubtitle", font = font, x = 240, y = 130, anchor = "center",
+          textID = "START_SUBTITLE", color0 = { r = 0.96, g = 0.92, b = 0.82 } },
+        button("startPlay", 180, 180, "START_PLAY", function()
+            enterScene("menu", "defaultTransition")
+        end),
+        button("startShowcase", 180, 236, "START_SHOWCASE", function()
+            enterScene("welcome", "fade")
+        end),
+    },
+}
+
+-- The days the profile may play, a button each; the menu button opens the side menu.
+dialogs.dialog_day_browser = {
+    class = "DialogDayBrowser", name = "dialog_day_browser", x = 40, y = 40, width = 660, height = 200,
+    doDarkenBackground = false, painter = framed(0xFFFAF2E0),
+    dayButton = { image = "button", section = "ui", label = { font = font, color0 = white } },
+    components = {
+        { class = "Label", name = "daysHeader", font = font, x = 24, y = 20, textID = "DAYS_HEADER", textSize = 27,
+          color0 = ink },
+        { class = "Sprite", name = "buttons", x = 24, y = 80 },
+        button("button_settings", 24, 140, "MENU"),
+    },
+}
+
+-- The side menu's entries are built by the game; this is their look.
+setups = { btn = { image = "button", section = "ui", label = { font = font, color0 = white } } }
+
+-- The menu lies at x -950 while shown, so its parts stand 950 units right of where they show.
+dialogs.main_menu = {
+    class = "MenuDialog", name = "main_menu",
+    components = {
+        { class = "Sprite", name = "menuPanel", x = 1150, y = 150, width = 300, height = 600, draw = "color",
+          color = { r = 0.20, g = 0.22, b = 0.33 } },
+        { class = "Button", name = "menu_close", x = 1380, y = 160, image = "step", section = "ui",
+          label = { font = font, text = "X", color0 = white } },
+    },
+}
+
+-- The end of a day: the score, stars, a tip, and the ways on.
+dialogs.levelDone = {
+    class = "LevelDoneDialog", name = "levelDone", width = 520, height = 300, centerOnScreen = true,
+    painter = pictureFrame,
+    components = {
+        { class = "Sprite", name = "score_window", width = 520, height = 300,
+          children = {
+              { class = "Label", name = "scoreHeader", font = font, x = 24, y = 18, textID = "DIALOG_SCORE_HEADER",
+                textSize = 27, color0 = ink },
+              { class = "Label", name = "score", font = font, x = 260, y = 80, anchor = "center", text = "0",
+                textSize = 36, color0 = ink },
+              { class = "Sprite", name = "1star", x = 216, y = 110, image = "thumb", section = "ui" },
+              { class = "Sprite", name = "2star", x = 252, y = 110, image = "thumb", section = "ui" },
+              { class = "Sprite", name = "3star", x = 288, y = 110, image = "thumb", section = "ui" },
+              { class = "Label", name = "text_tip", font = font, x = 24, y = 160, maxWidth = 472, wrapStyle = "word",
+                text = "", color0 = ink },
+              { class = "Sprite", name = "buttonRow", x = 260, y = 236, children = {
+                  { class = "Button", name = "button_replay_retry", anchor = "top", image = "button", section = "ui",
+                    label = { font = font, text = "", color0 = white } },
+                  { class = "Button", name = "button_continue", anchor = "top", image = "button", section = "ui",
+                    label = { font = font, text = "", color0 = white } },
+              } },
+          } },
+    },
+}
+
+dialogs.credits = {
+    class = "CreditsDialog", name = "credits", width = 480, height = 420, centerOnScreen = true,
+    headFont = font, nameFont = font, preNameSpacing = 30, nameSpacing = 24, postNameSpacing = 40,
+    postHeadSpacing = 30, startDelay = 500, endDelay = 1500, painter = framed(0xFF1F2138),
+    components = {
+        { class = "ScrollPanel", name = "credits_roll", x = 40, y = 20, width = 400, height = 340 },
+        { class = "Button", name = "button_close", x = 180, y = 370, image = "button", section = "ui",
+          label = { font = font, text = "OK", color0 = white } },
+    },
+}
+
+-- The stars of each day's playable level, for the three difficulties (star 1 to 3 of the easiest,
+-- 2 to 4 of the middle one, 3 to 5 of the hardest), and the coins a star earns.
+local stars = { star1Score = 100, star2Score = 200, star3Score = 300, star4Score = 400, star5Score = 500 }
+storyStarScores = { { stars, stars, stars, stars } }
+shoppingMoney1Star = 10
+shoppingMoney2Star = 10
+shoppingMoney3Star = 10
+
+-- ---- The levels' building blocks (script/levels/ calls these)
+
+local function paragraph(textId)
+    return { class = "Label", name = "levelText", font = font, x = 512, y = 300, anchor = "center", maxWidth = 700,
+             wrapStyle = "word", textID = textId, textSize = 27, color0 = ink }
+end
+
+-- A story level: its text for `duration` ms of play, then the next level of the day.
+function storyLevel(duration)
+    local elapsed, done = 0, false
+    return {
+        class = "KavLevel", name = "level", isGamePlayLevel = false, width = 1024, height = 768, draw = "color",
+        color = { r = 0.99, g = 0.93, b = 0.84 },
+        children = {
+            paragraph("LEVEL_STORY"),
+            -- Ticked only while the level runs: a pause (the menu, the quit question) holds it.
+            { class = "Sprite", name = "storyClock",
+              onTick = function(self, dt)
+                  elapsed = elapsed + dt
+                  if elapsed >= duration and not done then
+                      done = true
+                      level:handleTrigger("nextLevel")
+                  end
+              end },
+        },
+    }
+end
+
+-- A playable level: the shop floor with a "WIN" and a "LOSE" button that end the day.
+function playableLevel(room)
+    return {
+        class = "KavLevel", name = "level", isGamePlayLevel = true, width = 1024, height = 768, draw = "color",
+        color = room,
+        children = {
+            paragraph("LEVEL_OPEN"),
+            button("menu", 900, 20, "MENU", function()
+                scene:handleCommand("menu")
+            end),
+            button("winButton", 330, 420, "LEVEL_WIN", function()
+                local burst = scene:newChild({ class = "ParticleEffect", name = "celebration", x = 512, y = 300,
+                                               library = "celebration", section = "particles", play = true })
+                burst.removeWhenFinished = true
+                level:finishShift(true, 250)
+            end),
+            button("loseButton", 570, 420, "LEVEL_LOSE", function()
+                level:finishShift(false, 40)
+            end),
+        },
+    }
+end
