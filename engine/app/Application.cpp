@@ -480,6 +480,7 @@ void Application::releaseComponents() {
     // 10. Last: everything above may still hold Lua values.
     if (luaState) {
         luaState->close();
+        closedLuaState = std::move(luaState);
         luaState.reset();
     }
 }

@@ -190,6 +190,10 @@ public:
     const utf8string& getWorkDirectory() const { return workDirectory; }
 
 protected:
+    // The interpreter after the release closed it, kept until this object goes (first member,
+    // so destroyed last): values and nodes their owners still hold read nil and release nothing
+    // instead of reaching a freed state.
+    boost::shared_ptr<LuaState> closedLuaState;
     boost::shared_ptr<PlayerManager> playerManager;
     boost::shared_ptr<ObjectFactory> objectFactory;
     boost::shared_ptr<ResourceManager> resourceManager;

@@ -342,6 +342,24 @@ TEST_F(ApplicationComponentTest, AnimTreeIsItsOwnTreeAndVisibleToScripts) {
     EXPECT_EQ(probe.getTaskManager()->getFramePeriod(), 16);
 }
 
+// Values and nodes held past the release (by a test, a component's owner or a late destructor)
+// read nil and release nothing: the closed interpreter outlives them with the application.
+TEST_F(ApplicationComponentTest, LuaHandlesOutlivingTheReleaseReadNil) {
+    ProbeApp& probe = startWith("{ name = 'GameTree' }, { name = 'Lua' }");
+    LuaVar value = probe.lua("return { answer = 42 }");
+    ASSERT_TRUE(value.isTable());
+    SmartPtr<GameNode> node(new GameNode());
+    probe.getGameTree()->addChildShared(node);
+    ASSERT_TRUE(node->getLuaTable().isTable());
+
+    probe.releaseComponents();
+    EXPECT_EQ(probe.getLuaState(), nullptr);
+    EXPECT_FALSE(value.isTable());
+    EXPECT_TRUE(value.getField("answer").isNil());
+    value = LuaVar();
+    node = nullptr;  // its table goes with a closed state
+}
+
 TEST_F(ApplicationComponentTest, StartTasksWiresWhatExists) {
     struct Case {
         const char* what;

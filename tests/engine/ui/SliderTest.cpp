@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/core/WeakPtr.h"
 #include "engine/lua/LuaVar.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
@@ -140,6 +141,26 @@ TEST_F(SliderTest, StepButtonsSitOutsideTheTrackEndsAndClickThroughOnClick) {
         EXPECT_TRUE(inc->isObsolete());
         EXPECT_EQ(s->getIncreaseButton(), other.get());
     }
+}
+
+// The step's native "onClick" holds its slider weakly: a button kept after its slider is gone
+// clicks into nothing.
+TEST_F(SliderTest, AStepButtonOutlivingItsSliderClicksIntoNothing) {
+    SmartPtr<Slider> s = build("{class = 'Slider', width = 100, height = 21}");
+    ASSERT_NE(s, nullptr);
+    SmartPtr<Button> inc(new Button());
+    inc->setSize(21, 21);
+    s->attachIncreaseButton(inc);
+    expose("inc", inc->getLuaTable());
+    exec("inc.onClick()");
+    EXPECT_NEAR(s->getValue(), 0.1f, 1e-6f);
+    EXPECT_EQ(changes(), 1);
+
+    QV::WeakPtr<Slider> weak(s.get());
+    s = nullptr;
+    ASSERT_FALSE(weak.lock()) << "the slider is gone";
+    exec("inc.onClick()");
+    EXPECT_EQ(changes(), 1);
 }
 
 TEST_F(SliderTest, FittingPutsTheThumbTravelHalfAThumbInsideTheTrack) {

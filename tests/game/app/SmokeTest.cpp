@@ -283,7 +283,7 @@ TEST_F(SmokeTest, OpensItsWindowTitledFromTheTextsAndEndsWithItsSavesWhenClosed)
     std::string missing;
     std::string shown;
     std::string why;
-    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);;) {
+    for (auto deadline = std::chrono::steady_clock::now() + kPatience;;) {
         std::vector<uint32_t> pixels;
         int width = 0, height = 0;
         missing.clear();
@@ -341,7 +341,7 @@ TEST_F(SmokeTest, WithoutVideoItSaysSoAndEnds) {
     std::optional<int> status = program.finish();
     ASSERT_TRUE(status) << "still running: " << program.text();
     ASSERT_TRUE(WIFEXITED(*status)) << program.text();
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << program.text();
     EXPECT_NE(program.text().find("Error: Couldn't open the game window\n"), std::string::npos) << program.text();
     EXPECT_EQ(program.text().find(kStartedLine), std::string::npos) << program.text();
 }
