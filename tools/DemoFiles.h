@@ -9,19 +9,32 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace demo_files {
 
-// The output folder, made when missing; empty after a usage line when the arguments are not
-// exactly one folder.
-inline std::filesystem::path outputFolder(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+// The `count` output folders of the command line, each made when missing; empty after a usage
+// line when the arguments are not exactly `count` folders.
+inline std::vector<std::filesystem::path> outputFolders(int argc, char** argv, int count) {
+    if (argc != count + 1) {
+        std::fprintf(stderr, "usage: %s", argv[0]);
+        for (int i = 0; i < count; ++i) std::fprintf(stderr, " <output folder %d>", i + 1);
+        std::fprintf(stderr, "\n");
         return {};
     }
-    std::error_code error;
-    std::filesystem::create_directories(argv[1], error);
-    return argv[1];
+    std::vector<std::filesystem::path> folders;
+    for (int i = 1; i <= count; ++i) {
+        std::error_code error;
+        std::filesystem::create_directories(argv[i], error);
+        folders.emplace_back(argv[i]);
+    }
+    return folders;
+}
+
+// The one output folder of the command line; empty as above.
+inline std::filesystem::path outputFolder(int argc, char** argv) {
+    std::vector<std::filesystem::path> folders = outputFolders(argc, argv, 1);
+    return folders.empty() ? std::filesystem::path() : folders.front();
 }
 
 // False after a line on standard error naming the program and the file.

@@ -481,7 +481,6 @@ void Application::releaseComponents() {
     if (luaState) {
         luaState->close();
         closedLuaState = std::move(luaState);
-        luaState.reset();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/Platform.h"
 #include "engine/files/FileSystem.h"
 #include "engine/lua/DataManager.h"
+#include "engine/lua/LuaBinding.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaTableRef.h"
 #include "engine/lua/LuaVar.h"
@@ -17,17 +18,6 @@
 #include "engine/window/GameWindow.h"
 
 namespace QV {
-namespace {
-
-// Stores the bound function under name in the table.
-template <typename Function>
-void bindFunction(LuaState* lua, LuaVar& table, const char* name, const Function& function) {
-    LuaTableRef field = table[name];
-    pushLuaFunction(lua, function);
-    field.assignFromStack();
-}
-
-}  // namespace
 
 uint32_t hashPositive(const utf8string& text) {
     uint32_t hash = 2166136261u;

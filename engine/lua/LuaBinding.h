@@ -31,6 +31,14 @@ LuaVar boundFunction(LuaState* state, R (*function)(A...)) {
     return takePushed(state);
 }
 
+// Stores a native function (a plain function or a boost::function) under name in the table.
+template <typename Function>
+void bindFunction(LuaState* lua, LuaVar& table, const char* name, const Function& function) {
+    LuaTableRef field = table[name];
+    pushLuaFunction(lua, function);
+    field.assignFromStack();
+}
+
 // A method that is also the accessor of a property.
 inline void bindSetter(LuaVar& cls, const char* method, const char* property, const LuaVar& function) {
     cls[method] = function;

@@ -9,6 +9,7 @@
 #include "engine/core/Lockable.h"
 #include "engine/core/Matrix3x3.h"
 #include "engine/core/Platform.h"
+#include "engine/render/FrameVertex.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/GraphicsSettings.h"
 #include "engine/render/ImageData.h"
@@ -21,14 +22,6 @@ namespace QV {
 namespace {
 
 using platform::particles::ParticleVertex;
-
-// The renderer's vertex layout.
-struct FrameVertex {
-    float x, y, z;
-    uint32_t color;  // 0xAARRGGBB
-    float u, v;
-};
-static_assert(sizeof(FrameVertex) == 24);
 
 constexpr int32_t kImageFormat = 3;
 
@@ -224,23 +217,8 @@ int ParticleDevice::drawParticles(platform::particles::DeviceVertexBuffer& buffe
     record.blendMode = context.blendMode;
     record.alphaBlend = alphaBlend;
 
-    auto* indices = static_cast<uint16_t*>(record.indexBuffer->getData());
-    auto* vertices = static_cast<FrameVertex*>(record.vertexBuffer->getData());
-    if (indices) {
-        indices += record.firstIndex;
-        for (int q = 0; q < quadCount; ++q) {
-            const auto b = static_cast<uint16_t>(record.firstVertex + 4 * q);
-            uint16_t* out = indices + 6 * q;
-            out[0] = b;
-            out[1] = static_cast<uint16_t>(b + 1);
-            out[2] = static_cast<uint16_t>(b + 2);
-            out[3] = b;
-            out[4] = static_cast<uint16_t>(b + 2);
-            out[5] = static_cast<uint16_t>(b + 3);
-        }
-    }
-    if (vertices) {
-        vertices += record.firstVertex;
+    if (uint16_t* indices = indicesOf(record)) writeQuadIndices(indices, record.firstVertex, quadCount);
+    if (FrameVertex* vertices = verticesOf(record)) {
         Matrix3x3 m;
         const bool transformed = context.applyTransform(m);
         const uint32_t argb = colour.getPacked();

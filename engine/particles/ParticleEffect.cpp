@@ -200,11 +200,7 @@ void ParticleEffect::setup(const LuaVar& desc) {
     const LuaVar initial = desc.getField("initialTime");
     if (initial.isNumber()) {
         const int32_t t = luaNumberToInteger<int32_t>(initial.toNumber());
-        if (t > 0) {
-            const float s = static_cast<float>(t) * speedMultiplier / 1000.0f;
-            initialTime += s;
-            if (emitter) advance(s);
-        }
+        if (t > 0) addInitialTime(t);
     }
     const LuaVar looping = desc.getField("loop");
     if (looping.isBoolean()) loop = looping.toBool();

@@ -31,7 +31,7 @@ void ResourceParticle::unload() {
 
 bool ResourceParticle::isLoaded() const { return library != nullptr || !lastLibrary.expired(); }
 
-boost::shared_ptr<ParticleLibrary> ResourceParticle::getLibrary() const {
+boost::shared_ptr<ParticleLibrary> ResourceParticle::getParticleProduct() const {
     return library ? library : lastLibrary.lock();
 }
 

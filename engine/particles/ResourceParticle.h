@@ -2,6 +2,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include "engine/resources/ResourceManager.h"
 #include "engine/resources/ResourceObject.h"
 
 namespace QV {
@@ -10,7 +11,7 @@ class ParticleLibrary;
 // A particle file (list class "Pyro"): loads it into a particle library made with the
 // application's particle manager, which it holds while loaded and remembers weakly after an
 // unload so that a caller's library is taken back instead of read again. Main thread only.
-class ResourceParticle : public ResourceObject {
+class ResourceParticle : public ResourceObject, public iParticleResource {
 public:
     ResourceParticle() = default;
     ~ResourceParticle() override;
@@ -21,11 +22,9 @@ public:
     void load(ResourceManager* manager) override;
     void unload() override;
     bool isLoaded() const override;
-    // The held library, else the last one while alive elsewhere.
-    boost::shared_ptr<ParticleLibrary> getParticleLibrary() const override { return getLibrary(); }
 
-    // The held library, else the last one while alive elsewhere.
-    boost::shared_ptr<ParticleLibrary> getLibrary() const;
+    // iParticleResource: the held library, else the last one while alive elsewhere.
+    boost::shared_ptr<ParticleLibrary> getParticleProduct() const override;
 
     // "ResourceParticle", derived from "ResourceObject".
     static void registerLuaClass(LuaState* state);

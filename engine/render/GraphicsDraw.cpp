@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/render/FrameVertex.h"
 #include "engine/render/Geometry.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/ImageData.h"
@@ -16,26 +17,8 @@
 namespace QV {
 namespace {
 
-// A vertex as the frame buffers hold it (24 bytes).
-struct FrameVertex {
-    float x, y, z;
-    uint32_t color;  // 0xAARRGGBB
-    float u, v;
-};
-static_assert(sizeof(FrameVertex) == 24);
-
 constexpr uint32_t kColorMask = Vertex::kRGB | Vertex::kAlpha;
 constexpr uint32_t kColorAndTextureMask = Vertex::kRGB | Vertex::kAlpha | Vertex::kU | Vertex::kV;
-
-FrameVertex* verticesOf(const DrawRecord& r) {
-    auto* data = static_cast<FrameVertex*>(r.vertexBuffer->getData());
-    return data ? data + r.firstVertex : nullptr;
-}
-
-uint16_t* indicesOf(const DrawRecord& r) {
-    auto* data = static_cast<uint16_t*>(r.indexBuffer->getData());
-    return data ? data + r.firstIndex : nullptr;
-}
 
 void put(FrameVertex& out, const Vertex& in) {
     out = {in.x, in.y, 0.0f, in.color.getPacked(), in.u, in.v};
@@ -335,12 +318,7 @@ void Graphics::drawQuad(Quad& q, bool alphaBlend, bool textured) {
     }
     renderer->recordFilled(r);
     if (renderer->isLost()) return;
-    if (uint16_t* indices = indicesOf(r)) {
-        const auto b = static_cast<uint16_t>(r.firstVertex);
-        const uint16_t order[6] = {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2),
-                                   b, static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3)};
-        for (int k = 0; k < 6; ++k) indices[k] = order[k];
-    }
+    if (uint16_t* indices = indicesOf(r)) writeQuadIndices(indices, r.firstVertex, 1);
 }
 
 void Graphics::drawPolygons(bool alphaBlend, bool textured) {

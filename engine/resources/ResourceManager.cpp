@@ -218,7 +218,8 @@ boost::shared_ptr<Mask> ResourceManager::getMask(const utf8string& name) {
 
 boost::shared_ptr<ParticleLibrary> ResourceManager::getParticle(const utf8string& name) {
     boost::shared_ptr<ResourceObject> resource = getLoadedResource(name);
-    return resource ? resource->getParticleLibrary() : boost::shared_ptr<ParticleLibrary>();
+    auto* particle = dynamic_cast<iParticleResource*>(resource.get());
+    return particle ? particle->getParticleProduct() : boost::shared_ptr<ParticleLibrary>();
 }
 
 boost::shared_ptr<Sound> ResourceManager::getSound(const utf8string& name) {
@@ -244,7 +245,7 @@ void ResourceManager::unloadSection(const utf8string& sectionName, Kind kind) {
             case Kind::kImage: ofKind = dynamic_cast<ResourceImage*>(resource.get()) != nullptr; break;
             case Kind::kMask: ofKind = dynamic_cast<ResourceMask*>(resource.get()) != nullptr; break;
             case Kind::kStream: ofKind = dynamic_cast<iStreamResource*>(resource.get()) != nullptr; break;
-            case Kind::kSound: ofKind = resource->isSound(); break;
+            case Kind::kSound: ofKind = dynamic_cast<iSoundResource*>(resource.get()) != nullptr; break;
         }
         if (ofKind && resource->isLoaded()) resource->unload();
     }

@@ -43,6 +43,11 @@ public:
     virtual ~iStreamResource() = default;
     virtual boost::shared_ptr<SoundStream> getStreamProduct() const = 0;
 };
+class iParticleResource {
+public:
+    virtual ~iParticleResource() = default;
+    virtual boost::shared_ptr<ParticleLibrary> getParticleProduct() const = 0;
+};
 
 // The catalogue of named resources. Runs the resource-list scripts (each fills the global
 // "resourceList"), makes one resource per entry through the class registry, files it into its

@@ -13,7 +13,6 @@
 namespace QV {
 class LuaState;
 class LuaVar;
-class ParticleLibrary;
 class ResourceManager;
 
 // The base of every loadable resource: a named file with a loaded flag and an error code, made
@@ -57,12 +56,6 @@ public:
     virtual utf8string describe() const;
     virtual void setLoaded();
     virtual void setError(int32_t code);
-    // The particle library a particle resource holds; empty for every other kind. The particle
-    // kind lives in a layer above this one, so the manager asks through here.
-    virtual boost::shared_ptr<ParticleLibrary> getParticleLibrary() const { return {}; }
-    // Whether this is a sound sample (not a music stream). The sound kind lives in a layer above
-    // this one, so the manager asks through here.
-    virtual bool isSound() const { return false; }
 
     // The text of an error code; "Unknown." for codes outside -1..7.
     static utf8string getErrorText(int32_t code);

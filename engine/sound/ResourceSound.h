@@ -24,7 +24,6 @@ public:
     void load(ResourceManager* resources) override;
     void unload() override;
     bool isLoaded() const override;
-    bool isSound() const override { return true; }
 
     // iSoundResource
     boost::shared_ptr<Sound> getSoundProduct() const override;

@@ -11,6 +11,7 @@
 #include "engine/core/Message.h"
 #include "engine/core/Platform.h"
 #include "engine/files/ArchiveFile.h"
+#include "engine/lua/LuaBinding.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaTableRef.h"
 #include "engine/lua/LuaVar.h"
@@ -73,13 +74,6 @@ int soundFileTell(void* handle) {
 SoundManager* managerOfSerial(uint64_t serial) {
     SoundManager* manager = SoundManager::instance();
     return manager && manager->getSerial() == serial ? manager : nullptr;
-}
-
-template <typename Function>
-void bindFunction(LuaState* lua, LuaVar& table, const char* name, const Function& function) {
-    LuaTableRef field = table[name];
-    pushLuaFunction(lua, function);
-    field.assignFromStack();
 }
 
 }  // namespace

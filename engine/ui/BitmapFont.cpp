@@ -445,7 +445,7 @@ void BitmapFont::prepareQuads(QVVector<QuadList>& quadLists, const QVVector<Text
     const int32_t layerCount = layers.size();
     QVVector<Point_t<float>> textureSizes;
     for (const boost::shared_ptr<FontLayer>& layer : layers) {
-        boost::shared_ptr<ImageFrame> frame = firstSharedElement(layer->image ? layer->image : mainImage);
+        boost::shared_ptr<ImageFrame> frame = firstSharedElement(layerImage(layer.get()));
         const bool usable = frame && frame->rect.width > 0 && frame->rect.height > 0;
         textureSizes.push_back(usable ? Point_t<float>{static_cast<float>(frame->rect.width),
                                                        static_cast<float>(frame->rect.height)}
@@ -511,7 +511,7 @@ void BitmapFont::draw(Graphics& graphics, const QVVector<QuadList>& quadLists, c
     for (int32_t m = layers.size() - 1; m >= 0; --m) {
         if (m >= quadLists.size()) continue;
         const FontLayer& layer = *layers[m];
-        boost::shared_ptr<ImageFrame> frame = firstSharedElement(layer.image ? layer.image : mainImage);
+        boost::shared_ptr<ImageFrame> frame = firstSharedElement(layerImage(&layer));
         if (!frame) continue;
         if (colours && m < colours->size()) {
             if ((*colours)[m].a == 0.0f) continue;
@@ -543,7 +543,7 @@ void BitmapFont::draw(Graphics& graphics, const QVVector<QuadList>& quadLists, c
 Color BitmapFont::getTextColor() const { return layers.empty() ? Color(1.0f, 0.0f, 0.0f, 0.0f) : layers.back()->color; }
 
 bool BitmapFont::isEmpty() const {
-    const boost::shared_ptr<Image>& image = !layers.empty() && layers[0]->image ? layers[0]->image : mainImage;
+    const boost::shared_ptr<Image>& image = layerImage(layers.empty() ? nullptr : layers[0].get());
     return !image || image->getFrameCount() == 0;
 }
 

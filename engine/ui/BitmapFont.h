@@ -96,6 +96,10 @@ public:
     const std::unordered_map<uint32_t, Glyph>& getGlyphs() const { return glyphs; }
     float getGlyphHeight() const { return glyphHeight; }
     const boost::shared_ptr<Image>& getMainImage() const { return mainImage; }
+    // What a layer draws from: its own image, else the main image (either may be empty).
+    const boost::shared_ptr<Image>& layerImage(const FontLayer* layer) const {
+        return layer && layer->image ? layer->image : mainImage;
+    }
     const QVVector<utf8string>& getSubstitutionGroups() const { return substitutionGroups; }
 
 private:

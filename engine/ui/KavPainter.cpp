@@ -36,17 +36,6 @@ void KavPainter::readDescription(const LuaVar& description) {
     readIntegerField(description, "scale_offset_y", scaleOffsetY);
 }
 
-boost::shared_ptr<Image> KavPainter::createBackground(float width, float height) {
-    const float s = builtForScale();
-    const boost::shared_ptr<Image> image = createImage(s * width, s * height);
-    if (const boost::shared_ptr<ImageFrame> frame = firstSharedElement(image)) {
-        const auto w = static_cast<int32_t>(std::ceil(width));
-        const auto h = static_cast<int32_t>(std::ceil(height));
-        frame->setRects(frame->rect, w, h, 0, 0, w, h);
-    }
-    return image;
-}
-
 KavPainter::Border KavPainter::border() {
     const float s = builtForScale();
     const int64_t sx = scaledOffset(sidesOffsetX, s);

@@ -18,10 +18,8 @@ public:
     // The DialogPainter keys, then "sides_offset_x", "sides_offset_y", "scale_offset_x",
     // "scale_offset_y" (numbers, truncated).
     void readDescription(const LuaVar& description) override;
-    // An image of exactly ceil(s × width) × ceil(s × height) pixels (s the built-for scale),
-    // shown at ceil(width) × ceil(height).
-    boost::shared_ptr<Image> createBackground(float width, float height) override;
-    // No fitting: the wanted size.
+    // No fitting: the wanted size, so the background is exactly ceil(s × width) ×
+    // ceil(s × height) pixels (s the built-for scale), shown at ceil(width) × ceil(height).
     float fitWidth(float wanted) override { return wanted; }
     float fitHeight(float wanted) override { return wanted; }
 

@@ -76,9 +76,7 @@ void LabelLetters::buildLetters() {
         QVVector<SmartPtr<Sprite>>& list = letters.back();
         const QuadList& quads = glyphs[m];
         boost::shared_ptr<FontLayer> layer = bitmapFont->getLayer(m);
-        // A layer without an image of its own draws from the font's main image.
-        const boost::shared_ptr<Image> image =
-            layer && layer->image ? layer->image : bitmapFont->getMainImage();
+        const boost::shared_ptr<Image> image = bitmapFont->layerImage(layer.get());
         // A layer may hold fewer quads than the counted one (a layer with nothing to draw
         // from has none): its missing letters are left out.
         const int32_t available = std::min(n, quads.size());

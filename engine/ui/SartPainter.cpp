@@ -22,8 +22,10 @@ void SartPainter::readDescription(const LuaVar& description) {
     readStringField(description, "cornermask", this, &SartPainter::setCornerMaskName);
     if (cornerMaskName.empty()) return;
     ResourceManager* resources = getApplicationResourceManager();
-    cornerMaskFrame = resources ? firstSharedElement(resources->getImage(cornerMaskName)) : nullptr;
-    cornerMask = cornerMaskFrame ? boost::make_shared<Mask>(*cornerMaskFrame, Mask::kBytes, 0.5f) : nullptr;
+    // The mask copies what it needs of the frame.
+    const boost::shared_ptr<ImageFrame> frame =
+        resources ? firstSharedElement(resources->getImage(cornerMaskName)) : nullptr;
+    cornerMask = frame ? boost::make_shared<Mask>(*frame, Mask::kBytes, 0.5f) : nullptr;
 }
 
 void SartPainter::paint(const ImageFrame& frame) {

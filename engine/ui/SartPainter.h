@@ -37,7 +37,6 @@ protected:
 
     utf8string cornerMaskName;
     boost::shared_ptr<Mask> cornerMask;
-    boost::shared_ptr<ImageFrame> cornerMaskFrame;
 };
 
 }  // namespace QV

@@ -3,7 +3,6 @@
 #include "engine/app/Application.h"
 #include "engine/core/Message.h"
 #include "engine/core/Platform.h"
-#include "engine/input/InputListener.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaVar.h"
 #include "engine/lua/ObjectFactory.h"
@@ -18,6 +17,7 @@
 #include "engine/window/InputMessages.h"
 #include "game/app/KavApp.h"
 #include "game/dialogs/CreditsDialog.h"
+#include "game/dialogs/GameDialogSupport.h"
 #include "game/dialogs/LevelDoneDialog.h"
 #include "game/dialogs/MenuDialog.h"
 #include "game/level/EndLevelInfo.h"
@@ -226,8 +226,7 @@ void GameScene::tick(int32_t /*elapsedMs*/) {
 }
 
 void GameScene::openLevelMenu() {
-    QV::SmartPtr<QV::Dialog> dialog = findDialog(kMenuDialog);
-    if (!dialog) dialog = createDialogByName(kMenuDialog);
+    QV::SmartPtr<QV::Dialog> dialog = dialogs::findOrCreateDialog(*this, kMenuDialog);
     if (!dialog) {
         QV::log("GameScene: the dialog description \"main_menu\" makes no dialog\n");
         return;
@@ -270,8 +269,7 @@ void GameScene::advanceLevel() {
     if (advanced && player) {
         const bool hasNext = player->hasNextLevel(player->episode, player->shift, player->level);
         if (!hasNext && player->episode == kFinalEpisode && player->shiftIndex(player->shift) == kFinalShift) {
-            QV::SmartPtr<QV::Dialog> dialog = findDialog(kCreditsDialog);
-            if (!dialog) dialog = createDialogByName(kCreditsDialog);
+            QV::SmartPtr<QV::Dialog> dialog = dialogs::findOrCreateDialog(*this, kCreditsDialog);
             if (auto* credits = dynamic_cast<CreditsDialog*>(dialog.get())) {
                 credits->setIsFinal(true);
                 openDialog(dialog);
@@ -310,8 +308,7 @@ void GameScene::showLevelDone() {
     QV::SceneManager* scenes = getSceneManager() ? getSceneManager() : QV::getApplicationSceneManager();
     QV::SmartPtr<QV::Scene> current = scenes ? scenes->getCurrentScene() : nullptr;
     if (!current) current = this;
-    QV::SmartPtr<QV::Dialog> dialog = current->findDialog(kLevelDoneDialog);
-    if (!dialog) dialog = current->createDialogByName(kLevelDoneDialog);
+    QV::SmartPtr<QV::Dialog> dialog = dialogs::findOrCreateDialog(*current, kLevelDoneDialog);
     auto* done = dynamic_cast<LevelDoneDialog*>(dialog.get());
     if (!done) {
         QV::log("GameScene: the dialog description \"levelDone\" makes no LevelDoneDialog\n");
@@ -320,14 +317,7 @@ void GameScene::showLevelDone() {
         done->endLevelInfo = player ? player->lastEndLevelInfo : nullptr;
         current->openDialog(dialog);
     }
-    if (level) {
-        // The level takes no input of its own yet; one that does loses it here.
-        if (auto* input = dynamic_cast<QV::iInputListener*>(level.get())) {
-            input->setSelfInputActive(false);
-            input->setChildrenInputActive(false);
-        }
-        level->startStory(true, true);
-    }
+    if (level) level->startStory(true, true);
 }
 
 void GameScene::restartLevel(int32_t episode, int32_t shift) {
@@ -360,21 +350,13 @@ void GameScene::returnToMenu() {
 }
 
 void GameScene::enterScene(const char* sceneName, const char* transition) {
-    switchScene(getSceneManager() ? getSceneManager() : QV::getApplicationSceneManager(), sceneName, transition);
+    dialogs::goToScene(sceneName, transition, getSceneManager());
 }
 
 void GameScene::switchScene(QV::SceneManager* scenes, const char* sceneName, const char* transition) {
-    if (!scenes) return;
-    scenes->setTransition(transition);
-    QV::Scene* scene = scenes->addScene(sceneName);
-    if (!scene) {
-        QV::log(QV::utf8string("GameScene: the scene \"") + sceneName + "\" could not be made\n");
-        return;
-    }
-    scenes->gotoScene(QV::SmartPtr<QV::Scene>(scene));
+    if (scenes) dialogs::goToScene(sceneName, transition, scenes);
 }
 
 void GameScene::saveProfiles() {
-    QV::Application* app = QV::Application::instance();
-    if (QV::PlayerManager* store = app ? app->getPlayerManager() : nullptr) store->save(true);
+    if (QV::PlayerManager* store = KavPlayer::store()) store->save(true);
 }

@@ -106,7 +106,7 @@ public:
     static void registerLuaClass(QV::LuaState* state);
 
 private:
-    // switchScene on this scene's manager.
+    // dialogs::goToScene on this scene's manager (the application's without one).
     void enterScene(const char* sceneName, const char* transition);
     // The menu dialog of this scene, made with the level's entries when missing, opened.
     void openLevelMenu();

@@ -1,25 +1,24 @@
 #include "game/app/KavApp.h"
 
-#include <boost/function.hpp>
-
 #include <cstdio>
 
 #include "engine/app/TaskManager.h"
 #include "engine/core/Platform.h"
 #include "engine/files/FileSystem.h"
 #include "engine/lua/LuaState.h"
-#include "engine/lua/LuaTableRef.h"
 #include "engine/lua/LuaVar.h"
 #include "engine/lua/LuaWrapper.h"
 #include "engine/lua/ObjectFactory.h"
 #include "engine/net/AnalyticsTracker.h"
 #include "engine/saves/GameSettings.h"
 #include "engine/saves/PlayerManager.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Scene.h"
 #include "engine/ui/SceneManager.h"
 #include "game/app/GameClasses.h"
 #include "game/app/KavGameFlow.h"
 #include "game/app/SplashScene.h"
+#include "game/dialogs/GameDialogSupport.h"
 #include "game/dialogs/YesNoDialog.h"
 #include "game/level/Level.h"
 
@@ -47,13 +46,6 @@ QV::utf8string percentEncoded(const QV::utf8string& text) {
         }
     }
     return QV::utf8string(std::move(out));
-}
-
-// Every occurrence of the placeholder replaced.
-void replaceAll(std::string& text, const std::string& placeholder, const std::string& value) {
-    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
-        text.replace(at, placeholder.size(), value);
-    }
 }
 
 bool startsWithNoCase(const std::string& text, const char* prefix) {
@@ -111,8 +103,6 @@ void KavApp::registerClasses() {
     registerGameFactories(*registry);
 }
 
-void KavApp::initComponent(const QV::LuaVar& entry) { QV::Application::initComponent(entry); }
-
 bool KavApp::acceptsEntry(const QV::LuaVar& table) { return !table.getField("onlyDev").toBool(); }
 
 QV::utf8string KavApp::getBuildType() { return kBuildType; }
@@ -129,12 +119,7 @@ void KavApp::onInitialized() {
     QV::log("Boutique: started; closing the window or Ctrl+C ends the program.\n");
 }
 
-bool KavApp::showFirstScene() {
-    QV::Scene* scene = sceneManager->addScene(kFirstScene, QV::utf8string());
-    if (!scene) return false;
-    sceneManager->gotoScene(QV::SmartPtr<QV::Scene>(scene));
-    return true;
-}
+bool KavApp::showFirstScene() { return dialogs::goToScene(kFirstScene, QV::utf8string(), sceneManager.get()); }
 
 void KavApp::mainLoop() {
     if (firstSceneFailed) {
@@ -198,31 +183,25 @@ void KavApp::showQuitMessage() {
         return;
     }
     quitQuestionDeadline = now + kQuitQuestionPatienceMs;
-    QV::LuaTableRef yes = question->yesButtonClickHandler();
-    QV::LuaState* lua = yes.getTable().getState();
-    if (lua) {
-        QV::pushLuaFunction(lua, boost::function<void()>([this] { quit(); }));
-        yes.assignFromStack();
-    }
+    dialogs::setClickAction(question->getYesButton(), [this] { quit(); });
     scene->openDialog(QV::SmartPtr<QV::Dialog>(question.get()));
 }
 
 void KavApp::openURLFromSetting(const QV::utf8string& globalName) {
     QV::LuaState* lua = getLuaState();
-    std::string address = lua ? lua->getGlobals().getField(globalName).toString().str() : std::string();
-    replaceAll(address, "%LANG%", percentEncoded(QV::getLanguage()).str());
-    replaceAll(address, "%BRANDNAME%", percentEncoded(brandName()).str());
-    replaceAll(address, "%PLATFORM%", percentEncoded(QV::getPlatformName()).str());
+    QV::utf8string address = lua ? lua->getGlobals().getField(globalName).toString() : QV::utf8string();
+    address.replace("%LANG%", percentEncoded(QV::getLanguage()), true);
+    address.replace("%BRANDNAME%", percentEncoded(brandName()), true);
+    address.replace("%PLATFORM%", percentEncoded(QV::getPlatformName()), true);
     if (address.empty()) {
         QV::log("KavApp: the web address \"" + globalName + "\" is empty; nothing opened\n");
         return;
     }
-    if (!startsWithNoCase(address, "http://") && !startsWithNoCase(address, "https://")) {
+    if (!startsWithNoCase(address.str(), "http://") && !startsWithNoCase(address.str(), "https://")) {
         QV::log("KavApp: the web address \"" + globalName + "\" is not an http(s) address; nothing opened\n");
         return;
     }
-    const QV::utf8string text(std::move(address));
-    const bool opened = urlLauncher ? urlLauncher(gameWindow.get(), text) : QV::shellOpen(gameWindow.get(), text);
+    const bool opened = urlLauncher ? urlLauncher(gameWindow.get(), address) : QV::shellOpen(gameWindow.get(), address);
     if (!opened) QV::log("KavApp: the web address \"" + globalName + "\" could not be opened\n");
 }
 

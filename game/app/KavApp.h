@@ -43,8 +43,6 @@ public:
     void registerLuaFunctions() override;
     // The engine's classes, then the game's rows (registerGameFactories), then the profile class.
     void registerClasses() override;
-    // Every entry goes to the engine as it is.
-    void initComponent(const QV::LuaVar& entry) override;
     // Entries whose "onlyDev" is truthy are for developer builds only.
     bool acceptsEntry(const QV::LuaVar& table) override;
     QV::utf8string getBuildType() override;

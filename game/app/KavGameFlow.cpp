@@ -14,11 +14,6 @@ namespace {
 
 std::unique_ptr<KavGameFlow> installed;
 
-KavPlayer* currentPlayer(KavApp& app) {
-    QV::PlayerManager* store = app.getPlayerManager();
-    return store ? dynamic_cast<KavPlayer*>(store->current.get()) : nullptr;
-}
-
 // The transition, then a new scene of that description as the pending scene.
 void switchTo(KavApp& app, const char* sceneName, const char* transition) {
     GameScene::switchScene(app.getSceneManager(), sceneName, transition);
@@ -38,7 +33,7 @@ void KavGameFlow::retryShift(QV::Scene* scene) {
         game->retryShift();
         return;
     }
-    KavPlayer* player = currentPlayer(app);
+    KavPlayer* player = KavPlayer::current();
     if (!player) {
         QV::log("KavGameFlow: no current profile to retry a shift of\n");
         return;
@@ -59,9 +54,9 @@ void KavGameFlow::restartLevel(QV::Scene* scene, int episode, int shift) {
         game->restartLevel(episode, shift);
         return;
     }
-    if (KavPlayer* player = currentPlayer(app)) {
+    if (KavPlayer* player = KavPlayer::current()) {
         player->selectLevel(episode, shift, 1);
-        if (QV::PlayerManager* store = app.getPlayerManager()) store->save(true);
+        if (QV::PlayerManager* store = KavPlayer::store()) store->save(true);
     }
     if (scene) {
         QV::SmartPtr<QV::Scene> keep(scene);

@@ -14,6 +14,7 @@
 #include "engine/window/GameWindow.h"
 #include "engine/window/InputMessages.h"
 #include "game/app/KavApp.h"
+#include "game/dialogs/GameDialogSupport.h"
 #include "game/dialogs/YesNoDialog.h"
 
 namespace {
@@ -146,8 +147,7 @@ void KavScene::sizeToWindow() {
 }
 
 QV::Dialog* KavScene::openNamedDialog(const QV::utf8string& name) {
-    QV::SmartPtr<QV::Dialog> dialog = findDialog(name);
-    if (!dialog) dialog = createDialogByName(name);
+    QV::SmartPtr<QV::Dialog> dialog = dialogs::findOrCreateDialog(*this, name);
     if (!dialog) {
         QV::log("KavScene \"" + getName() + "\": the dialog description \"" + name + "\" makes no dialog\n");
         return nullptr;

@@ -6,6 +6,7 @@
 #include "engine/core/Platform.h"
 #include "engine/core/WeakPtr.h"
 #include "engine/files/ArchiveManager.h"
+#include "engine/files/FileSystem.h"
 #include "engine/files/OpenFile.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaVar.h"
@@ -20,6 +21,8 @@
 #include "engine/saves/PlayerManager.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/SceneManager.h"
+#include "game/dialogs/GameDialogSupport.h"
+#include "game/progress/KavPlayer.h"
 
 namespace {
 
@@ -59,10 +62,7 @@ boost::shared_ptr<QV::Image> loadImageFile(const QV::utf8string& path) {
 }
 
 // The path without its extension, followed by "_sub.png".
-QV::utf8string companionPath(const QV::utf8string& path) {
-    const std::string& text = path.str();
-    return QV::utf8string(text.substr(0, text.find_last_of('.')) + "_sub.png");
-}
+QV::utf8string companionPath(const QV::utf8string& path) { return QV::removeExtension(path) + "_sub.png"; }
 
 boost::shared_ptr<QV::ModifierAlpha> fade(QV::Sprite* sprite, float alpha) {
     return QV::ModifierAlpha::create(sprite, alpha, SplashScene::kFadeMs, false, QV::FractionFunctionPair::linear());
@@ -115,7 +115,7 @@ void SplashScene::showNextImage() {
         const QV::utf8string path = imageNames.front();
         imageNames.erase(imageNames.begin());
         image = loadBrandingImage(path);
-        if (image && dataFileExists(companionPath(path))) companion = loadImageFile(companionPath(path));
+        if (image) companion = loadImageFile(companionPath(path));
     }
     boost::shared_ptr<QV::ModifierGroup> group = QV::addSceneAnimation(this, QV::utf8string());
     if (!image || !group) {
@@ -163,8 +163,7 @@ void SplashScene::showNextImage() {
 void SplashScene::tick(int32_t) {
     if (!finished || !startPending) return;
     startPending = false;
-    QV::Application* app = QV::Application::instance();
-    QV::PlayerManager* players = app ? app->getPlayerManager() : nullptr;
+    QV::PlayerManager* players = KavPlayer::store();
     if (!players || !players->players.empty()) {
         goToStart();
         return;
@@ -184,11 +183,5 @@ void SplashScene::goToStart() {
     startPending = false;
     if (startTaken) return;
     startTaken = true;
-    QV::SceneManager* scenes = getSceneManager() ? getSceneManager() : QV::getApplicationSceneManager();
-    QV::Scene* start = scenes ? scenes->addScene(kStartScene, QV::utf8string()) : nullptr;
-    if (!start) {
-        QV::log(QV::utf8string("SplashScene: the scene \"") + kStartScene + "\" could not be made\n");
-        return;
-    }
-    scenes->gotoScene(QV::SmartPtr<QV::Scene>(start));
+    dialogs::goToScene(kStartScene, QV::utf8string(), getSceneManager());
 }

@@ -6,6 +6,8 @@
 #include "engine/core/WeakPtr.h"
 #include "engine/lua/DataManager.h"
 #include "engine/lua/LuaVar.h"
+#include "engine/lua/LuaWrapper.h"
+#include "engine/lua/NumberFormat.h"
 #include "engine/resources/ResourceImage.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/ui/Button.h"
@@ -18,10 +20,11 @@
 
 namespace {
 
-// A number of the description as whole units; 0 when missing or not a number.
+// A number of the description as whole units, saturated; 0 when missing, not a number or NaN
+// (a plain cast of those is undefined).
 int wholeNumber(const QV::LuaVar& table, const char* key) {
     QV::LuaVar value = table.getField(key);
-    return value.isNumber() ? static_cast<int>(value.toNumber()) : 0;
+    return value.isNumber() ? QV::luaNumberToInteger<int32_t>(value.toNumber()) : 0;
 }
 
 QV::utf8string textField(const QV::LuaVar& table, const char* key) {
@@ -33,8 +36,6 @@ bool hasText(const QV::utf8string& id) {
     QV::DataManager* data = QV::getApplicationDataManager();
     return data && data->hasText(id);
 }
-
-QV::utf8string number(int value) { return QV::utf8string(std::to_string(value)); }
 
 }  // namespace
 
@@ -57,7 +58,7 @@ void CreditsDialog::onShown() {
     const QV::LuaVar& desc = getLuaTable();
     startDelay = wholeNumber(desc, "startDelay");
     endDelay = wholeNumber(desc, "endDelay");
-    KavPlayer* player = dialogs::currentPlayer();
+    KavPlayer* player = KavPlayer::current();
     if (QV::Button* close = dialogs::findPart<QV::Button>(*this, "button_close")) {
         const bool visible = !finalMode || (player && player->finaleCreditsSeen);
         close->setVisible(visible);
@@ -88,13 +89,13 @@ void CreditsDialog::layoutRoll() {
     // The roll starts below the panel and scrolls up into it.
     float y = height;
     for (int group = 0; group < kMaxGroups; ++group) {
-        const QV::utf8string headId = "CREDITS" + number(group);
+        const QV::utf8string headId = "CREDITS" + QV::intToString(group);
         if (!hasText(headId)) continue;
         QV::SmartPtr<QV::Label> head = addRollLabel(headId, headFont, y);
         if (head->getLineCount() > 1) y += static_cast<float>((head->getLineCount() - 1) * postHead);
         bool named = false;
         for (int name = 0; name < kMaxNames; ++name) {
-            const QV::utf8string nameId = headId + "_" + number(name);
+            const QV::utf8string nameId = headId + "_" + QV::intToString(name);
             if (!hasText(nameId)) continue;
             y += static_cast<float>(named ? nameGap : preName);
             named = true;

@@ -36,7 +36,7 @@ void DialogDayBrowser::onShown() {
         });
     }
     if (!dayButtons.empty()) return;
-    KavPlayer* player = dialogs::currentPlayer();
+    KavPlayer* player = KavPlayer::current();
     if (!player) {
         QV::log("DialogDayBrowser: no current profile; no days to show\n");
         return;
@@ -74,7 +74,7 @@ QV::SmartPtr<QV::Button> DialogDayBrowser::createDayButton(int day) {
 }
 
 void DialogDayBrowser::startLevel(int episode, int shift) {
-    KavPlayer* player = dialogs::currentPlayer();
+    KavPlayer* player = KavPlayer::current();
     if (!player) return;
     const bool open =
         episode < player->unlockedEpisode || (episode == player->unlockedEpisode && shift <= player->unlockedShift);
@@ -89,8 +89,7 @@ void DialogDayBrowser::startLevel(int episode, int shift) {
 void DialogDayBrowser::openMainMenu() {
     QV::Scene* scene = dialogs::currentScene();
     if (!scene) return;
-    QV::SmartPtr<QV::Dialog> made = scene->findDialog("main_menu");
-    if (!made) made = scene->createDialogByName("main_menu");
+    QV::SmartPtr<QV::Dialog> made = dialogs::findOrCreateDialog(*scene, "main_menu");
     MenuDialog* menu = dynamic_cast<MenuDialog*>(made.get());
     if (!menu) {
         QV::log("DialogDayBrowser: the dialog \"main_menu\" is missing or not a MenuDialog\n");

@@ -1,6 +1,5 @@
 #include "game/dialogs/GameDialogSupport.h"
 
-#include <boost/pointer_cast.hpp>
 #include <string>
 
 #include "engine/app/Application.h"
@@ -9,11 +8,9 @@
 #include "engine/lua/LuaBinding.h"
 #include "engine/lua/LuaTableRef.h"
 #include "engine/lua/LuaWrapper.h"
-#include "engine/saves/PlayerManager.h"
 #include "engine/ui/Scene.h"
 #include "engine/ui/SceneManager.h"
 #include "game/dialogs/GameFlow.h"
-#include "game/progress/KavPlayer.h"
 
 namespace dialogs {
 
@@ -34,27 +31,27 @@ QV::utf8string withNumber(const QV::utf8string& text, int number) {
     return QV::utf8string(value);
 }
 
-KavPlayer* currentPlayer() {
-    QV::Application* app = QV::Application::instance();
-    QV::PlayerManager* store = app ? app->getPlayerManager() : nullptr;
-    return store ? dynamic_cast<KavPlayer*>(store->current.get()) : nullptr;
-}
-
 QV::Scene* currentScene() {
     QV::SceneManager* scenes = QV::getApplicationSceneManager();
     return scenes ? scenes->getCurrentScene() : nullptr;
 }
 
-bool goToScene(const QV::utf8string& sceneName, const QV::utf8string& transitionName) {
-    QV::SceneManager* scenes = QV::getApplicationSceneManager();
+QV::SmartPtr<QV::Dialog> findOrCreateDialog(QV::Scene& scene, const QV::utf8string& name) {
+    QV::SmartPtr<QV::Dialog> dialog = scene.findDialog(name);
+    if (!dialog) dialog = scene.createDialogByName(name);
+    return dialog;
+}
+
+bool goToScene(const QV::utf8string& sceneName, const QV::utf8string& transitionName, QV::SceneManager* scenes) {
+    if (!scenes) scenes = QV::getApplicationSceneManager();
     if (!scenes) {
-        QV::log("Dialogs: no scene manager to go to the scene \"" + sceneName + "\"\n");
+        QV::log("Game: no scene manager to go to the scene \"" + sceneName + "\"\n");
         return false;
     }
     if (!transitionName.empty()) scenes->setTransition(transitionName);
     QV::Scene* scene = scenes->addScene(sceneName);
     if (!scene) {
-        QV::log("Dialogs: the scene \"" + sceneName + "\" could not be made\n");
+        QV::log("Game: the scene \"" + sceneName + "\" could not be made\n");
         return false;
     }
     scenes->gotoScene(QV::SmartPtr<QV::Scene>(scene));

@@ -1,18 +1,20 @@
 #pragma once
 #include <boost/function.hpp>
 
+#include "engine/core/SmartPtr.h"
 #include "engine/core/utf8string.h"
 #include "engine/scene/GameNode.h"
+#include "engine/ui/Dialog.h"
 
 namespace QV {
 class Scene;
+class SceneManager;
 }  // namespace QV
 
 class iGameFlow;
-class KavPlayer;
 
-// Small services the game's dialogs share: texts, parts of a description, the current profile
-// and scene, scene switches and native click handlers. Main thread only.
+// Small services the game's dialogs and scenes share: texts, parts of a description, the current
+// scene, dialogs found or made, scene switches and native click handlers. Main thread only.
 namespace dialogs {
 
 // The localised text of an id; empty without texts or for an empty id.
@@ -27,14 +29,15 @@ T* findPart(const QV::GameNode& root, const char* name) {
     return dynamic_cast<T*>(root.findChild(name, true));
 }
 
-// The profile store's current profile when it is a KavPlayer; null otherwise (borrowed: valid
-// until the store changes its current profile).
-KavPlayer* currentPlayer();
 // The application's current scene; null without one.
 QV::Scene* currentScene();
-// The transition of that name (none when empty), then the scene from its "scenes" entry as the
-// pending scene. False, with a log line, when no scene could be made.
-bool goToScene(const QV::utf8string& sceneName, const QV::utf8string& transitionName);
+// The scene's dialog of that name, else one made from its description; null when none can be made.
+QV::SmartPtr<QV::Dialog> findOrCreateDialog(QV::Scene& scene, const QV::utf8string& name);
+// On scenes (the application's when null): the transition of that name (none when empty), then
+// the scene from its "scenes" entry as the pending scene. False, with a log line, without a
+// scene manager or when no scene could be made.
+bool goToScene(const QV::utf8string& sceneName, const QV::utf8string& transitionName,
+               QV::SceneManager* scenes = nullptr);
 // The installed game flow; null, with a log line naming the request, when none is installed.
 iGameFlow* gameFlowFor(const char* request);
 

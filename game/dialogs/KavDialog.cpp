@@ -4,16 +4,6 @@
 #include "engine/lua/LuaVar.h"
 #include "engine/ui/SceneManager.h"
 
-namespace {
-
-// A boolean description key into the flag; any other type leaves it.
-void readFlag(const QV::LuaVar& desc, const char* key, bool& flag) {
-    QV::LuaVar value = desc.getField(key);
-    if (value.isBoolean()) flag = value.toBool();
-}
-
-}  // namespace
-
 KavDialog::KavDialog() : QV::Dialog(QV::getApplicationSceneManager()) {
     setLuaClass("KavDialog");
     setSize(kDesignWidth, kDesignHeight);
@@ -29,10 +19,10 @@ void KavDialog::onShown() {
 void KavDialog::setup(const QV::LuaVar& desc) {
     QV::Dialog::setup(desc);
     if (!desc.isTable()) return;
-    readFlag(desc, "playShowHideSound", playShowHideSound);
-    readFlag(desc, "doDarkenBackground", doDarkenBackground);
-    readFlag(desc, "doHideAnimation", doHideAnimation);
-    readFlag(desc, "closeOnClickOutside", closeOnClickOutside);
+    desc.tryGetBool("playShowHideSound", playShowHideSound);
+    desc.tryGetBool("doDarkenBackground", doDarkenBackground);
+    desc.tryGetBool("doHideAnimation", doHideAnimation);
+    desc.tryGetBool("closeOnClickOutside", closeOnClickOutside);
 }
 
 void KavDialog::hideAnimated() { removeFromScene(); }

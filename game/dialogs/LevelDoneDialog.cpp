@@ -9,6 +9,7 @@
 #include "engine/core/Rand.h"
 #include "engine/core/WeakPtr.h"
 #include "engine/lua/LuaVar.h"
+#include "engine/lua/NumberFormat.h"
 #include "engine/resources/ResourceImage.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/ui/Button.h"
@@ -22,13 +23,11 @@ namespace {
 
 constexpr float kBarFractions[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
 
-QV::utf8string number(int value) { return QV::utf8string(std::to_string(value)); }
-
 // The tip of a lost shift: one of the fail tips, drawn from the application's generator.
 QV::utf8string failTipId() {
     QV::Random* random = QV::Application::getRandom();
     const int draw = random ? QV::positiveModulo(random->next(32), LevelDoneDialog::kFailTipCount) : 0;
-    return "DIALOG_SCORE_TIP_FAIL" + number(draw + 1);
+    return "DIALOG_SCORE_TIP_FAIL" + QV::intToString(draw + 1);
 }
 
 }  // namespace
@@ -40,8 +39,7 @@ LevelDoneDialog::~LevelDoneDialog() = default;
 void LevelDoneDialog::setup(const QV::LuaVar& desc) {
     KavDialog::setup(desc);
     if (!desc.isTable()) return;
-    QV::LuaVar value = desc.getField("closeOnContinue");
-    if (value.isBoolean()) closeOnContinue = value.toBool();
+    desc.tryGetBool("closeOnContinue", closeOnContinue);
 }
 
 float LevelDoneDialog::barTarget(const EndLevelInfo& info) {
@@ -60,7 +58,7 @@ float LevelDoneDialog::barTarget(const EndLevelInfo& info) {
 void LevelDoneDialog::onShown() {
     KavDialog::onShown();
     if (!endLevelInfo) {
-        if (KavPlayer* player = dialogs::currentPlayer()) endLevelInfo = player->lastEndLevelInfo;
+        if (KavPlayer* player = KavPlayer::current()) endLevelInfo = player->lastEndLevelInfo;
     }
     if (!endLevelInfo) {
         QV::log("LevelDoneDialog: no end-of-shift result to show; closing\n");
@@ -73,21 +71,23 @@ void LevelDoneDialog::onShown() {
 void LevelDoneDialog::fillResult(const EndLevelInfo& info) {
     QV::GameNode* window = findChild("score_window", true);
     const QV::GameNode& parts = window ? *window : *this;
-    if (QV::Label* score = dialogs::findPart<QV::Label>(parts, "score")) score->setText(number(info.score));
+    if (QV::Label* score = dialogs::findPart<QV::Label>(parts, "score")) score->setText(QV::intToString(info.score));
     const char* starNames[] = {"1star", "2star", "3star"};
     for (int i = 0; i < 3; ++i) {
         if (QV::Sprite* star = dialogs::findPart<QV::Sprite>(parts, starNames[i]))
             star->setFrame(info.stars > i ? 0 : 1);
     }
     if (QV::Label* tip = dialogs::findPart<QV::Label>(parts, "text_tip")) {
-        const QV::utf8string id =
-            info.won ? "DIALOG_SCORE_TIP_WIN_LEVEL_" + number(info.episode) + "_" + number(info.shift) : failTipId();
+        const QV::utf8string id = info.won ? "DIALOG_SCORE_TIP_WIN_LEVEL_" + QV::intToString(info.episode) + "_" +
+                                                 QV::intToString(info.shift)
+                                           : failTipId();
         tip->setText(dialogs::textOf(id));
     }
     if (info.hasEvent) {
         QV::Sprite* icon = dialogs::findPart<QV::Sprite>(parts, "event_icon");
         QV::ResourceManager* resources = QV::getApplicationResourceManager();
-        const QV::utf8string image = "event_icon_" + number(info.episode) + "_" + number(info.shift) + ":dialog_score";
+        const QV::utf8string image =
+            "event_icon_" + QV::intToString(info.episode) + "_" + QV::intToString(info.shift) + ":dialog_score";
         if (icon && resources && resources->hasResource(image)) {
             icon->setImage(resources->getImage(image));
             icon->setFrame(info.eventCompleted ? 1 : 0);

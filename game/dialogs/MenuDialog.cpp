@@ -174,8 +174,7 @@ void MenuDialog::handleCommand(const QV::utf8string& command, QV::GameNode* /*se
     } else if (command == "MENU_CREDITS") {
         QV::Scene* scene = dialogs::currentScene();
         if (!scene) return;
-        QV::SmartPtr<QV::Dialog> credits = scene->findDialog("credits");
-        if (!credits) credits = scene->createDialogByName("credits");
+        QV::SmartPtr<QV::Dialog> credits = dialogs::findOrCreateDialog(*scene, "credits");
         if (credits) {
             scene->openDialog(credits);
         } else {

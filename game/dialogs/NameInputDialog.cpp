@@ -21,16 +21,12 @@
 #include "engine/ui/Scene.h"
 #include "engine/ui/SceneManager.h"
 #include "engine/ui/Switch.h"
+#include "game/dialogs/GameDialogSupport.h"
 #include "game/progress/KavPlayer.h"
 
 namespace {
 
 constexpr const char* kDifficultySwitches[] = {"D0", "D1", "D2"};
-
-QV::PlayerManager* profileStore() {
-    QV::Application* app = QV::Application::instance();
-    return app ? app->getPlayerManager() : nullptr;
-}
 
 // A Lua global read as a number; anything else reads as 0.
 float globalNumber(const char* name) {
@@ -38,11 +34,6 @@ float globalNumber(const char* name) {
     if (!state) return 0.0f;
     QV::LuaVar value = state->getGlobals().getField(name);
     return value.isNumber() ? static_cast<float>(value.toNumber()) : 0.0f;
-}
-
-QV::Scene* currentScene() {
-    QV::SceneManager* scenes = QV::getApplicationSceneManager();
-    return scenes ? scenes->getCurrentScene() : nullptr;
 }
 
 }  // namespace
@@ -70,7 +61,7 @@ void NameInputDialog::setup(const QV::LuaVar& desc) {
     bindClick(okButton.get(), &NameInputDialog::finish);
     okButton->setEnabled(false);
     QV::GameNode* cancelButton = findChild("BUTTON_CANCEL", true);
-    QV::PlayerManager* store = profileStore();
+    QV::PlayerManager* store = KavPlayer::store();
     if (store && !store->players.empty()) {
         if (cancelButton) bindClick(cancelButton, &NameInputDialog::cancel);
         return;
@@ -118,7 +109,7 @@ void NameInputDialog::finish() {
     name.trim();
     if (name.empty()) return;
     if (!selectOrCreate(name)) return;
-    QV::PlayerManager* store = profileStore();
+    QV::PlayerManager* store = KavPlayer::store();
     auto profile = boost::dynamic_pointer_cast<Player>(store->current);
     for (int index = 0; profile && index < 3; ++index) {
         auto* choice = dynamic_cast<QV::Switch*>(findChild(kDifficultySwitches[index], true));
@@ -128,7 +119,7 @@ void NameInputDialog::finish() {
         }
     }
     store->save(true);
-    QV::Scene* scene = currentScene();
+    QV::Scene* scene = dialogs::currentScene();
     if (scene) {
         if (QV::SmartPtr<QV::Dialog> select = scene->findDialog("player_select")) select->close();
         if (QV::SmartPtr<QV::Dialog> start = scene->findDialog("start_dialog")) start->handleCommand("change_player", this);
@@ -136,7 +127,7 @@ void NameInputDialog::finish() {
     close();
     hideAnimated();
     // The scene may have changed while the neighbours were told.
-    if ((scene = currentScene())) scene->handleCommand("new_player", this);
+    if ((scene = dialogs::currentScene())) scene->handleCommand("new_player", this);
 }
 
 void NameInputDialog::cancel() {
@@ -151,7 +142,7 @@ void NameInputDialog::cancel() {
 }
 
 bool NameInputDialog::selectOrCreate(const QV::utf8string& name) {
-    QV::PlayerManager* store = profileStore();
+    QV::PlayerManager* store = KavPlayer::store();
     if (!store) {
         QV::log("NameInputDialog: no profile store; the name \"" + name + "\" is not kept\n");
         return false;

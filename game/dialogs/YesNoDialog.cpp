@@ -5,7 +5,6 @@
 #include "engine/core/Platform.h"
 #include "engine/core/Point.h"
 #include "engine/core/WeakPtr.h"
-#include "engine/lua/DataManager.h"
 #include "engine/lua/LuaBinding.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaVar.h"
@@ -15,21 +14,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Scene.h"
+#include "game/dialogs/GameDialogSupport.h"
 
 namespace {
-
-// The localised text of an id; empty without texts or for an empty id.
-QV::utf8string textOf(const QV::utf8string& id) {
-    if (id.empty()) return {};
-    QV::DataManager* data = QV::getApplicationDataManager();
-    return data ? data->getText(id) : QV::utf8string();
-}
-
-// The first descendant of that name when it is a T; null otherwise.
-template <typename T>
-T* findPart(const QV::GameNode& root, const char* name) {
-    return dynamic_cast<T*>(root.findChild(name, true));
-}
 
 // A "yes" or "no" description value as a handler: a string is evaluated as an expression.
 QV::LuaVar handlerValue(const QV::LuaVar& desc, const char* key) {
@@ -72,7 +59,7 @@ QV::SmartPtr<YesNoDialog> YesNoDialog::open(const QV::utf8string& nodeName, cons
         return nullptr;
     }
     dialog->setName(nodeName);
-    if (!dialog->layoutTexts(textOf(textId), textOf(header))) {
+    if (!dialog->layoutTexts(dialogs::textOf(textId), dialogs::textOf(header))) {
         scene->removeDialog(dialog.get());
         return nullptr;
     }
@@ -93,7 +80,8 @@ void YesNoDialog::setup(const QV::LuaVar& desc) {
     QV::LuaVar text = desc.getField("text");
     if (text.isString()) {
         QV::LuaVar header = desc.getField("header");
-        layoutTexts(textOf(text.toString()), header.isString() ? textOf(header.toString()) : QV::utf8string());
+        layoutTexts(dialogs::textOf(text.toString()),
+                    header.isString() ? dialogs::textOf(header.toString()) : QV::utf8string());
     }
     QV::LuaVar type = desc.getField("type");
     if (type.isString() && type.toString() == "message") switchToMessage();
@@ -104,11 +92,11 @@ void YesNoDialog::setup(const QV::LuaVar& desc) {
 }
 
 bool YesNoDialog::layoutTexts(const QV::utf8string& message, const QV::utf8string& header) {
-    QV::Label* messagePart = findPart<QV::Label>(*this, "MESSAGE");
-    QV::Label* headerPart = findPart<QV::Label>(*this, "HEADER");
-    QV::Button* yesPart = findPart<QV::Button>(*this, "BUTTON_YES");
-    QV::Button* noPart = findPart<QV::Button>(*this, "BUTTON_NO");
-    QV::Sprite* background = findPart<QV::Sprite>(*this, "background");
+    QV::Label* messagePart = dialogs::findPart<QV::Label>(*this, "MESSAGE");
+    QV::Label* headerPart = dialogs::findPart<QV::Label>(*this, "HEADER");
+    QV::Button* yesPart = dialogs::findPart<QV::Button>(*this, "BUTTON_YES");
+    QV::Button* noPart = dialogs::findPart<QV::Button>(*this, "BUTTON_NO");
+    QV::Sprite* background = dialogs::findPart<QV::Sprite>(*this, "background");
     if (!messagePart || !headerPart || !yesPart || !noPart || !background) {
         QV::log("YesNoDialog \"" + getName() +
                 "\": the description lacks one of MESSAGE, HEADER (labels), BUTTON_YES, BUTTON_NO (buttons) or "
@@ -121,7 +109,7 @@ bool YesNoDialog::layoutTexts(const QV::utf8string& message, const QV::utf8strin
     noButton = noPart;
     bindHideHandler(yesPart);
     bindHideHandler(noPart);
-    if (QV::Button* close = findPart<QV::Button>(*this, "BUTTON_CLOSE")) bindHideHandler(close);
+    if (QV::Button* close = dialogs::findPart<QV::Button>(*this, "BUTTON_CLOSE")) bindHideHandler(close);
     headerPart->setText(header);
     messagePart->setText(message);
     const float grow = messagePart->getScaledSize().y;
@@ -171,17 +159,12 @@ void YesNoDialog::setNoHandler(const QV::LuaVar& handler) {
 }
 
 void YesNoDialog::bindHideHandler(QV::Button* button) {
-    QV::LuaTableRef field = button->getClickHandler();
-    QV::LuaState* state = field.getTable().getState();
-    if (!state || !field.getTable().isTable()) return;
     // Weak: a button kept elsewhere must neither keep the dialog alive nor reach it once gone.
     QV::WeakPtr<YesNoDialog> weakSelf(this);
-    boost::function<void()> hide = [weakSelf]() {
+    dialogs::setClickAction(button, [weakSelf]() {
         QV::SmartPtr<YesNoDialog> self = weakSelf.lock();
         if (self) self->hideAnimated();
-    };
-    QV::pushLuaFunction(state, hide);
-    field = QV::takePushed(state);
+    });
 }
 
 QV::SmartPtr<YesNoDialog> showYesNoQuestion(const QV::utf8string& textId, const QV::utf8string& headerId,

@@ -17,11 +17,6 @@
 
 namespace {
 
-QV::PlayerManager* profileStore() {
-    QV::Application* app = QV::Application::instance();
-    return app ? app->getPlayerManager() : nullptr;
-}
-
 // A number truncated toward zero; 0 for anything else.
 int32_t truncated(const QV::LuaVar& value) {
     return value.isNumber() ? QV::luaNumberToInteger<int32_t>(value.toNumber()) : 0;
@@ -142,7 +137,7 @@ void KavLevel::scoreShift() {
         }
     }
     player->lastEndLevelInfo = info;
-    if (QV::PlayerManager* store = profileStore()) store->save(true);
+    if (QV::PlayerManager* store = KavPlayer::store()) store->save(true);
 }
 
 void KavLevel::finishShift(bool won, const QV::LuaVar& scoreValue) {

@@ -11,7 +11,6 @@
 
 namespace {
 
-void luaScoreShift(KavLevel* self) { self->scoreShift(); }
 // (won) or (won, score); obj:m(a, b) arrives as the array {a, b}.
 void luaFinishShift(KavLevel* self, const QV::LuaVar& args) {
     if (args.isTable()) {
@@ -20,10 +19,6 @@ void luaFinishShift(KavLevel* self, const QV::LuaVar& args) {
         self->finishShift(args.toBool(), QV::LuaVar(args.getState()));
     }
 }
-void luaShiftStart(KavLevel* self) { self->shiftStart(); }
-void luaBeginShift(KavLevel* self) { self->beginShift(); }
-void luaStartGame(KavLevel* self) { self->startGame(); }
-void luaAddWalkedDistance(KavLevel* self, float pixels) { self->addWalkedDistance(pixels); }
 
 int32_t luaStar1Score(KavLevel* self) { return self->star1Score; }
 int32_t luaStar2Score(KavLevel* self) { return self->star2Score; }
@@ -41,12 +36,12 @@ void KavLevel::registerLuaClass(QV::LuaState* state) {
         return;
     }
     QV::bindSetupKeys(cls, {"playEndLevelSound"});
-    cls["scoreShift"] = QV::boundFunction(state, &luaScoreShift);
+    cls["scoreShift"] = QV::boundMethod(state, &KavLevel::scoreShift);
     cls["finishShift"] = QV::boundFunction(state, &luaFinishShift);
-    cls["shiftStart"] = QV::boundFunction(state, &luaShiftStart);
-    cls["beginShift"] = QV::boundFunction(state, &luaBeginShift);
-    cls["startGame"] = QV::boundFunction(state, &luaStartGame);
-    cls["addWalkedDistance"] = QV::boundFunction(state, &luaAddWalkedDistance);
+    cls["shiftStart"] = QV::boundMethod(state, &KavLevel::shiftStart);
+    cls["beginShift"] = QV::boundMethod(state, &KavLevel::beginShift);
+    cls["startGame"] = QV::boundMethod(state, &KavLevel::startGame);
+    cls["addWalkedDistance"] = QV::boundMethod(state, &KavLevel::addWalkedDistance);
 
     QV::LuaVar getters = cls.getGettersTable();
     QV::LuaVar setters = cls.getSettersTable();

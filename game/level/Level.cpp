@@ -15,7 +15,6 @@
 #include "engine/modifiers/ModifierGroup.h"
 #include "engine/resources/ResourceImage.h"
 #include "engine/resources/ResourceManager.h"
-#include "engine/saves/PlayerManager.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/ui/Scene.h"
 #include "engine/ui/SceneManager.h"
@@ -83,11 +82,7 @@ void Level::releaseCurrent(Level* level) {
     if (level && level == getCurrent()) unloadCurrent();
 }
 
-KavPlayer* Level::currentProfile() {
-    QV::Application* app = QV::Application::instance();
-    QV::PlayerManager* store = app ? app->getPlayerManager() : nullptr;
-    return store ? dynamic_cast<KavPlayer*>(store->current.get()) : nullptr;
-}
+KavPlayer* Level::currentProfile() { return KavPlayer::current(); }
 
 QV::utf8string Level::fileStem(const QV::utf8string& path) {
     const std::string& text = path.str();

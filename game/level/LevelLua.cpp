@@ -10,12 +10,6 @@
 
 namespace {
 
-void luaIncPaused(Level* self) { self->incPaused(); }
-void luaDecPaused(Level* self) { self->decPaused(); }
-bool luaIsPaused(Level* self) { return self->isPaused(); }
-bool luaIsPlaying(Level* self) { return self->isPlaying(); }
-bool luaNeedsToAddLevelTime(Level* self) { return self->needsToAddLevelTime(); }
-bool luaInStoryMode(Level* self) { return self->inStoryMode(); }
 // Both flags are optional; obj:m(a, b) arrives as the array {a, b}.
 void luaStartStory(Level* self, const QV::LuaVar& flags) {
     if (flags.isTable()) {
@@ -24,9 +18,6 @@ void luaStartStory(Level* self, const QV::LuaVar& flags) {
         self->startStory(flags.toBool(), false);
     }
 }
-void luaEndStory(Level* self, bool animated) { self->endStory(animated); }
-void luaPlayMusic(Level* self) { self->playMusic(); }
-void luaResetLevelDuration(Level* self) { self->resetLevelDuration(); }
 // (name) or (name, value); obj:m(a, b) arrives as the array {a, b}. A name that is no string
 // triggers nothing.
 bool luaHandleTrigger(Level* self, const QV::LuaVar& args) {
@@ -69,16 +60,16 @@ void Level::registerLuaClass(QV::LuaState* state) {
         return;
     }
     QV::bindSetupKeys(cls, {"isGamePlayLevel", "timerActive", "quickFade", "music", "musicMood"});
-    cls["incPaused"] = QV::boundFunction(state, &luaIncPaused);
-    cls["decPaused"] = QV::boundFunction(state, &luaDecPaused);
-    cls["isPaused"] = QV::boundFunction(state, &luaIsPaused);
-    cls["isPlaying"] = QV::boundFunction(state, &luaIsPlaying);
-    cls["needsToAddLevelTime"] = QV::boundFunction(state, &luaNeedsToAddLevelTime);
-    cls["inStoryMode"] = QV::boundFunction(state, &luaInStoryMode);
+    cls["incPaused"] = QV::boundMethod(state, &Level::incPaused);
+    cls["decPaused"] = QV::boundMethod(state, &Level::decPaused);
+    cls["isPaused"] = QV::boundMethod(state, &Level::isPaused);
+    cls["isPlaying"] = QV::boundMethod(state, &Level::isPlaying);
+    cls["needsToAddLevelTime"] = QV::boundMethod(state, &Level::needsToAddLevelTime);
+    cls["inStoryMode"] = QV::boundMethod(state, &Level::inStoryMode);
     cls["startStory"] = QV::boundFunction(state, &luaStartStory);
-    cls["endStory"] = QV::boundFunction(state, &luaEndStory);
-    cls["playMusic"] = QV::boundFunction(state, &luaPlayMusic);
-    cls["resetLevelDuration"] = QV::boundFunction(state, &luaResetLevelDuration);
+    cls["endStory"] = QV::boundMethod(state, &Level::endStory);
+    cls["playMusic"] = QV::boundMethod(state, &Level::playMusic);
+    cls["resetLevelDuration"] = QV::boundMethod(state, &Level::resetLevelDuration);
     cls["handleTrigger"] = QV::boundFunction(state, &luaHandleTrigger);
     cls["hasResource"] = QV::boundFunction(state, &luaHasResource);
 

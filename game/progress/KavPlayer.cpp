@@ -3,7 +3,6 @@
 #include "game/progress/KavPlayer.h"
 
 #include <boost/make_shared.hpp>
-#include <boost/pointer_cast.hpp>
 
 #include <algorithm>
 #include <limits>
@@ -46,6 +45,16 @@ KavPlayer::KavPlayer(const QV::utf8string& name) : Player(name) {
 KavPlayer::~KavPlayer() {
     // A profile dropped while current (the store released with it) takes its task along.
     detachTrophyTask();
+}
+
+QV::PlayerManager* KavPlayer::store() {
+    QV::Application* app = QV::Application::instance();
+    return app ? app->getPlayerManager() : nullptr;
+}
+
+KavPlayer* KavPlayer::current() {
+    QV::PlayerManager* profiles = store();
+    return profiles ? dynamic_cast<KavPlayer*>(profiles->current.get()) : nullptr;
 }
 
 void KavPlayer::detachTrophyTask() {
@@ -102,12 +111,8 @@ void KavPlayer::setDesignedCloth(int index, const QV::utf8string& garment) {
 void KavPlayer::unlockFabric(const QV::utf8string& fabric) {
     unlockedfabrics.push_back(fabric);
     // The feed of the store's current profile, normally this one; this one without a store.
-    boost::shared_ptr<KavPlayer> current;
-    QV::Application* app = QV::Application::instance();
-    if (QV::PlayerManager* store = app ? app->getPlayerManager() : nullptr) {
-        current = boost::dynamic_pointer_cast<KavPlayer>(store->current);
-    }
-    KavPlayer& poster = current ? *current : *this;
+    KavPlayer* profile = current();
+    KavPlayer& poster = profile ? *profile : *this;
     poster.feedManager->addPost(kFabricPostPrefix + fabric, poster.episode, poster.levelShiftIndex());
 }
 
@@ -205,8 +210,8 @@ void KavPlayer::setup(const QV::LuaVar& saved) {
     const bool isTable = saved.isTable();
     if (isTable) {
         record::readInt(saved, "dfti", dfti);
-        record::readBool(saved, "liked", liked);
-        record::readBool(saved, "hssuic", hssuic);
+        saved.tryGetBool("liked", liked);
+        saved.tryGetBool("hssuic", hssuic);
         record::readInt(saved, "coins", coins);
     }
 
@@ -266,7 +271,7 @@ void KavPlayer::setup(const QV::LuaVar& saved) {
         for (const auto& pair : introductions) seenIntroductionObjects.insert(pair.value().toString());
     }
     record::readInt(saved, "totalNumberItemsBought", totalNumberItemsBought);
-    record::readBool(saved, "hscuic", hscuic);
+    saved.tryGetBool("hscuic", hscuic);
     record::readInt(saved, "css", css);
 }
 

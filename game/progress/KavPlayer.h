@@ -22,6 +22,7 @@ class KavTrophyManager;
 namespace QV {
 class LuaState;
 class ObjectFactory;
+class PlayerManager;
 }  // namespace QV
 
 // The game's player profile, the only class profiles are made of: the progress of Player plus
@@ -36,6 +37,12 @@ public:
 
     explicit KavPlayer(const QV::utf8string& name = {});
     ~KavPlayer() override;
+
+    // The application's profile store; null without an application or store.
+    static QV::PlayerManager* store();
+    // The store's current profile when it is a KavPlayer; null otherwise (borrowed: valid until
+    // the store changes its current profile).
+    static KavPlayer* current();
 
     // QV::AbstractPlayer: the record, the merge of another copy, becoming current (attaches the
     // trophy manager's task to the application's task manager; false detaches it).

@@ -27,9 +27,6 @@ QV::LuaVar luaShiftStats(KavPlayer* self) {
     return snapshot;
 }
 
-void luaFoundMouse(KavPlayer* self) { self->foundMouse(); }
-void luaPostOnFeed(KavPlayer* self, const QV::utf8string& id) { self->postOnFeed(id); }
-
 }  // namespace
 
 void KavPlayer::registerLuaClass(QV::LuaState* state) {
@@ -61,6 +58,6 @@ void KavPlayer::bindMembers(QV::LuaVar& cls) {
     getters["gameStats"] = QV::boundFunction(state, &luaGameStats);
     getters["shiftStats"] = QV::boundFunction(state, &luaShiftStats);
     getters["trophyManager"] = QV::boundFunction(state, &luaTrophyManager);
-    cls["foundMouse"] = QV::boundFunction(state, &luaFoundMouse);
-    cls["postOnFeed"] = QV::boundFunction(state, &luaPostOnFeed);
+    cls["foundMouse"] = QV::boundMethod(state, &KavPlayer::foundMouse);
+    cls["postOnFeed"] = QV::boundMethod(state, &KavPlayer::postOnFeed);
 }

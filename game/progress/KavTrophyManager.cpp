@@ -6,14 +6,13 @@
 #include "engine/app/Application.h"
 #include "engine/app/TaskManager.h"
 #include "engine/lua/LuaState.h"
+#include "engine/lua/NumberFormat.h"
 #include "engine/net/AnalyticsTracker.h"
 #include "engine/scene/GameTree.h"
 
 namespace {
 
-QV::utf8string decimal(int value) { return QV::utf8string(std::to_string(value)); }
-
-QV::utf8string trophyName(int number) { return "TROPHY" + decimal(number); }
+QV::utf8string trophyName(int number) { return "TROPHY" + QV::intToString(number); }
 
 // Shop items (tables inside the tables of "shopDesc") with a non-empty string "upgradeGroup".
 int countUpgradeItems() {
@@ -87,16 +86,15 @@ bool KavTrophyManager::isAwarded(int number) const {
 }
 
 void KavTrophyManager::awardTrophy(int number, bool notify) {
-    if (!hasTrophy(number)) return;
     boost::shared_ptr<Trophy> trophy = findTrophy(trophyName(number));
     if (!trophy || trophy->awarded) return;
     trophy->awarded = true;
     QV::Application* app = QV::Application::instance();
     if (notify) onTrophyAwarded(number, app ? app->getGameTree() : nullptr);
-    reportTrophy(trophyReportPrefix + decimal(number), 100.0);
+    reportTrophy(trophyReportPrefix + QV::intToString(number), 100.0);
     // Looked up again: the hooks may have ended the application's components.
     app = QV::Application::instance();
     if (QV::AnalyticsTracker* tracker = app ? app->getAnalyticsTracker() : nullptr) {
-        tracker->trackEvent("AwardTrophy", decimal(number));
+        tracker->trackEvent("AwardTrophy", QV::intToString(number));
     }
 }

@@ -9,10 +9,6 @@
 
 namespace {
 
-int luaGetGoal(KavTrophyManager* self, int number) { return self->getGoal(number); }
-// notify takes Lua truth: only nil and false are false.
-void luaAwardTrophy(KavTrophyManager* self, int number, bool notify) { self->awardTrophy(number, notify); }
-bool luaIsAwarded(KavTrophyManager* self, int number) { return self->isAwarded(number); }
 // No trophy has a goal to check: 0, which a Lua condition takes as true.
 int luaCheckTrophyGoalReached(KavTrophyManager*, int) { return 0; }
 
@@ -29,8 +25,9 @@ void KavTrophyManager::registerLuaClass(QV::LuaState* state) {
 
 void KavTrophyManager::bindMembers(QV::LuaVar& cls) {
     QV::LuaState* state = cls.getState();
-    cls["getGoal"] = QV::boundFunction(state, &luaGetGoal);
-    cls["awardTrophy"] = QV::boundFunction(state, &luaAwardTrophy);
-    cls["isAwarded"] = QV::boundFunction(state, &luaIsAwarded);
+    cls["getGoal"] = QV::boundMethod(state, &KavTrophyManager::getGoal);
+    // notify takes Lua truth: only nil and false are false.
+    cls["awardTrophy"] = QV::boundMethod(state, &KavTrophyManager::awardTrophy);
+    cls["isAwarded"] = QV::boundMethod(state, &KavTrophyManager::isAwarded);
     cls["checkTrophyGoalReached"] = QV::boundFunction(state, &luaCheckTrophyGoalReached);
 }

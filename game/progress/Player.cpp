@@ -2,7 +2,6 @@
 // record and the merge of another copy.
 #include "game/progress/Player.h"
 
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -10,6 +9,7 @@
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaVar.h"
 #include "engine/lua/LuaWrapper.h"
+#include "engine/lua/NumberFormat.h"
 #include "game/progress/RecordFields.h"
 
 namespace {
@@ -30,8 +30,6 @@ bool isStoryLevel(const QV::LuaVar& entry) {
     QV::LuaVar story = entry.isTable() ? entry.getField("story") : QV::LuaVar();
     return !story.isNil() && !(story.isBoolean() && !story.toBool());
 }
-
-QV::utf8string decimal(int value) { return QV::utf8string(std::to_string(value)); }
 
 }  // namespace
 
@@ -192,7 +190,8 @@ bool Player::unlock(int episodeNumber, int shiftNumber) {
 }
 
 bool Player::markAnimationSeen(const QV::utf8string& name) {
-    const QV::utf8string key = "_" + name + "_" + decimal(episode) + "_" + decimal(shift) + "_" + decimal(level);
+    const QV::utf8string key =
+        "_" + name + "_" + QV::intToString(episode) + "_" + QV::intToString(shift) + "_" + QV::intToString(level);
     return !seenAnimations.insert(key).second;
 }
 
@@ -308,7 +307,7 @@ void Player::setup(const QV::LuaVar& saved) {
                 if (!value.isTable()) continue;
                 QV::LuaVar selection = value.getField("s");
                 if (selection.isString()) entry.selection = selection.toString();
-                record::readBool(value, "ae", entry.ae);
+                value.tryGetBool("ae", entry.ae);
                 QV::LuaVar status = value.getField("status");
                 if (!status.isTable()) continue;
                 for (const auto& option : status) {
@@ -322,8 +321,8 @@ void Player::setup(const QV::LuaVar& saved) {
         record::readInt(saved, "ssue", ssue);
         record::readInt(saved, "_episodeId", episode);
         record::readInt(saved, "_shiftId", shift);
-        record::readBool(saved, "_skip", skip);
-        record::readBool(saved, "_showHints", showHints);
+        saved.tryGetBool("_skip", skip);
+        saved.tryGetBool("_showHints", showHints);
         record::readInt(saved, "_losingStreak", losingStreak);
         record::readInt(saved, "_winningStreak", winningStreak);
         record::readInt(saved, "_lastPlayedLevel", lastPlayedLevel);

@@ -15,8 +15,6 @@ int32_t luaUnlockedShift(Player* self) { return self->unlockedShift; }
 int32_t luaEpisode(Player* self) { return self->episode; }
 int32_t luaShift(Player* self) { return self->shift; }
 int32_t luaLevel(Player* self) { return self->level; }
-int luaVisitShift(Player* self) { return self->visitShift(); }
-QV::utf8string luaRoom(Player* self) { return self->currentRoomName(); }
 float luaDifficultyFrac(Player* self) { return static_cast<float>(self->difficulty) * 0.5f; }
 float luaMetaDifficultyFrac(Player* self) { return static_cast<float>(self->metaDifficulty) * 0.5f; }
 bool luaSkipAllStory(Player* self) { return self->skip; }
@@ -25,8 +23,6 @@ bool luaSkipAllStory(Player* self) { return self->skip; }
 int luaGetMaxShift(Player* self, const QV::LuaVar& episode) {
     return self->maxShift(episode.isNumber() ? QV::luaNumberToInteger<int>(episode.toNumber()) : self->episode);
 }
-
-void luaIncLevel(Player* self) { self->incLevel(); }
 
 // Both look the id up with insertion, so an id asked for is saved with the profile.
 bool luaHasUpgrade(Player* self, const QV::utf8string& id) { return self->upgrade(id).selection == "upgrade"; }
@@ -58,14 +54,14 @@ void Player::bindMembers(QV::LuaVar& cls) {
     getters["episode"] = QV::boundFunction(state, &luaEpisode);
     getters["shift"] = QV::boundFunction(state, &luaShift);
     getters["level"] = QV::boundFunction(state, &luaLevel);
-    getters["visitShift"] = QV::boundFunction(state, &luaVisitShift);
-    getters["room"] = QV::boundFunction(state, &luaRoom);
+    getters["visitShift"] = QV::boundMethod(state, &Player::visitShift);
+    getters["room"] = QV::boundMethod(state, &Player::currentRoomName);
     getters["difficultyFrac"] = QV::boundFunction(state, &luaDifficultyFrac);
     getters["metaDifficultyFrac"] = QV::boundFunction(state, &luaMetaDifficultyFrac);
     getters["skipAllStory"] = QV::boundFunction(state, &luaSkipAllStory);
     cls["getMaxShift"] = QV::boundFunction(state, &luaGetMaxShift);
     cls["shiftCount"] = QV::LuaVar::fromNumber(state, kShiftCount);
-    cls["incLevel"] = QV::boundFunction(state, &luaIncLevel);
+    cls["incLevel"] = QV::boundMethod(state, &Player::incLevel);
     cls["hasUpgrade"] = QV::boundFunction(state, &luaHasUpgrade);
     cls["getUpgradeSelection"] = QV::boundFunction(state, &luaGetUpgradeSelection);
 }

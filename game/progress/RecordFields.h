@@ -18,11 +18,6 @@ inline void readInt(const QV::LuaVar& table, const char* key, int32_t& field) {
     if (value.isNumber()) field = QV::luaNumberToInteger<int32_t>(value.toNumber());
 }
 
-inline void readBool(const QV::LuaVar& table, const char* key, bool& field) {
-    QV::LuaVar value = table.getField(key);
-    if (value.isBoolean()) field = value.toBool();
-}
-
 // Any value but nil and false: its numeric conversion, truncated (0 when it does not convert).
 inline void readConverted(const QV::LuaVar& table, const char* key, int32_t& field) {
     QV::LuaVar value = table.getField(key);

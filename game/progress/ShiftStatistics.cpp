@@ -23,14 +23,14 @@ void ShiftStatistics::save(QV::LuaVar& table) const {
 
 void ShiftStatistics::setup(const QV::LuaVar& table) {
     if (!table.isTable()) return;
-    record::readBool(table, "fms", fms);
-    record::readBool(table, "hcc", hcc);
+    table.tryGetBool("fms", fms);
+    table.tryGetBool("hcc", hcc);
     record::readInt(table, "hhs", hhs);
     record::readInt(table, "ntsf", ntsf);
     record::readConverted(table, "cplvl", cplvl);
-    record::readBool(table, "hsghic", hsghic);
+    table.tryGetBool("hsghic", hsghic);
     record::readInt(table, "hssa", hssa);
-    record::readBool(table, "sua", sua);
+    table.tryGetBool("sua", sua);
 }
 
 void ShiftStatistics::merge(const ShiftStatistics& other) {

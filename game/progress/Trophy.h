@@ -11,10 +11,7 @@ public:
     virtual ~Trophy() = default;
 
     virtual void reset() { awarded = false; }
-    virtual void load(const QV::LuaVar& table) {
-        QV::LuaVar value = table.getField("awarded");
-        if (value.isBoolean()) awarded = value.toBool();
-    }
+    virtual void load(const QV::LuaVar& table) { table.tryGetBool("awarded", awarded); }
     virtual void save(QV::LuaVar& table) {
         table.setNamedField("awarded", QV::LuaVar::fromBool(table.getState(), awarded));
     }

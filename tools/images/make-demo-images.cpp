@@ -5,9 +5,7 @@
 // mask; a branding picture in two sizes with its small companion. Each file is written beside its target and renamed into place, so a reader never sees
 // half a file.
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,15 +104,11 @@ Bytes brandingTag(int w) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <images folder> <branding folder>\n", argv[0]);
-        return 2;
-    }
-    const fs::path folder = argv[1];
-    const fs::path brandingFolder = argv[2];
-    std::error_code made;
-    fs::create_directories(folder, made);
-    fs::create_directories(brandingFolder, made);
+    // The images' folder, then the branding's.
+    const std::vector<fs::path> folders = demo_files::outputFolders(argc, argv, 2);
+    if (folders.empty()) return 2;
+    const fs::path& folder = folders[0];
+    const fs::path& brandingFolder = folders[1];
     const std::pair<const char*, Bytes> files[] = {
         {"garment.png", garment()},
         {"garment_.png", garmentAlpha()},

@@ -24,6 +24,7 @@
 #include "game/app/KavApp.h"
 #include "game/level/KavLevel.h"
 #include "game/progress/KavPlayer.h"
+#include "tests/support/NodeCount.h"
 
 namespace {
 
@@ -61,12 +62,6 @@ levelDesc = { class = "KavLevel", values = { closeDelay = 60000 }, children = gr
 const char* kApplication =
     "return { { name = 'GameTree' }, { name = 'Lua', files = { { file = 'script/scenes.lua' } } }, "
     "{ name = 'AnimTree' }, { name = 'TaskManager' }, { name = 'SceneManager' }, { name = 'PlayerManager' } }";
-
-size_t countNodes(const QV::GameNode* node) {
-    size_t total = 1;
-    for (QV::GameNode::SiblingIterator child(node); *child; child.next()) total += countNodes(*child);
-    return total;
-}
 
 // Frames of 16 ms until the scene is the one running, at most `limit`.
 bool runUntilCurrent(KavApp& app, QV::Scene* scene, int limit) {
@@ -127,7 +122,7 @@ void menuToGame(benchmark::State& state) {
                     state.SkipWithError("the level scene did not come up with its level");
                     break;
                 }
-                state.counters["levelNodes"] = static_cast<double>(countNodes(level->getLevel()) - 1);
+                state.counters["levelNodes"] = static_cast<double>(testsupport::countNodes(level->getLevel()) - 1);
                 state.ResumeTiming();
             }
         }

@@ -169,6 +169,16 @@ protected:
         app->getTaskManager()->updateTasks(16);
     }
 
+    // A left click at a client pixel: the pointer moves there, presses and releases.
+    void click(std::pair<int32_t, int32_t> at) {
+        deliver(mouse(platform::window::WindowEvent::Kind::mouseMotion, at, false));
+        deliver(mouse(platform::window::WindowEvent::Kind::mouseDown, at, true));
+        deliver(mouse(platform::window::WindowEvent::Kind::mouseUp, at, false));
+    }
+    // A click (dx, dy) units from a named node's top left; the default lands inside a button's
+    // frame rather than on its edge.
+    void click(const std::string& name, float dx = 20, float dy = 20) { click(pixelOf(name, dx, dy)); }
+
     // The window has the focus, as a user's would: moves over a window in the background are not
     // offered to the widgets.
     void focusWindow() {

@@ -33,10 +33,7 @@ TEST_F(DemoWidgetsInputTest, TheNameFieldTakesTypedTextAndTheButtonShowsItsFrame
     ASSERT_TRUE(app->lua("return scene ~= nil and scene:getChild('hello') ~= nil").toBool()) << "the dialog is open";
     focusWindow();
 
-    const auto field = pixelOf("nameField", 236 / 2.0f, 26 / 2.0f);
-    deliver(mouse(Kind::mouseMotion, field, false));
-    deliver(mouse(Kind::mouseDown, field, true));
-    deliver(mouse(Kind::mouseUp, field, false));
+    click("nameField", 236 / 2.0f, 26 / 2.0f);
     platform::window::WindowEvent typed;
     typed.kind = Kind::textInput;
     typed.text = "Ada";

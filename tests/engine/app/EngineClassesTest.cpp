@@ -232,7 +232,6 @@ TEST_F(EngineClassesTest, ResourceRowsBuildTheirKindsAndDeriveTheirLuaClasses) {
     EXPECT_NE(boost::dynamic_pointer_cast<ResourceParticle>(registry.createShared("Pyro", desc(""))), nullptr);
 }
 
-}  // namespace
 TEST_F(EngineClassesTest, PainterRowsBuildDescribedPaintersUnderTheirLuaBases) {
     ObjectFactory registry(&state);
     registerEngineClasses(registry, &state);
@@ -255,4 +254,5 @@ TEST_F(EngineClassesTest, PainterRowsBuildDescribedPaintersUnderTheirLuaBases) {
     }
 }
 
+}  // namespace
 }  // namespace QV

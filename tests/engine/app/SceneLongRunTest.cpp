@@ -21,6 +21,7 @@
 #include "engine/modifiers/ModifierGroup.h"
 #include "engine/scene/GameTree.h"
 #include "engine/scene/Sprite.h"
+#include "support/NodeCount.h"
 #include "tests/engine/app/SceneTestSupport.h"
 
 namespace QV {
@@ -97,12 +98,6 @@ scenes.T = { class = "ProbeFade", time = 100, showDelay = 0, showTime = 100,
              children = { { class = "Label", name = "LOADING_LABEL", text = "Loading" },
                           { class = "ProbeSprite", name = "LOADING_SPRITE" } } }
 )lua";
-
-int countNodes(const GameNode* node) {
-    int count = 1;
-    for (const GameNode* child = node->getFirstChild(); child; child = child->getSibling()) count += countNodes(child);
-    return count;
-}
 
 int countModifiers(const Modifier& modifier) {
     int count = 1;
@@ -201,7 +196,7 @@ protected:
         lua("collectgarbage('collect')");
         Census c;
         c.luaKb = lua("return collectgarbage('count')").toNumber();
-        c.treeNodes = countNodes(app->getGameTree());
+        c.treeNodes = int(testsupport::countNodes(app->getGameTree()));
         c.modifiers = countModifiers(*app->getAnimTree());
         c.scenesListed = manager->getScenes().size();
         for (GameNode* child = manager->getScenesNode()->getFirstChild(); child; child = child->getSibling()) {

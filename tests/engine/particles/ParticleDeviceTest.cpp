@@ -17,6 +17,7 @@
 #include "engine/render/Renderer.h"
 #include "platform/particles/Device.h"
 #include "tests/engine/particles/ParticleTestSupport.h"
+#include "tests/platform/gfx/GfxTestSupport.h"
 
 namespace QV {
 namespace {
@@ -25,11 +26,8 @@ namespace kit = platform::particles;
 using particletest::MemoryTexture;
 using particletest::TextureRenderer;
 
-struct FrameVertex {
-    float x, y, z;
-    uint32_t color;
-    float u, v;
-};
+// The renderer's vertex, as the frame's records hold it.
+using FrameVertex = platform::gfx::test::Vertex;
 
 // A vertex buffer of the kit's interface that is not the device's.
 class ForeignBuffer : public kit::DeviceVertexBuffer {

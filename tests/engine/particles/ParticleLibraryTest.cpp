@@ -184,10 +184,10 @@ TEST_F(ResourceParticleTest, WithoutAParticleManagerTheResourceFailsUntilUnloade
     EXPECT_EQ(manager->getParticle("fire"), nullptr);
     EXPECT_TRUE(fire->isLoaded());
     EXPECT_EQ(fire->getError(), ResourceObject::kErrorUnspecified);
-    boost::shared_ptr<ParticleLibrary> firstLibrary = fire->getLibrary();
+    boost::shared_ptr<ParticleLibrary> firstLibrary = fire->getParticleProduct();
     ASSERT_NE(firstLibrary, nullptr);
     EXPECT_EQ(manager->getParticle("fire"), nullptr);
-    EXPECT_EQ(fire->getLibrary(), firstLibrary);  // not made again while loaded
+    EXPECT_EQ(fire->getParticleProduct(), firstLibrary);  // not made again while loaded
 
     fire->unload();
     EXPECT_EQ(fire->getError(), ResourceObject::kErrorNone);
@@ -203,12 +203,12 @@ TEST_F(ResourceParticleTest, ALibraryHeldElsewhereIsTakenBackAfterAnUnload) {
     auto particle = boost::make_shared<ResourceParticle>();
     particle->setFile("fire.pyro");
     particle->load(nullptr);
-    boost::shared_ptr<ParticleLibrary> held = particle->getLibrary();
+    boost::shared_ptr<ParticleLibrary> held = particle->getParticleProduct();
     ASSERT_NE(held, nullptr);
     particle->unload();
     EXPECT_TRUE(particle->isLoaded());  // the caller's library is still alive
     particle->load(nullptr);
-    EXPECT_EQ(particle->getLibrary(), held);
+    EXPECT_EQ(particle->getParticleProduct(), held);
 }
 
 }  // namespace

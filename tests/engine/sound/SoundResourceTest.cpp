@@ -116,8 +116,8 @@ TEST_F(SoundResourceTest, UnloadingSoundsTouchesOnlyTheLoadedSamplesOfTheSection
     auto own = find<QV::ResourceSound>("own");
     auto idle = find<QV::ResourceSound>("idle");
     auto theme = find<QV::ResourceStream>("theme");
-    EXPECT_TRUE(hit->isSound());
-    EXPECT_FALSE(theme->isSound());
+    EXPECT_NE(dynamic_cast<QV::iSoundResource*>(hit.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<QV::iSoundResource*>(theme.get()), nullptr);
 
     resources->unloadSounds("nosuch");
     EXPECT_TRUE(hit->isLoaded());

@@ -33,7 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using demoapp::countNearRgb;
-using demoapp::mouse;
 using Kind = platform::window::WindowEvent::Kind;
 
 constexpr uint32_t kMenuCover = 0x98EBFD;   // the day browser scene's cover
@@ -52,33 +51,9 @@ protected:
         return currentAs<SceneClass>() && current()->getSceneState() == QV::Scene::kStateActive &&
                !app->getSceneManager()->getPendingScene();
     }
-    bool present(const std::string& name) {
-        return app->lua("local n = scene and scene:getChild('" + name + "') return n ~= nil and not n.obsolete")
-            .toBool();
-    }
-    KavPlayer* profile() {
-        QV::PlayerManager* store = app->getPlayerManager();
-        return store ? dynamic_cast<KavPlayer*>(store->current.get()) : nullptr;
-    }
     KavLevel* level() {
         auto* scene = currentAs<GameScene>();
         return scene ? scene->getLevel() : nullptr;
-    }
-    // Frames until `reached` holds, at most `limit`; false when it never did.
-    template <typename Condition>
-    bool framesUntil(Condition reached, int limit = 900) {
-        for (int i = 0; i < limit; ++i) {
-            if (reached()) return true;
-            app->getTaskManager()->updateTasks(16);
-        }
-        return reached();
-    }
-    // A click on a node found by name in the current scene.
-    void click(const std::string& name, float dx = 20, float dy = 20) {
-        const auto at = pixelOf(name, dx, dy);
-        deliver(mouse(Kind::mouseMotion, at, false));
-        deliver(mouse(Kind::mouseDown, at, true));
-        deliver(mouse(Kind::mouseUp, at, false));
     }
     std::string transitionName() {
         QV::SceneTransition* transition = app->getSceneManager()->getTransition();
@@ -138,8 +113,8 @@ TEST_F(DemoGameFlowTest, SplashNameStartDaysAndADayWonThenLostThenASecondStart) 
     typed.text = "Ada";
     deliver(typed);
     click("BUTTON_OK", 0, 20);
-    ASSERT_NE(profile(), nullptr) << "a profile is made";
-    EXPECT_EQ(profile()->getName(), "Ada");
+    ASSERT_NE(currentProfile(), nullptr) << "a profile is made";
+    EXPECT_EQ(currentProfile()->getName(), "Ada");
 
     // The start screen, its sparkle, and PLAY into the day browser.
     ASSERT_TRUE(framesUntil([this] { return activeIs<StartScene>() && present("startPlay"); }, 200));
@@ -159,7 +134,7 @@ TEST_F(DemoGameFlowTest, SplashNameStartDaysAndADayWonThenLostThenASecondStart) 
     click("winButton");
     EXPECT_EQ(transitionName(), "defaultTransition");
     ASSERT_TRUE(framesUntil([this] { return activeIs<MenuScene>(); }, 200)) << "back to the days";
-    KavPlayer* ada = profile();
+    KavPlayer* ada = currentProfile();
     ASSERT_NE(ada, nullptr);
     EXPECT_EQ(ada->unlockedShift, 2);
     EXPECT_EQ(ada->shift, 2) << "the next day selected";
@@ -180,8 +155,8 @@ TEST_F(DemoGameFlowTest, SplashNameStartDaysAndADayWonThenLostThenASecondStart) 
     EXPECT_EQ(transitionName(), "ingameTransition");
     ASSERT_TRUE(framesUntil([this, lost] { return currentAs<GameScene>() && current() != lost && level(); }, 200))
         << "the day anew";
-    EXPECT_EQ(profile()->shift, 1);
-    EXPECT_EQ(profile()->level, 1);
+    EXPECT_EQ(currentProfile()->shift, 1);
+    EXPECT_EQ(currentProfile()->level, 1);
     EXPECT_FALSE(level()->isGamePlayLevel) << "from its story";
 
     // The second start: the saved profile, so the splash goes straight to the start screen.
@@ -200,9 +175,9 @@ TEST_F(DemoGameFlowTest, SplashNameStartDaysAndADayWonThenLostThenASecondStart) 
         500))
         << "the start screen after the branding";
     EXPECT_FALSE(asked) << "no name asked for";
-    ASSERT_NE(profile(), nullptr);
-    EXPECT_EQ(profile()->getName(), "Ada");
-    EXPECT_EQ(profile()->unlockedShift, 2);
+    ASSERT_NE(currentProfile(), nullptr);
+    EXPECT_EQ(currentProfile()->getName(), "Ada");
+    EXPECT_EQ(currentProfile()->unlockedShift, 2);
 }
 
 }  // namespace

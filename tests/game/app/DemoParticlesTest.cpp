@@ -14,6 +14,7 @@
 #include "engine/scene/GameNode.h"
 #include "engine/scene/GameTree.h"
 #include "platform/particles/Library.h"
+#include "support/NodeCount.h"
 #include "tests/game/app/GameDemoFixture.h"
 
 namespace {
@@ -27,14 +28,7 @@ protected:
         app->lua("startParticleDemo(scene)");
     }
 
-    static int countNodes(QV::GameNode* node) {
-        int n = 1;
-        for (QV::GameNode* child = node->getFirstChild(); child; child = child->getSibling()) {
-            if (!child->isObsolete()) n += countNodes(child);
-        }
-        return n;
-    }
-    int nodes() { return countNodes(app->getGameTree()); }
+    int nodes() { return int(testsupport::countNodes(app->getGameTree(), true)); }
     int liveTextures() {
         auto manager = QV::ParticleManager::getApplicationManager();
         return manager && manager->getDevice() ? manager->getDevice()->liveTextureCount() : -1;

@@ -20,7 +20,6 @@
 namespace {
 
 using demoapp::countNearRgb;
-using demoapp::mouse;
 using Kind = platform::window::WindowEvent::Kind;
 
 // The panel's fill and the name dialog's (script/profile.lua).
@@ -31,19 +30,6 @@ class DemoProfileTest : public gamedemo::GameDemoTest {
 protected:
     std::string text(const std::string& name) {
         return app->lua("local n = scene:getChild('" + name + "') return n and n.text").toString().str();
-    }
-    bool present(const std::string& name) {
-        return app->lua("local n = scene:getChild('" + name + "') return n ~= nil and not n.obsolete").toBool();
-    }
-    // The profile store's current profile.
-    KavPlayer* current() {
-        QV::PlayerManager* store = app->getPlayerManager();
-        return store ? dynamic_cast<KavPlayer*>(store->current.get()) : nullptr;
-    }
-    void click(std::pair<int32_t, int32_t> at) {
-        deliver(mouse(Kind::mouseMotion, at, false));
-        deliver(mouse(Kind::mouseDown, at, true));
-        deliver(mouse(Kind::mouseUp, at, false));
     }
     // Ends the program as the fixture's tear-down does, keeping the saved-data folder.
     void endProgram() {
@@ -59,12 +45,12 @@ TEST_F(DemoProfileTest, ANewProfileIsNamedAdvancedAndShownAgainAfterARestart) {
     ASSERT_TRUE(reachMenu(30)) << "the day browser opens";
     focusWindow();
     ASSERT_TRUE(present("profilePanel")) << "with the profile panel";
-    EXPECT_EQ(current(), nullptr);
+    EXPECT_EQ(currentProfile(), nullptr);
     EXPECT_EQ(text("profileName"), "No profile yet");
     EXPECT_GT(countNearRgb(grab("profile-none"), kPanelFill, 3), 15000) << "the panel right of the counter";
 
     // The first profile must be named: no cancel button, OK disabled until something is typed.
-    click(pixelOf("newProfile", 60, 20));
+    click("newProfile", 60, 20);
     ASSERT_TRUE(present("input_name")) << "the name dialog opens";
     EXPECT_FALSE(present("BUTTON_CANCEL"));
     EXPECT_FALSE(app->lua("return scene:getChild('BUTTON_OK').enabled").toBool());
@@ -79,9 +65,9 @@ TEST_F(DemoProfileTest, ANewProfileIsNamedAdvancedAndShownAgainAfterARestart) {
     EXPECT_GT(countNearRgb(grab("profile-typed"), kDialogFill, 3), 30000) << "the dialog over the day browser";
 
     // OK, alone under the field's middle.
-    click(pixelOf("BUTTON_OK", 0, 20));
+    click("BUTTON_OK", 0, 20);
     EXPECT_FALSE(present("input_name")) << "the dialog leaves";
-    KavPlayer* made = current();
+    KavPlayer* made = currentProfile();
     ASSERT_NE(made, nullptr) << "a profile is current";
     EXPECT_EQ(made->getName(), "Ada") ;
     EXPECT_EQ(made->shift, 1);
@@ -109,7 +95,7 @@ TEST_F(DemoProfileTest, ANewProfileIsNamedAdvancedAndShownAgainAfterARestart) {
     startDemo();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(reachMenu(30));
-    KavPlayer* loaded = current();
+    KavPlayer* loaded = currentProfile();
     ASSERT_NE(loaded, nullptr) << "the saved profile is current again";
     EXPECT_EQ(loaded->getName(), "Ada");
     EXPECT_EQ(loaded->episode, 1);
@@ -122,12 +108,12 @@ TEST_F(DemoProfileTest, ANewProfileIsNamedAdvancedAndShownAgainAfterARestart) {
 
     // With a profile there, the name dialog can be cancelled, and nothing changes.
     focusWindow();
-    click(pixelOf("newProfile", 60, 20));
+    click("newProfile", 60, 20);
     ASSERT_TRUE(present("BUTTON_CANCEL"));
     grab("profile-with-cancel");
-    click(pixelOf("BUTTON_CANCEL", 60, 20));
+    click("BUTTON_CANCEL", 60, 20);
     EXPECT_FALSE(present("input_name"));
-    EXPECT_EQ(current(), loaded);
+    EXPECT_EQ(currentProfile(), loaded);
     EXPECT_EQ(app->getPlayerManager()->players.size(), 1u);
 }
 

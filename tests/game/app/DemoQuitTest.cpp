@@ -33,6 +33,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "tests/engine/app/DemoAppFixture.h"
+#include "tests/game/app/GameDemoFixture.h"
 
 namespace {
 
@@ -45,21 +46,18 @@ constexpr uint32_t kWelcomePanel = 0xFAF2E0;
 constexpr uint32_t kQuestionPanel = 0xEDE3F7;
 
 // The game's application whose main loop is the test's script, run on the frames it chooses.
-class ScriptedKavApp : public KavApp {
+class ScriptedKavApp : public gamedemo::GameProbe {
 public:
     explicit ScriptedKavApp(std::function<void(ScriptedKavApp&)> script) : script(std::move(script)) {}
 
     void mainLoop() override {
         if (startFailed()) {
-            KavApp::mainLoop();
+            GameProbe::mainLoop();
             return;
         }
         script(*this);
     }
 
-    QV::LuaVar lua(const std::string& code) {
-        return getLuaState()->runString(QV::utf8string(code), false);
-    }
     void frames(int count) {
         for (int i = 0; i < count; ++i) getTaskManager()->updateTasks(16);
     }

@@ -36,12 +36,6 @@ protected:
     }
     double musicValue() { return app->lua("return scene:getChild('music').value").toNumber(); }
 
-    void click(std::pair<int32_t, int32_t> at) {
-        deliver(mouse(Kind::mouseMotion, at, false));
-        deliver(mouse(Kind::mouseDown, at, true));
-        deliver(mouse(Kind::mouseUp, at, false));
-    }
-
     // The pixels near `rgb` inside the client rectangle [x0, x1) × [y0, y1).
     static int countIn(const std::vector<uint32_t>& pixels, int width, uint32_t rgb, int x0, int y0, int x1, int y1) {
         int count = 0;
@@ -91,7 +85,7 @@ TEST_F(DemoSettingsPanelTest, SwitchesSliderTooltipAndWebButtonAnswerTheUser) {
     // The check box toggles off and on. A click leaves the looks without hover; the pointer back
     // over the box highlights it.
     const auto away = clientPixel(600, 20);
-    click(pixelOf("hints", 16, 16));
+    click("hints", 16, 16);
     EXPECT_FALSE(checked("hints"));
     deliver(mouse(Kind::mouseMotion, away, false));
     std::vector<uint32_t> off = grab("settings-hints-off");
@@ -99,15 +93,15 @@ TEST_F(DemoSettingsPanelTest, SwitchesSliderTooltipAndWebButtonAnswerTheUser) {
     EXPECT_GE(countNearRgb(off, kSwitchColours[4], 3), inner * 9 / 10) << "day stays checked";
     deliver(mouse(Kind::mouseMotion, pixelOf("hints", 16, 16), false));
     EXPECT_GE(countNearRgb(grab("settings-hints-hover"), kSwitchColours[1], 3), inner * 9 / 10);
-    click(pixelOf("hints", 16, 16));
+    click("hints", 16, 16);
     EXPECT_TRUE(checked("hints"));
     deliver(mouse(Kind::mouseMotion, away, false));
     EXPECT_GE(countNearRgb(grab("settings-hints-on"), kSwitchColours[4], 3), 2 * inner * 9 / 10);
 
     // A radio button: the checked one of the group is unchecked first; clicking the checked one
     // again changes nothing. The floor takes the evening light.
-    click(pixelOf("dusk", 16, 16));
-    click(pixelOf("dusk", 16, 16));
+    click("dusk", 16, 16);
+    click("dusk", 16, 16);
     EXPECT_TRUE(checked("dusk") && !checked("day") && !checked("night"));
     deliver(mouse(Kind::mouseMotion, away, false));
     std::vector<uint32_t> dusk = framesThenGrab(2, 16, "settings-dusk");
@@ -136,7 +130,7 @@ TEST_F(DemoSettingsPanelTest, SwitchesSliderTooltipAndWebButtonAnswerTheUser) {
     }
 
     // The step button below the track's start takes a tenth of the range off after its flash.
-    click(pixelOf("music", -12, 6));
+    click("music", -12, 6);
     for (int i = 0; i < 40; ++i) app->getTaskManager()->updateTasks(16);
     EXPECT_NEAR(musicValue(), 0.4, 0.01);
     const std::string log = settingsLog();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/Message.h"
 #include "engine/input/CheatManager.h"
@@ -27,16 +28,15 @@
 
 namespace {
 
-// A resource kind that loads by setting its flag; a sound or not as made.
+// A resource kind that loads by setting its flag, and one that is a sound besides.
 class ProbeResource : public QV::ResourceObject {
 public:
-    explicit ProbeResource(bool sound) : sound(sound) {}
     void load(QV::ResourceManager*) override { setLoaded(); }
     bool isLoaded() const override { return getLoadedFlag(); }
-    bool isSound() const override { return sound; }
-
-private:
-    bool sound;
+};
+class ProbeSoundResource : public ProbeResource, public QV::iSoundResource {
+public:
+    boost::shared_ptr<QV::Sound> getSoundProduct() const override { return {}; }
 };
 
 template <bool Sound>
@@ -46,7 +46,7 @@ public:
         QV::ResourceObject::registerKindLuaClass(state, Sound ? "ProbeSound" : "ProbeOther");
     }
     boost::shared_ptr<QV::BaseObject> create(const QV::LuaVar& desc) override {
-        auto made = boost::make_shared<ProbeResource>(Sound);
+        auto made = boost::make_shared<std::conditional_t<Sound, ProbeSoundResource, ProbeResource>>();
         made->readDescription(desc);
         return made;
     }

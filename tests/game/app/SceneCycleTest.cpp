@@ -28,6 +28,7 @@
 #include "game/dialogs/DialogDayBrowser.h"
 #include "game/dialogs/GameFlow.h"
 #include "game/progress/KavPlayer.h"
+#include "support/NodeCount.h"
 #include "tests/game/app/KavSceneTestSupport.h"
 
 namespace {
@@ -84,12 +85,6 @@ struct Counts {
 std::ostream& operator<<(std::ostream& out, const Counts& c) {
     return out << "{ nodes " << c.nodes << ", registry references " << c.registryRefs << ", textures " << c.textures
                << ", loaded sounds " << c.loadedSounds << ", sound loops " << c.soundLoops << ", scenes " << c.scenes << " }";
-}
-
-size_t countNodes(const QV::GameNode* node) {
-    size_t total = 1;
-    for (QV::GameNode::SiblingIterator child(node); *child; child.next()) total += countNodes(*child);
-    return total;
 }
 
 // Lua 5.1 keeps released reference slots on a free list that starts at slot 0; the references
@@ -176,14 +171,15 @@ protected:
 
     Counts count() {
         Counts c;
-        c.nodes = countNodes(app->getGameTree());
+        c.nodes = testsupport::countNodes(app->getGameTree());
         c.registryRefs = countRegistryRefs(QV::LuaState::getRawState(app->getLuaState()));
         for (const auto& image : app->getRenderer()->registry) c.textures += image.expired() ? 0 : 1;
         std::set<const QV::ResourceObject*> seen;
         QV::ResourceManager* resources = app->getResourceManager();
         for (const QV::utf8string& name : resources->sectionNames()) {
             for (const auto& resource : resources->findSection(name)->getResources()) {
-                const bool sound = resource->isSound() || dynamic_cast<QV::iStreamResource*>(resource.get());
+                const bool sound = dynamic_cast<QV::iSoundResource*>(resource.get()) ||
+                                   dynamic_cast<QV::iStreamResource*>(resource.get());
                 if (sound && resource->isLoaded() && seen.insert(resource.get()).second) ++c.loadedSounds;
             }
         }

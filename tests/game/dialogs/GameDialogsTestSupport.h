@@ -28,11 +28,9 @@
 
 namespace dialogstest {
 
-inline const char* kScript = R"(
-scenes.main = { class = "Scene" }
-scenes.menu = { class = "Scene" }
-scenes.game = { class = "Scene" }
-scenes.start = { class = "Scene" }
+// The question box "yes_no" with every part it needs. Its parts stay in the chunk's local `parts`
+// for the scripts that describe further boxes after it.
+inline const char* kYesNoDialog = R"(
 local parts = {
     { class = "Sprite", name = "background", width = 400, height = 100 },
     { class = "Label", name = "HEADER" },
@@ -41,6 +39,14 @@ local parts = {
     { class = "Button", name = "BUTTON_NO", x = 200, y = 60, width = 100, height = 30 },
 }
 dialogs.yes_no = { class = "YesNoDialog", width = 400, height = 100, components = parts }
+)";
+
+inline const std::string kScript = R"(
+scenes.main = { class = "Scene" }
+scenes.menu = { class = "Scene" }
+scenes.game = { class = "Scene" }
+scenes.start = { class = "Scene" }
+)" + std::string(kYesNoDialog) + R"(
 dialogs.main_menu = { class = "MenuDialog" }
 dialogs.plain_menu = { class = "KavDialog" }
 dialogs.levelDone = { class = "LevelDoneDialog", components = {

@@ -17,19 +17,13 @@
 #include "game/dialogs/YesNoDialog.h"
 #include "platform/system/Log.h"
 #include "tests/engine/app/ApplicationTestSupport.h"
+#include "tests/game/dialogs/GameDialogsTestSupport.h"
 
 namespace {
 
-const char* kScript = R"(
+const std::string kScript = R"(
 scenes.main = { class = "Scene" }
-local parts = {
-    { class = "Sprite", name = "background", width = 400, height = 100 },
-    { class = "Label", name = "HEADER" },
-    { class = "Label", name = "MESSAGE", y = 40 },
-    { class = "Button", name = "BUTTON_YES", x = 20, y = 60, width = 100, height = 30 },
-    { class = "Button", name = "BUTTON_NO", x = 200, y = 60, width = 100, height = 30 },
-}
-dialogs.yes_no = { class = "YesNoDialog", width = 400, height = 100, components = parts }
+)" + std::string(dialogstest::kYesNoDialog) + R"(
 dialogs.declared = { class = "YesNoDialog", width = 400, height = 100, components = parts,
     text = "GOTO_MAP", yes = "onYes", no = "'not callable'" }
 dialogs.notice = { class = "YesNoDialog", width = 400, height = 100, components = parts,
