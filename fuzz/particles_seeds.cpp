@@ -1,12 +1,14 @@
 // Writes the particle fuzz target's starting corpus into the folder given as the only argument:
-// the fixture writer's files (every record kind, deep nesting, pictures of each format, meshes)
-// and the demo files.
-#include <cstdio>
+// the fixture writer's files (every record kind, deep nesting, pictures of each format, meshes),
+// the demo files, and the files the fuzzer found, as found and with their per-birth counts at the
+// particle cap (the largest the reader takes).
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "fuzz/SeedFiles.h"
+#include "platform/particles/Simulation.h"
 #include "tests/platform/particles/Fixtures.h"
+#include "tests/platform/particles/FuzzFindings.h"
 #include "tools/particles/DemoParticles.h"
 
 namespace {
@@ -14,20 +16,14 @@ namespace {
 namespace fx = particle_fixture;
 
 void put(const std::filesystem::path& folder, const std::string& name, const fx::File& f) {
-    const auto bytes = fx::writeFile(f);
-    std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          std::streamsize(bytes.size()));
+    seed_files::writeSeed(folder, name, fx::writeFile(f));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = seed_files::seedFolder(argc, argv);
+    if (folder.empty()) return 2;
     put(folder, "empty", fx::File{});
     put(folder, "rich", fx::richFile());
     put(folder, "nested4", fx::nestedFile(4));
@@ -62,5 +58,11 @@ int main(int argc, char** argv) {
     put(folder, "birth-shapes", shapes);
 
     for (const auto& demo : particle_demo::demos()) put(folder, "demo-" + demo.name, demo.file);
+
+    for (const fx::FoundFile& found : fx::foundFiles()) {
+        seed_files::writeSeed(folder, found.name, found.bytes);
+        seed_files::writeSeed(folder, found.name + "-at-cap",
+                              fx::withPerBirth(found, platform::particles::detail::kMaxParticles));
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 # first over its seed corpus, then a bounded run that mutates from there.
 #   tools/run-fuzz.sh          every seed once, then 20 s per target (CI)
 #   tools/run-fuzz.sh --long   every seed once, then FUZZ_SECONDS per target (default 3600)
+#   tools/run-fuzz.sh [--long] <name>   the same for fuzz/<name>_fuzz.cpp alone
 # Inputs found on the way are kept in build-fuzz/fuzz-corpus/<name>/ and reused by later runs;
 # a crashing input is saved in build-fuzz/fuzz-artifacts/<name>/. Exits non-zero when any target
 # crashed, leaked, hit a sanitizer report or timed out.
@@ -14,8 +15,13 @@ if [[ "${1:-}" == "--long" ]]; then
   shift
   seconds=${FUZZ_SECONDS:-3600}
 fi
+only=
+if [[ $# -eq 1 && "$1" != -* && -f "fuzz/$1_fuzz.cpp" ]]; then
+  only=$1
+  shift
+fi
 if [[ $# -gt 0 ]]; then
-  echo "usage: tools/run-fuzz.sh [--long]" >&2
+  echo "usage: tools/run-fuzz.sh [--long] [name]  (name: one of fuzz/<name>_fuzz.cpp)" >&2
   exit 2
 fi
 
@@ -23,13 +29,19 @@ fi
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
-cmake --build "$build" --target fuzz_all
+if [[ -n "$only" ]]; then
+  wanted=("${only}_fuzz")
+  if [[ -f "fuzz/${only}_seeds.cpp" ]]; then wanted+=("${only}_seeds"); fi
+  cmake --build "$build" --target "${wanted[@]}"
+else
+  cmake --build "$build" --target fuzz_all
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 shopt -s nullglob
-targets=("$build"/bin/*_fuzz)
+targets=("$build"/bin/${only:-*}_fuzz)
 if ((${#targets[@]} == 0)); then
   echo "run-fuzz: no fuzz targets were built" >&2
   exit 1

@@ -22,6 +22,11 @@ namespace {
 constexpr float kMaxSingleStep = 0.04f;
 constexpr float kMaxStillMove = 8.0f;
 constexpr float kSubStep = 0.01f;
+// Bounds of the span one advance simulates (see getMaxAdvance): up to a second is always taken as
+// asked, so ordinary head starts and slow frames keep every birth where it would be; a minute
+// (six thousand sub-steps) when the particles may live longer (immortal layers, lives of minutes).
+constexpr float kMinSpan = 1.0f;
+constexpr float kMaxSpan = 60.0f;
 
 }  // namespace
 
@@ -50,10 +55,30 @@ ParticleEffect::~ParticleEffect() {
 
 int32_t ParticleEffect::getParticleCount() const { return emitter ? emitter->particleCount() : 0; }
 
+float ParticleEffect::getMaxAdvance() const {
+    // An emission older than the longest life plus its own sub-step has nothing left to show.
+    const float span = (emitter ? emitter->longestLife() : kMaxSpan) + kSubStep;
+    if (!(span <= kMaxSpan)) return kMaxSpan;
+    return span < kMinSpan ? kMinSpan : span;
+}
+
+void ParticleEffect::setSpeedMultiplier(float s) {
+    if (!std::isfinite(s) || s < 0.0f) {
+        warn("speed multiplier " + utf8string(std::to_string(s)) + " refused; it stays " +
+             utf8string(std::to_string(speedMultiplier)));
+        return;
+    }
+    speedMultiplier = s;
+}
+
+void ParticleEffect::warn(const utf8string& what) const {
+    log("ParticleEffect" + (getName().empty() ? utf8string() : " '" + getName() + "'") + ": " + what + "\n");
+}
+
 void ParticleEffect::warnSilent(const utf8string& why) {
     if (warnedSilent) return;
     warnedSilent = true;
-    log("ParticleEffect" + (getName().empty() ? utf8string() : " '" + getName() + "'") + ": " + why + "\n");
+    warn(why);
 }
 
 void ParticleEffect::start() {
@@ -100,13 +125,22 @@ void ParticleEffect::step(float time, float dt, float x, float y) {
 void ParticleEffect::advance(float dt) {
     if (firstStep || !emitterEnabled) previousPosition = emitterPosition;
     const float time = initialTime + elapsed;
+    const float span = getMaxAdvance();
+    if (dt > span) {
+        // Only the end of a long step can be seen (a large head start, a slow frame at high
+        // speed): it starts where the emission point was at that time.
+        const float skipped = 1.0f - span / dt;
+        previousPosition.x += (emitterPosition.x - previousPosition.x) * skipped;
+        previousPosition.y += (emitterPosition.y - previousPosition.y) * skipped;
+        dt = span;
+    }
     const float dx = emitterPosition.x - previousPosition.x;
     const float dy = emitterPosition.y - previousPosition.y;
     const bool still = !emitterEnabled || std::sqrt(dx * dx + dy * dy) <= kMaxStillMove;
     if (dt <= kMaxSingleStep && still) {
         step(time, dt, emitterPosition.x, emitterPosition.y);
     } else {
-        const int32_t n = dt > 0.0f ? static_cast<int32_t>(std::ceil(dt / kSubStep)) : 1;
+        const int32_t n = dt > 0.0f ? luaNumberToInteger<int32_t>(std::ceil(dt / kSubStep)) : 1;
         for (int32_t i = 0; i < n; ++i) {
             float x = emitterPosition.x;
             float y = emitterPosition.y;
@@ -130,9 +164,10 @@ void ParticleEffect::tick(int32_t elapsedMs) {
     const float s = static_cast<float>(elapsedMs) * speedMultiplier / 1000.0f;
     elapsed += s;
     advance(s);
-    const int32_t maxIdleMs = static_cast<int32_t>(maxIdleTime * 1000.0f);
+    // Truncated toward zero, saturated: the play time has no bound at a large speed multiplier.
+    const auto maxIdleMs = luaNumberToInteger<int32_t>(maxIdleTime * 1000.0f);
     if (maxIdleMs < 0 || !emitter || emitter->hasParticles() || lastAliveTime < 0.0f) return;
-    const auto idle = static_cast<int32_t>((elapsed - lastAliveTime) * 1000.0f);
+    const auto idle = luaNumberToInteger<int32_t>((elapsed - lastAliveTime) * 1000.0f);
     const float limit = static_cast<float>(maxIdleMs) * speedMultiplier;
     if (static_cast<float>(idle) > limit) finish();
 }

@@ -60,8 +60,12 @@ public:
     void neverMaxIdleTime() { maxIdleTime = -1.0f; }
     // Chooses the library's emitter of that index; an invalid index changes nothing.
     void setEmitterByIndex(int32_t index);
-    // One simulation step of dt seconds (already scaled).
+    // One simulation step of dt seconds (already scaled); of a longer step only its last
+    // getMaxAdvance() seconds are simulated.
     void advance(float dt);
+    // The most one advance simulates: the emitter's longest particle life plus one sub-step, as
+    // older emissions cannot be seen at its end; at least a second, at most a minute.
+    float getMaxAdvance() const;
 
     // Lua's integer milliseconds: read truncated toward zero, written divided by 1000.
     int32_t getMaxIdleTimeMs() const { return static_cast<int32_t>(maxIdleTime * 1000.0f); }
@@ -73,7 +77,8 @@ public:
     bool getLoop() const { return loop; }
     void setLoop(bool on) { loop = on; }
     float getSpeedMultiplier() const { return speedMultiplier; }
-    void setSpeedMultiplier(float s) { speedMultiplier = s; }
+    // A negative or non-finite multiplier is refused with a log line; the old one stays.
+    void setSpeedMultiplier(float s);
     bool isPlaying() const { return playing; }
     // Live particles; 0 without emitter.
     int32_t getParticleCount() const;
@@ -99,6 +104,8 @@ protected:
 
 private:
     void finish();
+    // One log line naming the effect.
+    void warn(const utf8string& what) const;
     // One log line per effect for why it stays silent.
     void warnSilent(const utf8string& why);
 

@@ -1,5 +1,6 @@
-// Saved files replaced whole: temporary file, fsync, backup of a loadable previous file, rename,
-// folder fsync. See AtomicSave.h for the order and why each step is where it is.
+// Saved files replaced whole: temporary file, fsync, backup of a loadable previous file, an
+// unreadable one kept aside, rename, folder fsync. See AtomicSave.h for the order and why each
+// step is where it is.
 #include "engine/saves/AtomicSave.h"
 
 #include <fcntl.h>
@@ -25,6 +26,7 @@ namespace {
 
 constexpr const char* kTempMarker = ".tmp-";
 constexpr size_t kTempRandomChars = 6;  // mkostemp's XXXXXX
+constexpr const char* kUnreadableSuffix = ".unreadable";
 
 std::string errnoText(int error) { return std::strerror(error); }
 
@@ -117,29 +119,58 @@ bool ensureFolder(const std::string& folder, std::string& error) {
     return true;
 }
 
-// Makes the file now under the target's name the backup, when it loads as data. Never fails the
-// save: the new file is complete already, the backup only guards against later damage.
-void keepBackup(const SaveTarget& target, const std::string& folder) {
-    if (target.backupName.empty() || target.variable.empty()) return;
-    std::string current = folder + "/" + target.fileName.str();
+// What a save finds under one of its names.
+struct Found {
+    SavedDataStatus status = SavedDataStatus::kNoFile;  // kLoaded: it loads as data under the variable
     utf8string bytes;
     utf8string reason;
-    SavedDataStatus status = SavedDataLoader::readFile(current, SavedDataLimits().maxFileBytes, bytes, &reason);
-    if (status == SavedDataStatus::kNoFile) return;
-    if (status == SavedDataStatus::kLoaded) {
-        SavedDataResult check = SavedDataLoader(nullptr).loadText(bytes, current, target.variable);
-        if (!check.ok()) reason = check.reason;
-        status = check.status;
+};
+
+// The same checks as SavedDataLoader, without a state to copy into.
+Found examine(const std::string& path, const utf8string& variable) {
+    Found found;
+    found.status = SavedDataLoader::readFile(path, SavedDataLimits().maxFileBytes, found.bytes, &found.reason);
+    if (found.status == SavedDataStatus::kLoaded) {
+        SavedDataResult check = SavedDataLoader(nullptr).loadText(found.bytes, path, variable);
+        if (!check.ok()) found.reason = check.reason;
+        found.status = check.status;
     }
-    if (status != SavedDataStatus::kLoaded) {
-        log("AtomicSave: " + current + " does not load, so " + target.backupName + " stays as it was: " + reason +
-            "\n");
-        return;
+    return found;
+}
+
+// Renames a file that exists but does not load to "<name>.unreadable", replacing an older one,
+// before a save replaces it. Only a regular file: a folder under the name fails the save anyway,
+// and what a link points to is not touched by replacing the link. False, with error saying why,
+// when it could not be moved: the caller must then leave it in place.
+bool keepAside(const std::string& folder, const std::string& name, SavedDataStatus status, std::string& error) {
+    if (status == SavedDataStatus::kLoaded || status == SavedDataStatus::kNoFile) return true;
+    std::string path = folder + "/" + name;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
+    std::string kept = path + kUnreadableSuffix;
+    if (rename(path.c_str(), kept.c_str()) != 0) {
+        int failure = errno;
+        error = name + " does not load and cannot be kept as " + kept + ": " + errnoText(failure);
+        return false;
     }
+    log("AtomicSave: " + utf8string(name) + " does not load (" + savedDataStatusName(status) + "); kept as " +
+        utf8string(kept) + "\n");
+    return true;
+}
+
+// Makes the previous file, which loads, the backup. Never fails the save: the new file is
+// complete already, the backup only guards against later damage.
+void keepBackup(const SaveTarget& target, const std::string& folder, const utf8string& previous) {
     std::string temp;
     std::string error;
     std::string backup = folder + "/" + target.backupName.str();
-    if (!writeTemporary(folder, target.backupName.str(), bytes.str(), temp, error)) {
+    if (!writeTemporary(folder, target.backupName.str(), previous.str(), temp, error)) {
+        log("AtomicSave: " + target.backupName + " not updated: " + utf8string(error) + "\n");
+        return;
+    }
+    if (target.keepUnreadable &&
+        !keepAside(folder, target.backupName.str(), examine(backup, target.variable).status, error)) {
+        unlink(temp.c_str());
         log("AtomicSave: " + target.backupName + " not updated: " + utf8string(error) + "\n");
         return;
     }
@@ -213,9 +244,25 @@ bool saveTextAtomically(const utf8string& text, const SaveTarget& target) {
         logFailure(target, error);
         return false;
     }
-    keepBackup(target, folder);
-
     std::string path = folder + "/" + target.fileName.str();
+    // What the name holds now: a file that loads becomes the backup, one that does not may be kept.
+    if (!target.variable.empty() && (!target.backupName.empty() || target.keepUnreadable)) {
+        Found previous = examine(path, target.variable);
+        if (previous.status == SavedDataStatus::kLoaded) {
+            if (!target.backupName.empty()) keepBackup(target, folder, previous.bytes);
+        } else if (previous.status != SavedDataStatus::kNoFile) {
+            if (!target.backupName.empty()) {
+                log("AtomicSave: " + utf8string(path) + " does not load, so " + target.backupName +
+                    " stays as it was: " + previous.reason + "\n");
+            }
+            if (target.keepUnreadable && !keepAside(folder, target.fileName.str(), previous.status, error)) {
+                unlink(temp.c_str());
+                logFailure(target, error);
+                return false;
+            }
+        }
+    }
+
     if (rename(temp.c_str(), path.c_str()) != 0) {
         int failure = errno;
         unlink(temp.c_str());

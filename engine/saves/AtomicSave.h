@@ -11,6 +11,9 @@ struct SaveTarget {
     utf8string backupName;  // "players.dat", "registry.lua.bak"; empty keeps no backup
     utf8string variable;    // what the text assigns: "playerManager", "QV.registry"
     bool scramble = true;
+    // A file under fileName or backupName that does not load under `variable` is moved to
+    // "<its name>.unreadable" (replacing an older one) before this save replaces it.
+    bool keepUnreadable = false;
 };
 
 // Writes the saved files so that a crash, a kill or a full disk at any moment leaves either the
@@ -28,9 +31,15 @@ struct SaveTarget {
 //  4. when the current file loads as data (the same checks as SavedDataLoader, under `variable`),
 //     its bytes become the backup the same way (temporary file, fsync, rename); a current file
 //     that does not load leaves the backup as it was, so a damaged file never replaces a good one;
-//  5. the temporary file is renamed over the target, then the folder is flushed.
-// A failure before step 5 removes the temporary file, logs one line and leaves every old file in
-// place. A missing folder is created, each new level 0700; existing folders keep their rights.
+//  5. with keepUnreadable, a regular file about to be replaced that exists but does not load (the
+//     backup in step 4, the current file here) is renamed to "<its name>.unreadable" first, and
+//     the log says where it went: a damaged or hand-edited file is never lost to the save. A
+//     rename keeps its bytes whatever their size, and the name was about to be replaced anyway.
+//     When that rename fails, the file stays and is not replaced (the current file: save fails);
+//  6. the temporary file is renamed over the target, then the folder is flushed.
+// A failed save removes its temporary file, logs one line and loses no old file: each stays in
+// place, or kept aside as in step 5. A missing folder is created, each new level 0700; existing
+// folders keep their rights.
 // Temporary files that a killed save left behind are removed by the next save of the same name.
 
 // Serialises value under target.variable (indentation `number`, 3 for the engine's files) and

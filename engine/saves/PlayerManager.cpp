@@ -179,6 +179,9 @@ bool PlayerManager::save(bool /*finalSave*/) {
     target.backupName = kBackupName;
     target.variable = kVariable;
     target.scramble = scramble;
+    // A profile file that did not load (damaged, or hand-edited into an error) left the player
+    // with a new profile: its bytes stay beside the new file instead of being overwritten.
+    target.keepUnreadable = true;
     return saveTableAtomically(saved, target, 3);
 }
 

@@ -19,9 +19,11 @@ class ObservedPlayerFile;
 // as the global "player"), the revisions of every name ever saved, and the device identifier.
 // Profiles are saved to the saved-data folder's "players.dtt" (the previous file kept as
 // "players.dat", which loading falls back to) and read back as data only: a saved record can
-// make nothing but a profile class. Texts reported to the observed profile file are merged by
-// revision in the per-frame update. Owned by the application (shared pointer) and listed in
-// its task manager. Main thread only, except the observed file's reports.
+// make nothing but a profile class. Either file that does not load is kept as
+// "players.dtt.unreadable" or "players.dat.unreadable" by the save that would replace it.
+// Texts reported to the observed profile file are merged by revision in the per-frame update.
+// Owned by the application (shared pointer) and listed in its task manager. Main thread only,
+// except the observed file's reports.
 class PlayerManager : public iTask {
 public:
     static constexpr int32_t kMessageProfilesMerged = 2305;  // payload: bool, current affected
@@ -40,7 +42,7 @@ public:
     void load();
     // Writes every profile, the revisions and the current profile's name. finalSave is passed on
     // by shutdown, deletion and "savePlayer"; it changes nothing in what is written. False
-    // (logged) when nothing was saved; the previous file then stays.
+    // (logged) when nothing was saved; the previous files then stay.
     bool save(bool finalSave);
 
     // The first profile added to an empty list becomes current. atFront: inserted first (new

@@ -7,7 +7,7 @@
 namespace platform::particles {
 
 Emitter::Emitter(EffectFile& file, const EmitterTemplate& emitter)
-    : file(file), run(detail::makeRun(emitter, emitter.threeDimensional)) {}
+    : file(file), run(detail::makeRun(emitter, emitter.threeDimensional)), longest(detail::longestLife(emitter)) {}
 
 Emitter::~Emitter() = default;
 

@@ -32,10 +32,14 @@ public:
     void render();
     int particleCount() const;  // live particles, nested emitters' included
     const std::string& name() const;
+    // Seconds a particle born now can stay visible at most, through the emitters nested in it
+    // too; infinite when some layer's particles never die. Older births can no longer be seen.
+    float longestLife() const { return longest; }
 
 private:
     EffectFile& file;
     std::unique_ptr<detail::EmitterRun> run;
+    float longest;
 };
 
 }  // namespace platform::particles

@@ -6,6 +6,7 @@
 
 #include "platform/particles/Errors.h"
 #include "platform/particles/FileStream.h"
+#include "platform/particles/Simulation.h"
 
 namespace platform::particles {
 namespace {
@@ -269,6 +270,8 @@ private:
         e->colour = floats<4>(in);
         e->evenSpacing = in.flag();
         e->perBirth = in.u32();
+        // More than an instance may keep could never be born together; each one tried costs.
+        if (e->perBirth > static_cast<uint32_t>(detail::kMaxParticles)) corrupted();
         e->twoSidedA = in.flag();
         e->twoSidedB = in.flag();
         e->birthShape = in.u32();

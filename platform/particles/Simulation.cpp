@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/particles/EffectFile.h"
 #include "platform/particles/Random.h"
@@ -27,7 +28,8 @@ float nonNegative(float v) { return v > 0 ? v : 0; }
 
 float clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
 
-// One particle of layer `layer` at (x, y, z) flying in direction `direction` (radians).
+// One particle of layer `layer` at (x, y, z) flying in direction `direction` (radians); none when
+// its life comes out at zero or below. The caller counts the attempt against the step's budget.
 void spawn(EmitterRun& run, LayerRun& layerRun, Step& step, float t, float x, float y, float z, float direction) {
     const EmitterTemplate& e = *run.emitter;
     const LayerTemplate& l = *layerRun.layer;
@@ -118,7 +120,6 @@ void spawn(EmitterRun& run, LayerRun& layerRun, Step& step, float t, float x, fl
         p.nested.push_back(std::move(n));
     }
     layerRun.particles.push_back(std::move(p));
-    --step.budget;
 }
 
 // `births` births on the emitter's birth shape.
@@ -157,6 +158,9 @@ void bear(EmitterRun& run, LayerRun& layerRun, Step& step, float t, uint64_t bir
             }
             float dir = base + direction + spreadWidth * (r.unit() - 0.5f);
             if (reversed) dir += kPi;
+            // Refused attempts count too, so a birth of many lifeless particles still ends.
+            --step.budget;
+            ++step.attempts;
             spawn(run, layerRun, step, t, run.x + dx, run.y + dy, run.z, dir);
         }
     }
@@ -251,6 +255,15 @@ void die(const EmitterRun& run, const LayerTemplate& l, Particle& p) {
     }
 }
 
+// The largest magnitude a curve takes at any time: between keys it stays within their values.
+// Keys that are not a number are skipped, as a life that is not a number bears nothing.
+float largestValue(const Curve& curve, bool scales) {
+    if (curve.keys.empty()) return scales ? 1.0f : 0.0f;
+    float largest = 0;
+    for (const CurveKey& key : curve.keys) largest = std::max(largest, std::abs(key.value));
+    return largest;
+}
+
 bool finished(const Particle& p) {
     if (p.alive) return false;
     for (const NestedRun& n : p.nested) {
@@ -264,6 +277,19 @@ bool finished(const Particle& p) {
 float lifeFraction(const LayerTemplate& layer, const Particle& p) {
     if ((layer.flags & kLayerImmortal) || !(p.life > 0)) return 0;
     return clamp01(p.age * kTimeScale / p.life);
+}
+
+float longestLife(const EmitterTemplate& emitter) {
+    float longest = 0;
+    for (const LayerTemplate& l : emitter.layers) {
+        if (l.flags & kLayerImmortal) return std::numeric_limits<float>::infinity();
+        const float life = largestValue(l.curves[lLife], false) * largestValue(emitter.curves[eLife], true) +
+                           largestValue(l.curves[lLifeVariation], false);
+        float nested = 0;
+        for (const auto& n : l.nested) nested = std::max(nested, kNestedGrace + longestLife(*n));
+        longest = std::max(longest, life / kTimeScale + nested);
+    }
+    return longest;
 }
 
 std::unique_ptr<EmitterRun> makeRun(const EmitterTemplate& emitter, bool threeDimensional) {

@@ -14,8 +14,10 @@ class Random;
 
 namespace detail {
 
-// Bound on the particles one top-level instance keeps (its nested emitters' included), so that a
-// file asking for absurd rates or bursts costs memory and time in proportion to this, not to it.
+// Bound on the particles one top-level instance keeps (its nested emitters' included), on the
+// births one step tries and on the particles of one birth (the reader refuses more), so that a
+// file asking for absurd rates, bursts or counts costs memory and time in proportion to this, not
+// to it.
 inline constexpr int kMaxParticles = 100000;
 // A dead particle stays while a nested emitter attached to it is younger than this (seconds);
 // an emitter attached at a death emits during this time.
@@ -70,7 +72,8 @@ struct EmitterRun {
 struct Step {
     const EffectFile& file;
     Random& random;
-    int budget;  // particles that may still be born in this step
+    int budget;             // births that may still be tried in this step, refused ones included
+    uint64_t attempts = 0;  // births tried in this step
 };
 
 std::unique_ptr<EmitterRun> makeRun(const EmitterTemplate& emitter, bool threeDimensional);
@@ -79,6 +82,10 @@ void moveRun(EmitterRun& run, Step& step, float dt);
 bool runHasParticles(const EmitterRun& run);
 int runParticleCount(const EmitterRun& run);
 void killRun(EmitterRun& run);
+
+// Seconds the particles of one birth can outlast it: the longest life the layers' curves allow,
+// with what the emitters nested in those particles add; infinite when a layer is immortal.
+float longestLife(const EmitterTemplate& emitter);
 
 // The particle's life fraction (0 for immortal particles) and its current colour.
 float lifeFraction(const LayerTemplate& layer, const Particle& p);

@@ -5,6 +5,8 @@
 #include <boost/make_shared.hpp>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,10 @@
 #include "engine/resources/ResourceImage.h"
 #include "engine/resources/ResourceTestSupport.h"
 #include "platform/particles/Emitter.h"
+#include "platform/particles/Library.h"
+#include "platform/system/Log.h"
 #include "tests/engine/particles/ParticleTestSupport.h"
+#include "tests/platform/gfx/GfxTestSupport.h"
 
 namespace QV {
 namespace {
@@ -39,6 +44,20 @@ protected:
     void step(float time, float dt, float x, float y) override {
         steps.push_back({time, dt, x, y});
         ParticleEffect::step(time, dt, x, y);
+    }
+};
+
+// Counts its emission steps and runs the first kRunLimit of them, so that a step count without
+// bound shows as a number rather than as a stall.
+class CountingProbe : public ParticleEffect {
+public:
+    using ParticleEffect::ParticleEffect;
+    static constexpr long kRunLimit = 100000;
+    long steps = 0;
+
+protected:
+    void step(float time, float dt, float x, float y) override {
+        if (++steps <= kRunLimit) ParticleEffect::step(time, dt, x, y);
     }
 };
 
@@ -189,6 +208,21 @@ TEST_F(ParticleEffectTest, ABurstFinishesOnTheFirstTickPastTheIdleTimeAndRemoves
     EXPECT_EQ(eval("seenTarget").toString().str(), "me");
 }
 
+TEST_F(ParticleEffectTest, TheIdleSpanMustPassTheLimitNotJustReachIt) {
+    // Eighths of a second add up exactly in binary, so the idle span lands on the limit itself.
+    SmartPtr<ParticleEffect> fx(new ParticleEffect(library, "burst"));  // particles living 0.2 s
+    fx->setMaxIdleTimeMs(125);
+    fx->start();
+    fx->tick(125);
+    ASSERT_GT(fx->getParticleCount(), 0);
+    fx->tick(125);
+    EXPECT_TRUE(fx->isPlaying()) << "idle for exactly the limit";
+    EXPECT_EQ(fx->getParticleCount(), 0);
+    EXPECT_FLOAT_EQ(fx->elapsed - fx->lastAliveTime, 0.125f);
+    fx->tick(125);
+    EXPECT_FALSE(fx->isPlaying()) << "idle past the limit";
+}
+
 TEST_F(ParticleEffectTest, SpeedRunsTheParticlesFasterButTheIdleLimitInRealTime) {
     auto idleTicks = [&](float speed) {
         SmartPtr<ParticleEffect> fx(new ParticleEffect(library, "burst"));
@@ -223,6 +257,119 @@ TEST_F(ParticleEffectTest, AHeadStartDelaysTheFinishByItsLength) {
     const int plain = ticksToFinish(0);
     const int late = ticksToFinish(500);
     EXPECT_NEAR((late - plain) * 16, 500, 16);
+}
+
+// "spray": 40 particles a second flying out every way at 40 ± 20 units a second, of spread sizes,
+// living 2.5 s; "forever": particles that never die.
+particle_fixture::File sprayFile() {
+    namespace fx = particle_fixture;
+    fx::Layer spray = fx::plainLayer(40, 2.5f);
+    spray.curves[fx::lc::velocity] = fx::constant(40);
+    spray.curves[fx::lc::velocityVar] = fx::constant(20);
+    spray.curves[fx::lc::sizeVar] = fx::constant(0.5f);
+    fx::Layer forever = fx::plainLayer(20, 1);
+    forever.flags = 2;
+    fx::File f;
+    f.emitters = {fx::namedEmitter("spray", {spray}), fx::namedEmitter("forever", {forever})};
+    f.emitters[0].curves[fx::ec::spread] = fx::constant(6.28f);
+    return f;
+}
+
+TEST_F(ParticleEffectTest, ALongStepSimulatesOnlyWhatCanStillBeSeen) {
+    auto sprays = boost::make_shared<ParticleLibrary>(scoped.manager);
+    ASSERT_EQ(sprays->load(particletest::writeParticles(dir, "spray.pyro", sprayFile())), 0);
+    constexpr int32_t kLongest = std::numeric_limits<int32_t>::max();
+    struct Case {
+        const char* name;
+        const boost::shared_ptr<ParticleLibrary>& library;
+        const char* emitter;
+        float maxAdvance;  // the longest life and one sub-step, at least a second, at most a minute
+        void (*run)(ParticleEffect&);
+    };
+    const Case cases[] = {
+        {"the largest head start", library, "steady", 1.0f,
+         [](ParticleEffect& fx) {
+             fx.addInitialTime(kLongest);
+             fx.start();
+         }},
+        {"a head start added while playing", sprays, "spray", 2.51f,
+         [](ParticleEffect& fx) {
+             fx.start();
+             fx.addInitialTime(kLongest);
+         }},
+        {"a frame at a million times the speed", sprays, "spray", 2.51f,
+         [](ParticleEffect& fx) {
+             fx.start();
+             fx.setSpeedMultiplier(1e6f);
+             fx.tick(kLongest);
+         }},
+        {"immortal particles", sprays, "forever", 60, [](ParticleEffect& fx) {
+             fx.addInitialTime(kLongest);
+             fx.start();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmartPtr<CountingProbe> fx(new CountingProbe(c.library, c.emitter));
+        c.run(*fx);
+        ASSERT_TRUE(fx->isPlaying());
+        EXPECT_NEAR(fx->getMaxAdvance(), c.maxAdvance, 1e-5f);
+        EXPECT_LE(fx->steps, long(std::ceil(c.maxAdvance / 0.01f)) + 2);
+        EXPECT_GT(fx->getParticleCount(), 0);
+    }
+}
+
+// The vertices an effect draws, as the frame's records hold them.
+std::vector<platform::gfx::test::Vertex> drawnVertices(ParticleEffect& fx, particletest::TextureRenderer& renderer) {
+    Graphics& g = *renderer.getBackBufferGraphics();
+    EXPECT_TRUE(g.begin());
+    fx.draw(g);
+    std::vector<platform::gfx::test::Vertex> drawn;
+    const auto* v = static_cast<const platform::gfx::test::Vertex*>(renderer.vertices().getData());
+    for (int32_t i = 0; i < g.getUsedRecords(); ++i) {
+        const DrawRecord& r = g.getRecords()[i];
+        drawn.insert(drawn.end(), v + r.firstVertex, v + r.firstVertex + r.vertexCount);
+    }
+    g.end();
+    return drawn;
+}
+
+TEST_F(ParticleEffectTest, AHugeHeadStartShowsWhatAHeadStartOfTheCapShows) {
+    particletest::TextureRenderer renderer;
+    particletest::ScopedManager drawing(&renderer);
+    auto sprays = boost::make_shared<ParticleLibrary>(drawing.manager);
+    ASSERT_EQ(sprays->load(particletest::writeParticles(dir, "spray.pyro", sprayFile())), 0);
+    auto headStart = [&](auto give) {
+        drawing.manager->getLibrary()->reseed(7);
+        SmartPtr<ParticleEffect> fx(new ParticleEffect(sprays, "spray"));
+        give(*fx);
+        fx->start();
+        return drawnVertices(*fx, renderer);
+    };
+    const auto huge = headStart([](ParticleEffect& fx) { fx.addInitialTime(std::numeric_limits<int32_t>::max()); });
+    const auto atCap = headStart([](ParticleEffect& fx) { fx.initialTime = 2.51f; });  // life 2.5 s + 10 ms
+    const auto shorter = headStart([](ParticleEffect& fx) { fx.initialTime = 2.0f; });
+    ASSERT_FALSE(huge.empty());
+    ASSERT_EQ(huge.size(), atCap.size());
+    EXPECT_EQ(std::memcmp(huge.data(), atCap.data(), huge.size() * sizeof(huge[0])), 0);
+    EXPECT_NE(huge.size(), shorter.size()) << "the comparison sees a different head start";
+}
+
+TEST_F(ParticleEffectTest, ANegativeOrNonFiniteSpeedIsRefusedAndTheOldOneStays) {
+    SmartPtr<ParticleEffect> fx(new ParticleEffect(library, "steady"));
+    fx->setName("sparks");
+    lua(*fx, "fx.speedMultiplier = 2");
+    for (const char* value : {"-1", "-math.huge", "math.huge", "0/0"}) {
+        SCOPED_TRACE(value);
+        platform::sys::ScopedLogCapture log;
+        lua(*fx, std::string("fx.speedMultiplier = ") + value);
+        EXPECT_FLOAT_EQ(fx->getSpeedMultiplier(), 2.0f);
+        EXPECT_NE(log.text().find("ParticleEffect 'sparks': speed multiplier"), std::string::npos) << log.text();
+    }
+    platform::sys::ScopedLogCapture log;
+    lua(*fx, "fx.speedMultiplier = 0");
+    EXPECT_FLOAT_EQ(fx->getSpeedMultiplier(), 0.0f) << "a paused effect";
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(ParticleEffectTest, LoopingKeepsPlayingWithTheSameEmitterAndNeverCallsFinished) {

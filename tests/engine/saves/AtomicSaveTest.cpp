@@ -1,6 +1,6 @@
 // Atomic saving of the profile and settings files: round trips through the loader, the backup
-// of the last loadable file, refusals and failed writes that leave the old files, owner-only
-// rights whatever the umask, and saves killed at random moments.
+// of the last loadable file, unreadable files kept aside, refusals and failed writes that leave
+// the old files, owner-only rights whatever the umask, and saves killed at random moments.
 #include "engine/saves/AtomicSave.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +66,9 @@ protected:
             end)");
     }
 
+    // As the profile store saves: a file that does not load is kept aside; settings keep none.
     SaveTarget profiles(bool scramble = true) const {
-        return {dir, "players.dtt", "players.dat", "playerManager", scramble};
+        return {dir, "players.dtt", "players.dat", "playerManager", scramble, true};
     }
     SaveTarget settings(bool scramble = true) const {
         return {dir, "registry.lua", "registry.lua.bak", "QV.registry", scramble};
@@ -145,7 +146,7 @@ TEST_F(AtomicSaveTest, TheBackupIsThePreviousLoadableFile) {
         EXPECT_EQ(numberIn(backup, target.variable), 1);
 
         // A damaged file (a hand edit, an old half-written save) never replaces a good backup,
-        // nor does one that loads but holds no table.
+        // nor does one that loads but holds no table; a target that asks keeps it aside.
         for (const std::string& damaged : {std::string("playerManager = { n = 99 "), target.variable.str() + " = 99"}) {
             SCOPED_TRACE(damaged);
             writeFile(main, damaged);
@@ -154,6 +155,8 @@ TEST_F(AtomicSaveTest, TheBackupIsThePreviousLoadableFile) {
             EXPECT_EQ(numberIn(main, target.variable), 3);
             EXPECT_EQ(numberIn(backup, target.variable), 1);
             EXPECT_NE(logged.text().find("does not load"), std::string::npos) << logged.text();
+            EXPECT_EQ(readFile(main + ".unreadable"), target.keepUnreadable ? damaged : "");
+            std::filesystem::remove(main + ".unreadable");
         }
 
         ASSERT_TRUE(saveN(target, 4));
@@ -233,6 +236,45 @@ TEST_F(AtomicSaveTest, AFailedWriteLeavesTheOldFiles) {
     EXPECT_EQ(readFile(pathOf("players.dtt")), mainBefore);
     EXPECT_EQ(readFile(pathOf("players.dat")), backupBefore);
     EXPECT_EQ(temporariesIn(dir), std::vector<std::string>{});
+}
+
+TEST_F(AtomicSaveTest, AFileThatCannotBeKeptAsideIsNotReplaced) {
+    const std::string damaged = "playerManager = { n = 99 ";
+    struct Case {
+        const char* what;
+        const char* blocked;  // a damaged file whose ".unreadable" name a folder holds
+        bool saved;
+        int main;    // n in players.dtt afterwards; -1: the damaged bytes
+        int backup;  // n in players.dat afterwards; -1: the damaged bytes
+        const char* logHas;
+    };
+    const Case cases[] = {
+        {"the current file", "players.dtt", false, -1, 1, "players.dtt not saved: players.dtt does not load and cannot"},
+        {"the backup", "players.dat", true, 3, -1, "players.dat not updated: players.dat does not load and cannot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directory(dir);
+        writeFile(pathOf("players.dtt"), "playerManager = { n = 2 }");
+        writeFile(pathOf("players.dat"), "playerManager = { n = 1 }");
+        writeFile(pathOf(c.blocked), damaged);
+        std::filesystem::create_directories(pathOf(c.blocked) + ".unreadable/inside");
+        logged.clear();
+        EXPECT_EQ(saveN(profiles(), 3), c.saved) << logged.text();
+        EXPECT_NE(logged.text().find(c.logHas), std::string::npos) << logged.text();
+        auto expect = [&](const char* name, int n) {
+            if (n < 0) {
+                EXPECT_EQ(readFile(pathOf(name)), damaged) << name;
+            } else {
+                EXPECT_EQ(numberIn(pathOf(name), "playerManager"), n) << name;
+            }
+        };
+        expect("players.dtt", c.main);
+        expect("players.dat", c.backup);
+        EXPECT_TRUE(std::filesystem::exists(pathOf(c.blocked) + ".unreadable/inside"));
+        EXPECT_EQ(temporariesIn(dir), std::vector<std::string>{});
+    }
 }
 
 TEST_F(AtomicSaveTest, RightsAreOwnerOnlyWhateverTheUmask) {

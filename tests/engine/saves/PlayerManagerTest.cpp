@@ -1,15 +1,24 @@
 // PlayerManager inside a running application: loading and the current profile, deletion and the
 // revision count, letter case, the device identifier, round trips of unusual texts, hostile and
-// damaged files, rights, the missing folder, the component wiring and merged profile texts.
+// damaged files, unreadable files kept aside, saves that keep failing, rights, the missing
+// folder, the component wiring and merged profile texts.
 #include "engine/saves/PlayerManager.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <boost/make_shared.hpp>
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -55,6 +64,35 @@ std::string record(const std::string& name, int revision, const std::string& ext
 // A profile file as the store writes it; more goes before "players" (", " separated keys).
 std::string profileFile(const std::string& records, const std::string& more = "") {
     return "playerManager = { " + more + " players = { " + records + " } }\n";
+}
+
+// Every entry of a folder by name: a file's bytes, "<folder>" for a folder.
+std::map<std::string, std::string> folderContents(const std::string& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        contents[entry.path().filename().string()] =
+            entry.is_directory() ? std::string("<folder>") : testsupport::readFile(entry.path());
+    }
+    return contents;
+}
+
+// How many times the text holds the part.
+int occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// Makes folder rights bind this process even when it runs as root: the user stays, the
+// capabilities that pass over the rights go. Whether that took is for the caller to try.
+void dropRightsOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return;
+    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        data[capability / 32].effective &= ~(1u << (capability % 32));
+    }
+    syscall(SYS_capset, &header, data);
 }
 
 // A profile class of the tests' own, which remembers whether the store has it active.
@@ -408,6 +446,169 @@ TEST_F(PlayerManagerTest, DamagedProfileFilesFallBackToTheBackupOrToNone) {
             EXPECT_EQ(listing(), withBackup ? "Old*" : "");
             EXPECT_NE(log.text().find("players.dtt not loaded"), std::string::npos) << log.text();
         }
+    }
+}
+
+TEST_F(PlayerManagerTest, UnreadableProfileFilesAreKeptAsideBeforeASaveReplacesThem) {
+    using Bytes = std::optional<std::string>;
+    const std::string handEdited = "playerManager = { players = { " + record("Ann", 2) + "\n";  // braces lost
+    const std::string notATable = "playerManager = 'Ann'\n";
+    std::string garbage;
+    QV::Rand noise(7);
+    for (int i = 0; i < 300; ++i) garbage += static_cast<char>(noise.next(8));
+    const std::string oversized(static_cast<size_t>(QV::SavedDataLimits().maxFileBytes) + 1, 'x');
+    const std::string loads = profileFile(record("Cur", 1));
+    const std::string backup = profileFile(record("Old", 1));
+    const Bytes none;
+    struct Case {
+        const char* what;
+        Bytes dtt, dat;       // before the session; none: missing
+        const char* listing;  // after loading
+        Bytes keptDtt;        // players.dtt.unreadable after the first save, and after the second
+        Bytes keptDat1;       // players.dat.unreadable after the first save
+        Bytes keptDat2;       // and after the second
+    };
+    // players.dat is replaced only by a save that finds a loadable players.dtt: the second one
+    // when the first found none.
+    const Case cases[] = {
+        {"both damaged", handEdited, garbage, "", handEdited, none, garbage},
+        {"the current file damaged, the backup loads", garbage, backup, "Old*", garbage, none, none},
+        {"the backup damaged, the current file loads", loads, notATable, "Cur*", none, notATable, notATable},
+        {"no current file, the backup damaged", none, handEdited, "", none, none, handEdited},
+        {"an oversized current file alone", oversized, none, "", oversized, none, none},
+        {"both load", loads, backup, "Cur*", none, none, none},
+    };
+    auto kept = [&](const char* name) -> Bytes {
+        const std::string path = saves + "/" + name;
+        return fs::exists(path) ? Bytes(testsupport::readFile(path)) : none;
+    };
+    auto size = [](const Bytes& bytes) { return bytes ? std::to_string(bytes->size()) + " bytes" : "none"; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        discardApp();
+        fs::remove_all(saves);
+        if (c.dtt) writeSaved("players.dtt", *c.dtt);
+        if (c.dat) writeSaved("players.dat", *c.dat);
+        startApp();
+        EXPECT_EQ(listing(), c.listing);
+        players().addPlayer(makeProfile("New"), true);
+        for (int save = 1; save <= 2; ++save) {
+            SCOPED_TRACE(testing::Message() << "save " << save);
+            platform::sys::ScopedLogCapture log;
+            ASSERT_TRUE(players().save(false)) << log.text();
+            EXPECT_EQ(namesIn("players.dtt").rfind("New", 0), 0u);
+            const Bytes keptDat = save == 1 ? c.keptDat1 : c.keptDat2;
+            EXPECT_TRUE(kept("players.dtt.unreadable") == c.keptDtt) << size(kept("players.dtt.unreadable"));
+            EXPECT_TRUE(kept("players.dat.unreadable") == keptDat) << size(kept("players.dat.unreadable"));
+            // The save that moved a file says where it went.
+            const bool movedDtt = save == 1 && c.keptDtt;
+            const bool movedDat = keptDat && (save == 1 || !c.keptDat1);
+            EXPECT_EQ(log.text().find("kept as " + saves + "/players.dtt.unreadable") != std::string::npos, movedDtt)
+                << log.text();
+            EXPECT_EQ(log.text().find("kept as " + saves + "/players.dat.unreadable") != std::string::npos, movedDat)
+                << log.text();
+            // A damaged backup not yet replaced is still there as it was.
+            if (save == 1 && c.dat && c.keptDat2 && !c.keptDat1) {
+                EXPECT_EQ(savedFile("players.dat"), *c.dat);
+            }
+        }
+    }
+
+    // A later session with another damaged file replaces the older copy.
+    discardApp();
+    fs::remove_all(saves);
+    for (const std::string& damaged : {handEdited, garbage}) {
+        discardApp();
+        writeSaved("players.dtt", damaged);
+        startApp();
+        players().addPlayer(makeProfile("New"), true);
+        ASSERT_TRUE(players().save(false));
+        EXPECT_EQ(savedFile("players.dtt.unreadable"), damaged);
+    }
+}
+
+TEST_F(PlayerManagerTest, SavesThatFailEveryTimeLoseNothingOnDisk) {
+    const std::string damaged = "playerManager = { players = { " + record("Ann", 3) + "\n";
+    const std::string backup = profileFile(record("Ann", 1) + ", " + record("Ben", 1));
+    enum class Failure { fullDisk, readOnlyFolder };
+    // What the session in the child reports, bit by bit, as its exit status.
+    constexpr int kSavesWork = 1, kWrongListing = 2, kSaved = 4, kNotLogged = 8;
+    // Every save of one session, each of which must fail and say so.
+    auto failingSession = [&](Failure failure) {
+        if (failure == Failure::readOnlyFolder) {
+            dropRightsOverride();
+            const std::string probe = saves + "/probe";
+            int fd = open(probe.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                close(fd);
+                unlink(probe.c_str());
+                return kSavesWork;
+            }
+        } else {
+            // No file may grow beyond 16 bytes: every save's temporary file fails to fill.
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{16, 16};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        int result = 0;
+        platform::sys::ScopedLogCapture log;
+        startApp();
+        if (listing() != "Ann Ben*") result |= kWrongListing;
+        if (players().save(false)) result |= kSaved;
+        players().addPlayer(makeProfile("Cid"), true);
+        players().setCurrentPlayer("Cid");
+        players().deletePlayer("Ben");
+        app->lua("QV.savePlayer()");
+        if (players().save(true)) result |= kSaved;
+        if (occurrences(log.text(), "players.dtt not saved") != 5) result |= kNotLogged;
+        app->shutdown();
+        app.reset();
+        return result;
+    };
+    struct Case {
+        const char* what;
+        Failure failure;
+    };
+    const Case cases[] = {{"a full disk", Failure::fullDisk}, {"a read-only folder", Failure::readOnlyFolder}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        discardApp();
+        fs::remove_all(saves);
+        writeSaved("players.dtt", damaged);
+        writeSaved("players.dat", backup);
+        // A first session leaves the settings files too, and the start-up script the child's
+        // start then finds written already.
+        startApp();
+        discardApp();
+        const auto before = folderContents(saves);
+        if (c.failure == Failure::readOnlyFolder) {
+            ASSERT_EQ(chmod(saves.c_str(), 0500), 0);
+        }
+        pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) _exit(failingSession(c.failure));
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_EQ(chmod(saves.c_str(), 0700), 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "the session died";
+        const int result = WEXITSTATUS(status);
+        if (result == kSavesWork) {
+            GTEST_SKIP() << "this process cannot be kept from writing into a read-only folder (root whose "
+                            "CAP_DAC_OVERRIDE cannot be dropped); the full-disk case ran";
+        }
+        EXPECT_EQ(result & kWrongListing, 0) << "the session did not load the backup's profiles";
+        EXPECT_EQ(result & kSaved, 0) << "a save was reported done";
+        EXPECT_EQ(result & kNotLogged, 0) << "not every failed save was logged";
+        EXPECT_EQ(folderContents(saves), before);
+
+        // Writable again: the next session finds the same profiles, and its first save keeps the
+        // damaged file aside.
+        startApp();
+        EXPECT_EQ(listing(), "Ann Ben*");
+        ASSERT_TRUE(players().save(false));
+        EXPECT_EQ(namesIn("players.dtt"), "Ann Ben");
+        EXPECT_EQ(savedFile("players.dtt.unreadable"), damaged);
+        EXPECT_EQ(savedFile("players.dat"), backup);
     }
 }
 

@@ -125,13 +125,15 @@ protected:
     static constexpr const char* kSaves = "<saves>";
 
     // A new application started (init only) on the component list; the previous one is
-    // destroyed first, which saves what it still holds.
+    // destroyed first, which saves what it still holds. The start-up script is written only when
+    // it changes, so a start after one on the same list writes no file.
     App& startApp() { return startApp(components); }
     App& startApp(const std::string& list, std::optional<std::string> folder = std::string(kSaves)) {
         app.reset();
-        std::filesystem::create_directories(std::filesystem::path(work.path()) / "script");
-        testsupport::writeFile(std::filesystem::path(work.path()) / "script/Application.lua",
-                               "return { " + list + " }");
+        const std::filesystem::path script = std::filesystem::path(work.path()) / "script/Application.lua";
+        std::filesystem::create_directories(script.parent_path());
+        const std::string text = "return { " + list + " }";
+        if (testsupport::readFile(script) != text) testsupport::writeFile(script, text);
         std::filesystem::current_path(work.path());
         if (folder && *folder == kSaves) folder = saves;
         app = std::make_unique<App>(folder);

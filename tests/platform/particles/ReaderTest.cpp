@@ -10,7 +10,9 @@
 #include "platform/particles/FileStream.h"
 #include "platform/particles/Images.h"
 #include "platform/particles/Library.h"
+#include "platform/particles/Simulation.h"
 #include "tests/platform/particles/Fixtures.h"
+#include "tests/platform/particles/FuzzFindings.h"
 #include "tests/platform/particles/RecordingDevice.h"
 
 // The largest single allocation made while a test watches: a hostile count must not turn into
@@ -214,6 +216,32 @@ TEST(Reader, MalformedGeometryIsRejected) {
     f.objects[0].channels.resize(128);
     RecordingDevice device;
     EXPECT_TRUE(load(fx::writeFile(f), &device).file);
+}
+
+TEST(Reader, PerBirthCountsAboveTheParticleCapAreRefused) {
+    const uint32_t cap = detail::kMaxParticles;
+    struct Case {
+        uint32_t perBirth;
+        bool loads;
+    };
+    for (const Case c : {Case{0, true}, Case{cap, true}, Case{cap + 1, false}, Case{0xFFFFFFFF, false}}) {
+        SCOPED_TRACE(c.perBirth);
+        fx::File f;
+        f.emitters.push_back(fx::namedEmitter("ring", {fx::plainLayer(30, 1)}));
+        f.emitters[0].perBirth = c.perBirth;
+        Loaded l = load(fx::writeFile(f));
+        EXPECT_EQ(bool(l.file), c.loads);
+        EXPECT_EQ(l.error, c.loads ? "" : errors::corrupted);
+    }
+    // The files the fuzzer found ask for about 1.9 billion; at the cap the rest of them reads.
+    for (const fx::FoundFile& found : fx::foundFiles()) {
+        SCOPED_TRACE(found.name);
+        for (size_t at : found.perBirthAt) ASSERT_GT(fx::perBirthCount(found.bytes, at), cap) << at;
+        EXPECT_EQ(load(found.bytes).error, errors::corrupted);
+        Loaded atCap = load(fx::withPerBirth(found, cap));
+        ASSERT_TRUE(atCap.file) << atCap.error;
+        EXPECT_EQ(atCap.file->emitterAt(0)->perBirth, cap);
+    }
 }
 
 TEST(Reader, MeshesNeedADeviceButFacelessObjectsDoNot) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/particles/EffectFile.h"
 #include "platform/particles/Emitter.h"
 #include "platform/particles/FileStream.h"
 #include "platform/particles/Library.h"
+#include "platform/particles/Simulation.h"
 #include "tests/platform/particles/Fixtures.h"
+#include "tests/platform/particles/FuzzFindings.h"
 #include "tests/platform/particles/RecordingDevice.h"
 
 namespace {
@@ -292,6 +296,75 @@ TEST(Simulation, SameSeedSameParticles) {
                              a.device.batches[0].vertices.size() * sizeof(ParticleVertex)));
     EXPECT_NE(0, std::memcmp(a.device.batches[0].vertices.data(), c.device.batches[0].vertices.data(),
                              a.device.batches[0].vertices.size() * sizeof(ParticleVertex)));
+}
+
+TEST(Simulation, EveryBirthTriedCountsAgainstTheStepsBudget) {
+    // The files the fuzzer found, with their per-birth counts at the cap so that the reader takes
+    // them: one birth of 2 × 100000 particles (two-sided), each refused for want of life. Counted
+    // as the emitter's own emission step counts them, with a budget of the whole cap.
+    for (const fx::FoundFile& found : fx::foundFiles()) {
+        SCOPED_TRACE(found.name);
+        Library library(kLibraryVersion, 7);
+        const auto bytes = fx::withPerBirth(found, detail::kMaxParticles);
+        MemoryStream stream(bytes);
+        auto file = library.loadFromStream(stream);
+        for (int i = 0; i < file->emitterCount(); ++i) {
+            auto run = detail::makeRun(*file->emitterAt(i), false);
+            detail::Step step{*file, library.random(), detail::kMaxParticles};
+            detail::emitRun(*run, step, 0, 0.04f, 0, 0, 0, true);  // 30 births a second: one birth
+            EXPECT_LE(step.attempts, uint64_t(detail::kMaxParticles)) << "emitter " << i;
+            EXPECT_LE(detail::runParticleCount(*run), detail::kMaxParticles) << "emitter " << i;
+        }
+    }
+}
+
+TEST(Simulation, LongestLifeBoundsEveryParticleOfABirth) {
+    fx::Layer plain = fx::plainLayer(100, 0.5f);
+    fx::Layer scaledUp = plain;  // and the emitter's life curve doubles it (below)
+    fx::Layer varied = plain;
+    varied.curves[fx::lc::lifeVar] = fx::constant(10);
+    fx::Layer keyed = plain;
+    keyed.curves[fx::lc::life] = {{{0, 10}, {25, 40}}, true};
+    fx::Layer lifeless = fx::plainLayer(100, 0);
+    lifeless.curves[fx::lc::lifeVar] = fx::constant(25);
+    fx::Layer popping = plain;
+    fx::Emitter pop = fx::namedEmitter("pop", {fx::plainLayer(50, 1)});
+    pop.spawnMode = 1;
+    popping.nested = {pop};
+    fx::Layer trailing = plain;
+    fx::Emitter trail = fx::namedEmitter("trail", {fx::plainLayer(50, 1)});
+    trailing.nested = {trail};
+    fx::Layer immortal = plain;
+    immortal.flags = 2;
+    struct Case {
+        const char* name;
+        fx::Layer layer;
+        float emitterLife;  // the emitter's life curve; 0: none
+        float longest;      // seconds
+    };
+    const Case cases[] = {
+        {"plain", plain, 0, 0.5f},
+        {"scaled by the emitter", scaledUp, 2, 1.0f},
+        {"with variation", varied, 0, 0.7f},
+        {"the largest key", keyed, 0, 0.8f},
+        {"lifeless with variation", lifeless, 0, 0.5f},
+        {"nested at death", popping, 0, 0.5f + detail::kNestedGrace + 1},
+        {"nested at birth", trailing, 0, 0.5f + detail::kNestedGrace + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx::File f = oneLayer(c.layer);
+        if (c.emitterLife != 0) f.emitters[0].curves[fx::ec::life] = fx::constant(c.emitterLife);
+        Scene s(f);
+        EXPECT_NEAR(s.emitter->longestLife(), c.longest, 1e-5f);
+        // Whatever was born last is gone that long after.
+        s.run(60, 0.01f);
+        ASSERT_TRUE(s.emitter->hasParticles());
+        s.run(int(std::ceil(s.emitter->longestLife() / 0.01f)) + 1, 0.01f, 0, 0, false);
+        EXPECT_FALSE(s.emitter->hasParticles());
+    }
+    Scene forever(oneLayer(immortal));
+    EXPECT_TRUE(std::isinf(forever.emitter->longestLife()));
 }
 
 TEST(Simulation, TexturedFramesAndMeshTransforms) {
