@@ -15,6 +15,15 @@
 #include "platform/sound/SoundSystem.h"
 
 namespace QV {
+namespace {
+
+// Clamps to the bounds in either order: scripts set them, and std::clamp needs low <= high.
+float clampBetween(float value, float a, float b) {
+    const auto [low, high] = std::minmax(a, b);
+    return std::clamp(value, low, high);
+}
+
+}  // namespace
 
 SoundNode::SoundNode() { setLuaClass("SoundNode"); }
 
@@ -76,7 +85,7 @@ void SoundNode::tick(int32_t elapsedMs) {
         float unitWidth = 1024.0f;
         if (GameWindow* window = SoundManager::instance()->getWindow()) unitWidth = window->getUnitWidth();
         const float x = getParent() && unitWidth != 0.0f ? getParent()->getScreenX() / unitWidth : 0.0f;
-        pan = std::clamp(x, panMinValue, panMaxValue);
+        pan = clampBetween(x, panMinValue, panMaxValue);
         applyPan();
     }
 }
@@ -97,7 +106,7 @@ void SoundNode::setVolume(float value) {
 }
 
 void SoundNode::setPan(float value) {
-    pan = std::clamp(value, panMinValue, panMaxValue);
+    pan = clampBetween(value, panMinValue, panMaxValue);
     applyPan();
 }
 

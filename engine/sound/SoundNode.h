@@ -41,7 +41,8 @@ public:
     bool setPaused(bool value);
     // Clamped to [0, 1] and applied to the channel at once.
     void setVolume(float value);
-    // Clamped to [panMinValue, panMaxValue]; channel pan (pan * defaultPan * 127 + 128).
+    // Clamped between panMinValue and panMaxValue (in either order); channel pan
+    // (pan * defaultPan * 127 + 128).
     void setPan(float value);
     // Clamped to [0.0001, 7056]; the channel's frequency follows.
     void setPitch(float value);

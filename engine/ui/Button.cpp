@@ -330,6 +330,7 @@ bool Button::fireKeyUp(const KeyboardMessageData& message) {
     // One click per press: the character and the key-up message of the same press both reach
     // here, and only the first finds the button pressed by the key down.
     if (!isPressed()) return false;
+    SmartPtr<GameNode> keep(this);  // "onClick" may drop the last other reference
     const Point_t<float> centre = getCenter();
     const Point_t<float> at = toGlobal(centre.x, centre.y);
     const bool taken = click(at.x, at.y);

@@ -16,6 +16,7 @@
 #include "engine/lua/ColorLua.h"
 #include "engine/lua/LuaObjectCast.h"
 #include "engine/lua/LuaVar.h"
+#include "engine/lua/LuaWrapper.h"
 #include "engine/lua/ObjectFactory.h"
 #include "engine/modifiers/AnimTree.h"
 #include "engine/modifiers/ModifierBlink.h"
@@ -50,14 +51,16 @@ constexpr std::array<const char*, 9> kKeyboards = {"default",   "ascii",    "num
 const Color kDefaultSelectionColor{0.5f, 1.0f, 0.0f, 1.0f};
 const Color kDefaultBorderColor{1.0f, 0.0f, 0.0f, 0.0f};
 
-// A number, truncated; false (out untouched) for anything else.
-bool readInteger(const LuaVar& value, int32_t& out) {
-    if (value.isNumber()) {
-        out = static_cast<int32_t>(value.toNumber());
-        return true;
-    }
-    return false;
+// Truncated and saturated to the int32 range; false (out untouched) for NaN, so that a NaN
+// leaves the setting as it was.
+bool toInteger(double number, int32_t& out) {
+    if (std::isnan(number)) return false;
+    out = luaNumberToInteger<int32_t>(number);
+    return true;
 }
+
+// A number as toInteger takes it; false (out untouched) for anything else.
+bool readInteger(const LuaVar& value, int32_t& out) { return value.isNumber() && toInteger(value.toNumber(), out); }
 
 }  // namespace
 
@@ -563,7 +566,7 @@ void InputLabel::draw(Graphics& graphics) {
     float x0 = selectionLeft - label->anchor.x;
     const float y0 = static_cast<float>(topOffset) - label->anchor.y;
     float w = selectionRight - selectionLeft;
-    const float h = label->getTextRect().height - static_cast<float>(topOffset + bottomOffset);
+    const float h = label->getTextRect().height - static_cast<float>(topOffset) - static_cast<float>(bottomOffset);
     if (selectionStart == 0) {
         x0 += static_cast<float>(leftOffset);
         w -= static_cast<float>(leftOffset);
@@ -632,6 +635,9 @@ void InputLabel::setCursorImageFromDescription(const LuaVar& desc) {
 }
 
 void InputLabel::setup(const LuaVar& desc) {
+    // "textChanged" may drop the last other reference before the rest is read. A field nobody
+    // owns yet is not held: letting go of that hold would delete it.
+    SmartPtr<GameNode> keep(isUnreferenced() ? nullptr : this);
     Sprite::setup(desc);
     iInputListener::readDescription(desc);
     if (!desc.isTable()) return;
@@ -643,10 +649,9 @@ void InputLabel::setup(const LuaVar& desc) {
 
     if (const LuaVar v = desc.getField("text"); v.isString()) applyText(v.toString(), true);
     if (const LuaVar v = desc.getField("maxLength"); v.isNumber()) {
-        maxLength = static_cast<int32_t>(v.toNumber());
+        toInteger(v.toNumber(), maxLength);
     } else if (v.isString()) {
-        const double number = v.parseNumber();
-        if (std::isfinite(number)) maxLength = static_cast<int32_t>(number);
+        toInteger(v.parseNumber(), maxLength);
     }
     if (const LuaVar v = desc.getField("filter"); v.isString()) setFilter(v.toString());
     if (const LuaVar v = desc.getField("focused"); v.isBoolean()) setFocused(v.toBool());
@@ -657,8 +662,8 @@ void InputLabel::setup(const LuaVar& desc) {
     readInteger(desc.getField("rightOffset"), rightOffset);
     readInteger(desc.getField("topOffset"), topOffset);
     readInteger(desc.getField("bottomOffset"), bottomOffset);
-    if (const LuaVar v = desc.getField("cursorX"); v.isNumber()) cursorX = static_cast<float>(v.toNumber());
-    if (const LuaVar v = desc.getField("cursorY"); v.isNumber()) cursorY = static_cast<float>(v.toNumber());
+    if (const LuaVar v = desc.getField("cursorX"); v.isNumber()) cursorX = luaNumberToFloat(v.toNumber());
+    if (const LuaVar v = desc.getField("cursorY"); v.isNumber()) cursorY = luaNumberToFloat(v.toNumber());
 
     for (auto [colorKey, alphaKey, color] : {std::tuple{"selectionColor", "selectionAlpha", &selectionColor},
                                              std::tuple{"borderColor", "borderAlpha", &borderColor}}) {
@@ -668,7 +673,7 @@ void InputLabel::setup(const LuaVar& desc) {
             if (parseColor(read, v)) color->setRGB(read);
         }
         if (const LuaVar a = desc.getField(alphaKey); a.isNumber()) {
-            color->set(static_cast<float>(a.toNumber()), color->r, color->g, color->b);
+            color->set(luaNumberToFloat(a.toNumber()), color->r, color->g, color->b);
         }
     }
 

@@ -74,6 +74,9 @@ void ScrollNode::scrollBy(float dx, float dy) {
 
 void ScrollNode::tick(int32_t elapsedMs) {
     if (pressed || !panel) return;
+    // Held across every scroll: the panel's "valueChanged" may release the panel, and this node
+    // with it.
+    SmartPtr<GameNode> keep(this);
     float& v = axisVelocity();
     v = decayToward0(v, static_cast<float>(elapsedMs) * kFriction / 1000.0f);
     Sprite* content = panel->getScrollArea();
@@ -112,6 +115,7 @@ bool ScrollNode::onMouseMove(const MouseMessageData& message) {
         dragging = false;
         return false;
     }
+    SmartPtr<GameNode> keep(this);
     const Point_t<float> point = message.position;
     const float d = horizontal ? point.x - lastPoint.x : point.y - lastPoint.y;
     if (!dragging) {
@@ -145,6 +149,7 @@ bool ScrollNode::onLeftUp(const MouseMessageData& message) {
 
 bool ScrollNode::onMouseWheel(const ScrollMessageData& message) {
     if (!panel) return true;
+    SmartPtr<GameNode> keep(this);
     const float step = message.flag ? panel->getScrollTickDistance() : 1.0f;
     const float b = message.delta.y * step;
     float a = message.delta.x;

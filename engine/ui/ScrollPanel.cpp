@@ -133,6 +133,9 @@ void ScrollPanel::fireValueChanged(bool horizontal) {
 }
 
 void ScrollPanel::scrollToX(float x) {
+    // "valueChanged" and the slider's own handler may drop the panel's last owner. A panel
+    // nobody owns yet is not held: letting go of that hold would delete it.
+    SmartPtr<GameNode> keep(isUnreferenced() ? nullptr : this);
     if (content->getX() != x) {
         content->setX(x);
         fireValueChanged(true);
@@ -144,6 +147,7 @@ void ScrollPanel::scrollToX(float x) {
 }
 
 void ScrollPanel::scrollToY(float y) {
+    SmartPtr<GameNode> keep(isUnreferenced() ? nullptr : this);  // as in scrollToX
     if (content->getY() != y) {
         content->setY(y);
         fireValueChanged(false);
@@ -228,6 +232,8 @@ ScrollNode* ScrollPanel::getScrollNode(bool horizontal) {
 }
 
 bool ScrollPanel::onMouseWheel(const ScrollMessageData& message) {
+    // Held: an "onScroll" may drop the panel's last owner before the second slider is read.
+    SmartPtr<GameNode> keep(this);
     const auto fire = [](Slider* slider, float delta) {
         Button* button = delta < 0.0f ? slider->getDecreaseButton() : slider->getIncreaseButton();
         if (button) button->fireEvent("onScroll");

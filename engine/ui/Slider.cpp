@@ -65,6 +65,9 @@ void Slider::writeDescription(LuaVar& desc) const {
 }
 
 void Slider::setup(const LuaVar& desc) {
+    // "valueChanged" may drop the last other reference before the rest is read. A slider
+    // nobody owns yet is not held: letting go of that hold would delete it.
+    SmartPtr<GameNode> keep(isUnreferenced() ? nullptr : this);
     if (!thumbHolder->getParent()) addChildShared(thumbHolder);
     if (desc.isTable()) {
         LuaVar v = desc.getField("vertical");

@@ -151,6 +151,7 @@ void Switch::reset() {
 // ---- Descriptions
 
 void Switch::setup(const LuaVar& desc) {
+    SmartPtr<GameNode> keep(isUnreferenced() ? nullptr : this);  // as in setChecked
     Button::setup(desc);
     if (!desc.isTable()) return;
     const LuaVar groupValue = desc.getField("group");

@@ -3,6 +3,8 @@
 // the parent's screen position, and descriptions.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/core/SmartPtr.h"
 #include "engine/scene/GameNode.h"
 #include "engine/sound/SoundNode.h"
@@ -147,6 +149,40 @@ TEST_F(SoundNodeTest, ScreenPanningFollowsTheParentsScreenX) {
     EXPECT_FLOAT_EQ(node->getPan(), 1.0f);
     EXPECT_EQ(channel(handle).pan, 255);
     node->stop(true);
+}
+
+TEST_F(SoundNodeTest, PanBoundsFromADescriptionClampAlikeInEitherOrder) {
+    SoundNode::registerLuaClass(&state);
+    // The parent's screen x over the unit width (1024) is the screen pan.
+    SmartPtr<GameNode> parent(new GameNode("parent"));
+    for (const char* bounds : {"panMinValue = -0.5, panMaxValue = 0.75", "panMinValue = 0.75, panMaxValue = -0.5"}) {
+        SCOPED_TRACE(bounds);
+        auto* node = static_cast<SoundNode*>(parent->addChild(new SoundNode(oneSecond)));
+        node->setup(run("return { " + std::string(bounds) + " }"));
+        const int32_t handle = node->play(true);
+        ASSERT_GE(handle, 0);
+        struct Case {
+            float value;
+            float expected;
+            int32_t channelPan;  // pan * 127 + 128, truncated
+        };
+        for (const Case& c : {Case{0.9f, 0.75f, 223}, Case{-0.9f, -0.5f, 64}, Case{0.25f, 0.25f, 159}}) {
+            SCOPED_TRACE(c.value);
+            node->setPan(c.value);
+            EXPECT_FLOAT_EQ(node->getPan(), c.expected);
+            EXPECT_EQ(channel(handle).pan, c.channelPan);
+        }
+        node->screenPosPanning = true;
+        for (const Case& c : {Case{1024.0f, 0.75f, 223}, Case{-1024.0f, -0.5f, 64}}) {
+            SCOPED_TRACE(c.value);
+            parent->setX(c.value);
+            node->update(16);
+            EXPECT_FLOAT_EQ(node->getPan(), c.expected);
+            EXPECT_EQ(channel(handle).pan, c.channelPan);
+        }
+        node->stop(true);
+        GameNode::releaseChildren(parent.get());
+    }
 }
 
 TEST_F(SoundNodeTest, DescriptionsNameTheirSoundAndSettings) {

@@ -11,6 +11,7 @@
 
 #include "engine/core/Keys.h"
 #include "engine/core/Lockable.h"
+#include "engine/core/WeakPtr.h"
 #include "engine/input/InputHandler.h"
 #include "engine/input/InputListener.h"
 #include "engine/modifiers/AnimTree.h"
@@ -351,6 +352,22 @@ TEST_F(ButtonTest, OneClickPerPressOfAFireKey) {
     button->setEnabled(false);
     keyPress('A', 0, 'a');
     EXPECT_EQ(clicks(), 3);
+}
+
+TEST_F(ButtonTest, AFireKeyClickWhoseHandlerReleasesTheButtonEndsItsKeyCleanly) {
+    SmartPtr<GameNode> box(new GameNode("box"));
+    root->addChild(box.get());
+    expose("box", box->getLuaTable());
+    // The box is the button's only owner, and the handler lets go of it.
+    QV::WeakPtr<Button> weak(
+        place("{ fireKey = { 'A' }, onClick = function() clicks = (clicks or 0) + 1 box:releaseChildren() end }", 4,
+              box.get())
+            .get());
+    keyPress('A', 0, 'a');
+    EXPECT_EQ(clicks(), 1);
+    EXPECT_TRUE(weak.expired());
+    keyPress('A', 0, 'a');
+    EXPECT_EQ(clicks(), 1);
 }
 
 // ---- Clicks, flash and the input lock

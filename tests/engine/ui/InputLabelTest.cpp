@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -650,6 +652,57 @@ TEST_F(InputLabelTest, DescriptionKeysInOrder) {
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->getDurationOn(), 300);
     EXPECT_EQ(g->getDurationOff(), 100);
+}
+
+TEST_F(InputLabelTest, DescriptionIntegersSaturateAndNaNLeavesTheSetting) {
+    // Truncated toward zero; beyond the 32-bit range the nearest end of it; NaN as if absent.
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    struct Case {
+        const char* value;
+        std::optional<int32_t> expected;  // none: the key's default stays
+    };
+    const Case cases[] = {{"12.9", 12},      {"-7.9", -7},      {"1e300", kMax}, {"-1e300", kMin},
+                          {"1/0", kMax},     {"-1/0", kMin},    {"0/0", {}},     {"'1e300'", kMax},
+                          {"'-1e300'", kMin}, {"'nan'", {}}};
+    struct Key {
+        const char* name;
+        int32_t fallback;
+        int32_t (InputLabel::*get)() const;
+        bool textToo;  // also read from a string
+    };
+    const Key keys[] = {{"maxLength", -1, &InputLabel::getMaxLength, true},
+                        {"maxWidth", -1, &InputLabel::getMaxWidth, false},
+                        {"durationOn", 500, &InputLabel::getDurationOn, false},
+                        {"durationOn", 500, &InputLabel::getDurationOff, false}};
+    for (const Key& key : keys) {
+        for (const Case& c : cases) {
+            if (c.value[0] == '\'' && !key.textToo) continue;
+            SCOPED_TRACE(std::string(key.name) + " = " + c.value);
+            QV::SmartPtr<QV::GameNode> node = registry->createFromDescription(
+                eval("{ class = 'InputLabel', label = { class = 'Label' }, " + std::string(key.name) + " = " +
+                     c.value + " }"));
+            auto* f = dynamic_cast<InputLabel*>(node.get());
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ((f->*key.get)(), c.expected.value_or(key.fallback));
+        }
+    }
+}
+
+TEST_F(InputLabelTest, TheLargestOffsetsStillDrawTheSelection) {
+    QV::test::RecordingRenderer renderer;
+    QV::Graphics& g = *renderer.getBackBufferGraphics();
+    ASSERT_TRUE(g.begin());
+    InputLabel& f = field();
+    f.setup(eval("{ topOffset = 1e300, bottomOffset = 1e300, leftOffset = -1e300, rightOffset = 1/0 }"));
+    f.applyText("abcdef", false);
+    f.moveCursor(0, false, true);
+    f.moveCursor(4, true, false);
+    g.reset();
+    const int32_t before = g.getUsedRecords();
+    f.draw(g);
+    EXPECT_EQ(g.getUsedRecords() - before, 2) << "the border and the fill";
+    g.end();
 }
 
 TEST_F(InputLabelTest, LabelValuesThatAreNotLiveLabelsCountAsNil) {
