@@ -14,6 +14,8 @@ packages=(
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # the display tests' pointer and keys, sent through the X server (XTest)
+  libxtst-dev
   # fuzz targets (tools/run-fuzz.sh): clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
 )

@@ -60,13 +60,11 @@ bool RendererD3D::fullscreenExclusive() const { return window && window->isFulls
 
 int32_t RendererD3D::backBufferWidth() const {
     if (device) return device->backBufferWidth();
-    if (fullscreenExclusive()) return displayMode.width;
     return window ? window->getClientWidth() : 0;
 }
 
 int32_t RendererD3D::backBufferHeight() const {
     if (device) return device->backBufferHeight();
-    if (fullscreenExclusive()) return displayMode.height;
     return window ? window->getClientHeight() : 0;
 }
 
@@ -192,11 +190,12 @@ int32_t RendererD3D::buildPresentParameters() {
     gfx::DisplayMode desktop;
     if (system) system->adapterDisplayMode(displayMode.adapter, desktop);
     presentParameters = gfx::PresentParams{};
-    const bool exclusive = fullscreenExclusive();
-    presentParameters.backBufferWidth = exclusive ? displayMode.width : (window ? window->getClientWidth() : 0);
-    presentParameters.backBufferHeight = exclusive ? displayMode.height : (window ? window->getClientHeight() : 0);
+    // The window's own size in full screen too: a request for full screen may have left it its
+    // size, and a back buffer of the mode's would be shown cut and off its place.
+    presentParameters.backBufferWidth = window ? window->getClientWidth() : 0;
+    presentParameters.backBufferHeight = window ? window->getClientHeight() : 0;
     presentParameters.backBufferFormat = desktop.format;
-    presentParameters.windowed = !exclusive;
+    presentParameters.windowed = !fullscreenExclusive();
     presentParameters.depthBuffer = zBuffer;
     // The task manager paces the frames (16 ms); waiting for the vertical blank as well would
     // beat against that period on displays that are not 60 Hz and can halve the frame rate.

@@ -75,7 +75,7 @@ public:
 
     const std::shared_ptr<platform::gfx::Device>& getDevice() const { return device; }
     platform::gfx::System* getSystem() const { return system.get(); }
-    // The back buffer's size: the display mode's in fullscreen exclusive mode, else the client's.
+    // The back buffer's size: the client's (the window's real size, full screen or not).
     int32_t backBufferWidth() const;
     int32_t backBufferHeight() const;
 

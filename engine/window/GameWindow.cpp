@@ -8,6 +8,7 @@
 #include "engine/core/Platform.h"
 #include "engine/window/Cursors.h"
 #include "engine/window/InputMessages.h"
+#include "platform/system/UrlLauncher.h"
 
 namespace QV {
 
@@ -17,9 +18,12 @@ constexpr float kFarCoordinate = 60000.0f;
 }  // namespace
 
 namespace {
-// A browser opened from a full-screen game would start behind it.
+// A browser opened from a full-screen game would start behind it, so the window minimises right
+// before the browser starts, and only then: with nothing to open the address it stays in front
+// rather than leave a black screen.
 void minimiseFullscreenForBrowser(GameWindow* window) {
-    if (window->isFullscreen()) window->setMinimised(true);
+    if (!window->isFullscreen()) return;
+    platform::sys::beforeNextUrlStart([window] { window->setMinimised(true); });
 }
 }  // namespace
 
@@ -30,7 +34,8 @@ GameWindow::GameWindow(MessageSender* messageSender)
                                               [this] { return isMouseInside(); });
 }
 
-GameWindow::~GameWindow() = default;
+// A minimise armed for a browser that was never asked for must not reach a window that is gone.
+GameWindow::~GameWindow() { platform::sys::beforeNextUrlStart({}); }
 
 void GameWindow::sendMessage(int32_t type, Interface* payload) {
     Message message(type, payload);

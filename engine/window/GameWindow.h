@@ -54,7 +54,8 @@ public:
     virtual bool isOnScreen() const;
     // False for a window given from outside, which is never created, destroyed or restyled.
     virtual bool ownsWindow() const { return true; }
-    // Recomputes the client size and the unit size from the window (nothing here).
+    // Recomputes the client size and the unit size from the window's real drawable size
+    // (nothing here).
     virtual void updateSize() {}
     // Cursor operations, all kept by the cursor state (see getCursors).
     // The image's frames are the cursor's; the caller passes their count (the image is opaque

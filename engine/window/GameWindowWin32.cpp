@@ -191,23 +191,21 @@ void GameWindowWin32::setTitle(const utf8string& text) {
 bool GameWindowWin32::isOnScreen() const { return !ownsWindow() || GameWindow::isOnScreen(); }
 
 void GameWindowWin32::updateSize() {
+    // What the window really has, whatever a full-screen request gave: without a window manager,
+    // or with one that refuses, the window keeps its size while the screen is larger.
+    int32_t width = 0, height = 0;
+    if (windowExists()) platform::window::getDrawableSize(windowId, width, height);
     if (fullscreen) {
-        int32_t width = getScreenWidth();
-        int32_t height = getScreenHeight();
-        if ((width <= 0 || height <= 0) && windowExists()) {
-            const platform::window::WindowRect rect = platform::window::getClientRect(windowId);
-            width = rect.width;
-            height = rect.height;
+        if (width <= 0 || height <= 0) {
+            width = getScreenWidth();
+            height = getScreenHeight();
         }
         clientWidth = width;
         clientHeight = height;
     } else {
-        if (windowExists()) {
-            const platform::window::WindowRect rect = platform::window::getClientRect(windowId);
-            if (rect.width > 0 && rect.height > 0) {
-                windowedClientWidth = rect.width;
-                windowedClientHeight = rect.height;
-            }
+        if (width > 0 && height > 0) {
+            windowedClientWidth = width;
+            windowedClientHeight = height;
         }
         clientWidth = windowedClientWidth;
         clientHeight = windowedClientHeight;
@@ -221,6 +219,15 @@ void GameWindowWin32::updateSize() {
     } else {
         setUnitSize(std::ceil(cw / ch * unitHeight), std::ceil(unitHeight));
     }
+}
+
+bool GameWindowWin32::sizeChangedUnreported() const {
+    // A full-screen window only: SDL reports the screen's size once it asked for full screen and
+    // tells nothing when the window gets it later or never; a window otherwise reports its sizes.
+    if (!fullscreen || !ownsWindow() || !windowExists()) return false;
+    int32_t width = 0, height = 0;
+    platform::window::getDrawableSize(windowId, width, height);
+    return width > 0 && height > 0 && (width != clientWidth || height != clientHeight);
 }
 
 PixelRect GameWindowWin32::getClientRect() const {
@@ -469,6 +476,12 @@ bool GameWindowWin32::pumpEvent() {
         WindowEvent event;
         if (platform::window::pollEvent(event)) {
             if (GameWindowWin32* target = eventTarget) target->handleEvent(event);
+            return true;
+        }
+        if (GameWindowWin32* target = eventTarget; target && target->sizeChangedUnreported()) {
+            event.kind = Kind::resized;
+            event.windowId = target->windowId;
+            target->handleEvent(event);
             return true;
         }
     }

@@ -38,7 +38,8 @@ public:
     void show() override;
     void setMinimised(bool value) override;
     // Switches the same window; a refused fullscreen stays windowed, and 514 carries the
-    // requested mode either way.
+    // requested mode either way. A granted request may still leave the window its size (no
+    // window manager, or one that refuses): the client size is what the window has.
     void setFullscreen(bool value) override;
     void setTitle(const utf8string& text) override;
     bool isOnScreen() const override;
@@ -75,7 +76,8 @@ public:
     // The window whose procedure pumpWindowMessage calls: the newest live one; null before any.
     static GameWindowWin32* getEventTarget();
     // What pumpWindowMessage does: one event of the window layer through the event target's
-    // procedure, else one of the extra source; false when neither had anything.
+    // procedure; else, when the event target's full-screen window has changed size unreported,
+    // a resize through that procedure; else one of the extra source. False when none had anything.
     static bool pumpEvent();
 
 protected:
@@ -84,6 +86,8 @@ protected:
 private:
     // Opens the window, falling back to windowed when fullscreen cannot be had.
     bool openWindow();
+    // The window is full screen and its real size is not the client size (see updateSize).
+    bool sizeChangedUnreported() const;
     // The style of the mode: resizable only windowed, and only when scripts ask for it.
     void computeStyle();
     void closeRequested();

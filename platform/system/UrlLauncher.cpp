@@ -1,10 +1,13 @@
 #include "platform/system/UrlLauncher.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -22,6 +25,8 @@ constexpr size_t kMaxLoggedBytes = 200;
 
 std::mutex launcherGuard;
 std::shared_ptr<const UrlLauncher> currentLauncher;
+// Per thread: set and used by the same call chain (see beforeNextUrlStart).
+thread_local std::function<void()> armedBeforeStart;
 
 bool isSchemeStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isSchemeChar(char c) {
@@ -53,14 +58,39 @@ void reapInBackground(pid_t child) {
     }
 }
 
-bool spawnXdgOpen(const std::string& url) {
-    char program[] = "xdg-open";
+// The executable file `name` in a folder of PATH, as the shell would find it; empty when none.
+std::string findOnPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "/bin:/usr/bin";
+    while (true) {
+        const size_t end = folders.find(':');
+        std::string folder(folders.substr(0, end));
+        if (folder.empty()) folder = ".";  // an empty entry is the current folder
+        std::string candidate = folder + "/" + name;
+        struct stat info {};
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (end == std::string_view::npos) return {};
+        folders.remove_prefix(end + 1);
+    }
+}
+
+bool spawnXdgOpen(const std::string& url, const std::function<void()>& starting) {
+    const std::string program = findOnPath("xdg-open");
+    if (program.empty()) {
+        writeLog("openUrl: \"" + loggable(url) +
+                 "\" not opened: nothing opens web addresses here (no xdg-open on PATH)\n");
+        return false;
+    }
+    char name[] = "xdg-open";
     std::string argument = url;
-    char* argv[] = {program, argument.data(), nullptr};
+    char* argv[] = {name, argument.data(), nullptr};
+    starting();
     pid_t child = 0;
-    int rc = posix_spawnp(&child, program, nullptr, nullptr, argv, environ);
+    int rc = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ);
     if (rc != 0) {
-        writeLog(std::string("openUrl: cannot start xdg-open: ") + std::strerror(rc) + "\n");
+        writeLog("openUrl: cannot start " + program + ": " + std::strerror(rc) + "\n");
         return false;
     }
     reapInBackground(child);
@@ -101,7 +131,14 @@ UrlLauncher setUrlLauncher(UrlLauncher launcher) {
     return old ? *old : UrlLauncher();
 }
 
+void beforeNextUrlStart(std::function<void()> action) { armedBeforeStart = std::move(action); }
+
 bool openUrl(std::string_view url) {
+    // Taken at once: it belongs to this call whatever happens below.
+    std::function<void()> before = std::exchange(armedBeforeStart, {});
+    const std::function<void()> starting = [&before] {
+        if (before) std::exchange(before, {})();
+    };
     if (!isWebAddress(url)) {
         writeLog("openUrl: refused \"" + loggable(url) +
                  "\": only absolute http:// and https:// addresses are opened\n");
@@ -113,11 +150,12 @@ bool openUrl(std::string_view url) {
         launcher = currentLauncher;
     }
     std::string address(url);
-    return launcher ? (*launcher)(address) : spawnXdgOpen(address);
+    return launcher ? (*launcher)(address, starting) : spawnXdgOpen(address, starting);
 }
 
 RecordingUrlLauncher::RecordingUrlLauncher(bool started) : answer(started) {
-    previous = setUrlLauncher([this](const std::string& url) { return launch(url); });
+    previous = setUrlLauncher(
+        [this](const std::string& url, const std::function<void()>& starting) { return launch(url, starting); });
 }
 
 RecordingUrlLauncher::~RecordingUrlLauncher() { setUrlLauncher(std::move(previous)); }
@@ -127,9 +165,13 @@ std::vector<std::string> RecordingUrlLauncher::opened() const {
     return received;
 }
 
-bool RecordingUrlLauncher::launch(const std::string& url) {
-    std::lock_guard<std::mutex> hold(guard);
-    received.push_back(url);
+bool RecordingUrlLauncher::launch(const std::string& url, const std::function<void()>& starting) {
+    {
+        std::lock_guard<std::mutex> hold(guard);
+        received.push_back(url);
+    }
+    // Not under the lock: what runs before the start may open another address.
+    if (answer) starting();
     return answer;
 }
 

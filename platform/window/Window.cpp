@@ -5,6 +5,11 @@
 
 #include "platform/system/Log.h"
 
+// Last: X's headers define names (None, Bool, Status) that others use.
+#ifdef QV_HAVE_X11
+#include <SDL2/SDL_syswm.h>
+#endif
+
 namespace platform::window {
 
 namespace {
@@ -13,6 +18,31 @@ SDL_Window* find(uint32_t id) { return id == 0 ? nullptr : SDL_GetWindowFromID(i
 
 void logFailure(const char* step) {
     platform::sys::writeLog(std::string("Window: ") + step + " failed: " + SDL_GetError() + "\n");
+}
+
+// The client area as the X server has it, with its place on the screen only when asked for (one
+// more round trip to the server); false off X.
+bool serverRect(SDL_Window* window, WindowRect& rect, bool withPlace) {
+#ifdef QV_HAVE_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return false;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (withPlace && !XTranslateCoordinates(display, info.info.x11.window, attributes.root, 0, 0, &x, &y, &child)) {
+        return false;
+    }
+    rect = {x, y, attributes.width, attributes.height};
+    return true;
+#else
+    (void)window;
+    (void)rect;
+    (void)withPlace;
+    return false;
+#endif
 }
 
 }  // namespace
@@ -121,11 +151,24 @@ void setClientRect(uint32_t id, const WindowRect& client) {
 
 WindowRect getClientRect(uint32_t id) {
     WindowRect rect;
-    if (SDL_Window* window = find(id)) {
+    if (SDL_Window* window = find(id); window && !serverRect(window, rect, true)) {
         SDL_GetWindowPosition(window, &rect.x, &rect.y);
         SDL_GetWindowSize(window, &rect.width, &rect.height);
     }
     return rect;
+}
+
+void getDrawableSize(uint32_t id, int32_t& width, int32_t& height) {
+    width = height = 0;
+    SDL_Window* window = find(id);
+    if (!window) return;
+    WindowRect rect;
+    if (serverRect(window, rect, false)) {
+        width = rect.width;
+        height = rect.height;
+    } else {
+        SDL_GL_GetDrawableSize(window, &width, &height);
+    }
 }
 
 bool getWindowBorders(uint32_t id, WindowBorders& borders) {

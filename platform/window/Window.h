@@ -55,8 +55,12 @@ bool setWindowFullscreen(uint32_t id, bool fullscreen);
 bool fillWindowBlack(uint32_t id);
 // Places the client area at (x, y) with the given size.
 void setClientRect(uint32_t id, const WindowRect& client);
-// The client area: position on the screen and size in pixels.
+// The client area: position on the screen and size in pixels, as the system has the window.
+// SDL takes a full-screen request for granted and reports the screen from then on, even where no
+// window manager carried it out and the window kept its place and size; on X the server is asked.
 WindowRect getClientRect(uint32_t id);
+// What GL draws into in the window, in pixels, by the same rule; 0 x 0 for no window.
+void getDrawableSize(uint32_t id, int32_t& width, int32_t& height);
 // False when the system does not tell (no decorations yet, or a headless driver).
 bool getWindowBorders(uint32_t id, WindowBorders& borders);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/system/Log.h"
+#include "platform/window/Window.h"
 
 namespace platform::gfx::gl {
 
@@ -213,6 +214,11 @@ GlBackend::~GlBackend() {
 
 SDL_Window* GlBackend::window() const { return ownWindow ? ownWindow : SDL_GetWindowFromID(windowId); }
 
+void GlBackend::drawableSize(int32_t& width, int32_t& height) const {
+    width = height = 0;
+    if (SDL_Window* target = window()) platform::window::getDrawableSize(SDL_GetWindowID(target), width, height);
+}
+
 bool GlBackend::current() { return makeCurrent(window(), context); }
 
 void GlBackend::drainErrors() {
@@ -299,8 +305,8 @@ Result GlBackend::setupBackBuffer(const PresentParams& params, int32_t& width, i
     if (params.windowId != 0 && params.windowId != windowId) {
         logLine("reset: the device keeps drawing to window " + std::to_string(windowId));
     }
-    int drawableWidth = 0, drawableHeight = 0;
-    SDL_GL_GetDrawableSize(window(), &drawableWidth, &drawableHeight);
+    int32_t drawableWidth = 0, drawableHeight = 0;
+    drawableSize(drawableWidth, drawableHeight);
     width = params.backBufferWidth > 0 ? params.backBufferWidth : std::max(drawableWidth, 1);
     height = params.backBufferHeight > 0 ? params.backBufferHeight : std::max(drawableHeight, 1);
     releaseBackBuffer();
@@ -647,8 +653,8 @@ void GlBackend::draw(GpuId target, const StateBlock& states, const DrawCall& cal
 Result GlBackend::present() {
     SDL_Window* target = window();
     if (!target || !current()) return Result::failed;
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(target, &width, &height);
+    int32_t width = 0, height = 0;
+    drawableSize(width, height);
     if (width > 0 && height > 0 && back.framebuffer) {
         // Row 0 is the top of the back buffer and the top of the window is GL's last row.
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, back.framebuffer);

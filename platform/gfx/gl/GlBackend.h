@@ -79,6 +79,9 @@ private:
     GlBackend() = default;
     bool current();
     SDL_Window* window() const;
+    // What GL draws into in the window, as the system has it (see platform/window's
+    // getDrawableSize): a full-screen request may not have changed the window.
+    void drawableSize(int32_t& width, int32_t& height) const;
     bool buildPrograms();
     bool buildProgram(Program& program, const char* fragmentSource);
     void releaseBackBuffer();

@@ -442,7 +442,7 @@ TEST_F(RendererDevice, PresentPostsTheFrameMessageAndResetsOnFailure) {
     sender.removeListener(&listener);
 }
 
-TEST_F(RendererDevice, WideWindowBarsAreBlackAndTheFullscreenBackBufferTakesTheMode) {
+TEST_F(RendererDevice, WideWindowBarsAreBlackAndTheFullscreenBackBufferKeepsTheWindowSize) {
     ASSERT_EQ(start(2000, 900), 0);
     renderer->setRenderTarget(renderer->backBufferTarget);
     renderer->beginScene();
@@ -460,12 +460,15 @@ TEST_F(RendererDevice, WideWindowBarsAreBlackAndTheFullscreenBackBufferTakesTheM
     }
     grab.reset();
 
-    // Fullscreen: the back buffer takes the display mode's size at the next reset.
+    // Full screen that left the window its size (no window manager to grant it): the back
+    // buffer keeps the window's size at the next reset, not the display mode's (1280 x 1024),
+    // which the window would show cut and off its place.
     window.setFullscreenFlag(true);
     QV::Message displayChanged(514);
     renderer->onMessage(&displayChanged);
     EXPECT_FALSE(renderer->isLost());
-    EXPECT_EQ(renderer->getDevice()->backBufferWidth(), 1280);
+    EXPECT_EQ(renderer->getDevice()->backBufferWidth(), 2000);
+    EXPECT_EQ(renderer->getDevice()->backBufferHeight(), 900);
     EXPECT_FALSE(renderer->getDevice()->presentParams().windowed);
     window.setFullscreenFlag(false);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -202,11 +203,24 @@ TEST_F(GameWindowUnits, PointerPositionIsInTheUnitsOfTheMouseMessages) {
 
 TEST(WindowPump, NothingIsPendingBeforeAnyWindow) { EXPECT_FALSE(pumpWindowMessage()); }
 
-// A browser opened from the game first minimises a full-screen window, so it does not start
-// behind it; a windowed game stays as it is.
-TEST(GameWindowBrowser, AFullScreenWindowIsMinimisedBeforeTheBrowserStarts) {
-    for (bool full : {true, false}) {
-        SCOPED_TRACE(full ? "full screen" : "windowed");
+// A browser opened from the game first minimises a full-screen window, right before it starts,
+// so it does not start behind it; a windowed game stays as it is, and so does a full-screen one
+// when no browser can start (rather than leave a black screen).
+TEST(GameWindowBrowser, AFullScreenWindowIsMinimisedRightBeforeABrowserStarts) {
+    struct Case {
+        const char* name;
+        bool fullscreen;
+        bool browserStarts;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {"full screen", true, true, {"517", "open https://example.com/help"}},
+        {"windowed", false, true, {"open https://example.com/help"}},
+        {"full screen, no browser", true, false, {}},
+        {"windowed, no browser", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::vector<std::string> order;
         struct Recorder : iMessageListener {
             explicit Recorder(std::vector<std::string>& log) : log(log) {}
@@ -216,19 +230,19 @@ TEST(GameWindowBrowser, AFullScreenWindowIsMinimisedBeforeTheBrowserStarts) {
         MessageSender sender;
         sender.addListener(&recorder);
         GameWindowWin32 window(&sender);  // no window opened: only the state and its messages
-        window.setFullscreenFlag(full);
-        platform::sys::UrlLauncher previous = platform::sys::setUrlLauncher([&order](const std::string& url) {
-            order.push_back("open " + url);
-            return true;
-        });
-        EXPECT_TRUE(shellOpen(&window, "https://example.com/help"));
+        window.setFullscreenFlag(c.fullscreen);
+        platform::sys::UrlLauncher previous = platform::sys::setUrlLauncher(
+            [&order, &c](const std::string& url, const std::function<void()>& starting) {
+                if (!c.browserStarts) return false;
+                starting();
+                order.push_back("open " + url);
+                return true;
+            });
+        EXPECT_EQ(shellOpen(&window, "https://example.com/help"), c.browserStarts);
         platform::sys::setUrlLauncher(previous);
         sender.removeListener(&recorder);
-        const std::vector<std::string> expected =
-            full ? std::vector<std::string>{"517", "open https://example.com/help"}
-                 : std::vector<std::string>{"open https://example.com/help"};
-        EXPECT_EQ(order, expected);
-        EXPECT_EQ(window.isMinimised(), full);
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(window.isMinimised(), c.fullscreen && c.browserStarts);
     }
 }
 

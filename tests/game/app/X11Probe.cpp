@@ -11,6 +11,9 @@
 #include <X11/Xutil.h>
 #include <zlib.h>
 #endif
+#ifdef QV_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
 
 namespace smoke {
 
@@ -72,7 +75,7 @@ std::string encodePng(uint32_t width, uint32_t height, const std::string& rows) 
 
 }  // namespace
 
-X11Probe::X11Probe() { display = XOpenDisplay(nullptr); }
+X11Probe::X11Probe(const char* displayName) { display = XOpenDisplay(displayName); }
 
 X11Probe::~X11Probe() {
     if (display) XCloseDisplay(asDisplay(display));
@@ -124,6 +127,20 @@ bool X11Probe::requestClose(uint64_t window) {
     const bool sent = XSendEvent(d, window, False, NoEventMask, &event) != 0;
     XFlush(d);
     return sent;
+}
+
+bool X11Probe::windowRect(uint64_t window, int& x, int& y, int& width, int& height) {
+    if (!display) return false;
+    Display* d = asDisplay(display);
+    XWindowAttributes attributes{};
+    Window child = 0;
+    if (!XGetWindowAttributes(d, window, &attributes) ||
+        !XTranslateCoordinates(d, window, attributes.root, 0, 0, &x, &y, &child)) {
+        return false;
+    }
+    width = attributes.width;
+    height = attributes.height;
+    return true;
 }
 
 bool X11Probe::grabScreen(std::vector<uint32_t>& pixels, int& width, int& height, std::string& why) {
@@ -191,11 +208,12 @@ bool X11Probe::saveScreenshot(const std::string& path, std::string& why) {
 
 #else
 
-X11Probe::X11Probe() = default;
+X11Probe::X11Probe(const char*) {}
 X11Probe::~X11Probe() = default;
 uint64_t X11Probe::findWindow(int, std::chrono::milliseconds) { return 0; }
 std::string X11Probe::title(uint64_t) { return {}; }
 bool X11Probe::requestClose(uint64_t) { return false; }
+bool X11Probe::windowRect(uint64_t, int&, int&, int&, int&) { return false; }
 bool X11Probe::grabScreen(std::vector<uint32_t>&, int&, int&, std::string& why) {
     why = "built without X";
     return false;
@@ -205,6 +223,70 @@ bool X11Probe::saveScreenshot(const std::string&, std::string& why) {
     why = "built without X";
     return false;
 }
+
+#endif
+
+// Made-up input goes through the XTest extension (only where X is at hand too).
+#ifdef QV_HAVE_XTEST
+
+namespace {
+
+// Sends what was queued and waits as a hand would between two steps.
+void pause(Display* d) {
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+// A button or key down, then up: fake(True), then fake(False), each followed by a pause.
+template <typename Fake>
+void pressAndRelease(Display* d, Fake fake) {
+    fake(True);
+    pause(d);
+    fake(False);
+    pause(d);
+}
+
+}  // namespace
+
+bool X11Probe::canSendInput() {
+    int event = 0, error = 0, major = 0, minor = 0;
+    return display && XTestQueryExtension(asDisplay(display), &event, &error, &major, &minor);
+}
+
+bool X11Probe::movePointer(int x, int y) {
+    if (!canSendInput()) return false;
+    Display* d = asDisplay(display);
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);  // -1: the screen the pointer is on
+    pause(d);
+    return true;
+}
+
+bool X11Probe::click(int x, int y) {
+    if (!movePointer(x, y)) return false;
+    Display* d = asDisplay(display);
+    pressAndRelease(d, [d](Bool down) { XTestFakeButtonEvent(d, 1, down, CurrentTime); });
+    return true;
+}
+
+bool X11Probe::typeText(const std::string& text) {
+    if (!canSendInput()) return false;
+    Display* d = asDisplay(display);
+    for (char c : text) {
+        const char name[2] = {c, '\0'};
+        const KeySym symbol = XStringToKeysym(name);
+        const KeyCode key = symbol == NoSymbol ? 0 : XKeysymToKeycode(d, symbol);
+        if (key == 0) return false;
+        pressAndRelease(d, [d, key](Bool down) { XTestFakeKeyEvent(d, key, down, CurrentTime); });
+    }
+    return true;
+}
+
+#else
+
+bool X11Probe::canSendInput() { return false; }
+bool X11Probe::movePointer(int, int) { return false; }
+bool X11Probe::click(int, int) { return false; }
+bool X11Probe::typeText(const std::string&) { return false; }
 
 #endif
 

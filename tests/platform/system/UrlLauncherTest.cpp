@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/system/Clock.h"
@@ -107,6 +108,62 @@ TEST(UrlLauncher, DefaultLauncherPassesTheAddressAsOneArgument) {
     for (int i = 0; i < 1000 && !fs::exists(record); ++i) sleepMs(10);
     EXPECT_EQ(testsupport::readFile(record), "1|" + url);
     EXPECT_FALSE(fs::exists("pwned"));
+}
+
+// What must happen before a browser appears (a full-screen window getting out of its way)
+// happens once, right before one starts, and never when none will: the address refused, no
+// xdg-open on PATH (a file of that name that cannot run does not count), or an installed
+// launcher that cannot start. It belongs to the one call: a later call does not run it.
+TEST(UrlLauncher, TheActionBeforeTheStartRunsOnlyWhenABrowserStarts) {
+    testsupport::TempDir temp("qv-url-before");
+    ASSERT_TRUE(temp.made());
+    const fs::path withOpener = fs::path(temp.path()) / "with";
+    const fs::path withoutOpener = fs::path(temp.path()) / "without";
+    fs::create_directories(withOpener);
+    fs::create_directories(withoutOpener);
+    // A program that ends at once: a script would still be read after the folder went.
+    fs::create_symlink("/bin/true", withOpener / "xdg-open");
+    std::ofstream(withoutOpener / "xdg-open") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(withoutOpener / "xdg-open", fs::perms::owner_read | fs::perms::owner_write);
+
+    enum class Launcher { defaultOne, starts, cannotStart };
+    struct Case {
+        const char* name;
+        Launcher launcher;
+        const fs::path& path;
+        const char* url;
+        bool opened;
+        const char* logged;  // a part of the log; empty: nothing logged
+    };
+    const Case cases[] = {
+        {"xdg-open on PATH", Launcher::defaultOne, withOpener, "https://example.com/", true, ""},
+        {"no xdg-open that can run on PATH", Launcher::defaultOne, withoutOpener, "https://example.com/", false,
+         "\"https://example.com/\" not opened: nothing opens web addresses here (no xdg-open on PATH)\n"},
+        {"a refused address", Launcher::defaultOne, withOpener, "file:///etc/passwd", false, "openUrl: refused"},
+        {"an installed launcher that starts", Launcher::starts, withoutOpener, "https://example.com/", true, ""},
+        {"an installed launcher that cannot start", Launcher::cannotStart, withOpener, "https://example.com/", false,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedEnvironment env;
+        env.set("PATH", c.path.string());
+        std::optional<RecordingUrlLauncher> installed;
+        if (c.launcher != Launcher::defaultOne) installed.emplace(c.launcher == Launcher::starts);
+        int ran = 0;
+        beforeNextUrlStart([&ran] { ++ran; });
+        ScopedLogCapture log;
+        EXPECT_EQ(openUrl(c.url), c.opened);
+        EXPECT_EQ(ran, c.opened ? 1 : 0);
+        if (*c.logged) {
+            EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+        } else {
+            EXPECT_EQ(log.text(), "");
+        }
+        RecordingUrlLauncher later;
+        EXPECT_TRUE(openUrl("https://example.com/later"));
+        EXPECT_EQ(ran, c.opened ? 1 : 0) << "run by a later call";
+    }
 }
 
 }  // namespace
