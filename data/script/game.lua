@@ -181,8 +181,9 @@ function playableLevel(room)
         color = room,
         children = {
             paragraph("LEVEL_OPEN"),
+            -- The scene's own command, which Escape asks for too: the in-level menu.
             button("menu", 900, 20, "MENU", function()
-                scene:handleCommand("menu")
+                scene:cpp_handleCommand("menu", scene:getChild("menu"))
             end),
             button("winButton", 330, 420, "LEVEL_WIN", function()
                 local burst = scene:newChild({ class = "ParticleEffect", name = "celebration", x = 512, y = 300,

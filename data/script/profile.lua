@@ -34,8 +34,8 @@ function profileLines()
     }
 end
 
--- A plain sprite, not a dialog, added after the scene's dialogs: the settings dialog takes the
--- input of every dialog opened before it, and a dialog opened after it would hide its tooltips.
+-- A plain sprite, not a dialog, added after the scene's dialogs: a dialog opened after it would
+-- hide its tooltips.
 local panel = {
     class = "Sprite", name = "profilePanel", x = 744, y = 452, width = 272, height = 138, draw = "color",
     color = { r = 0.86, g = 0.93, b = 0.89 },

@@ -1,10 +1,12 @@
 -- script/scenes.lua: the showcase of the engine's parts, as description tables, which the start
 -- screen's "SHOWCASE" button opens (script/game.lua holds the game's own scenes). "welcome" shows
 -- a title in the demo font, the files of the script folder and the "welcome" dialog (with a button
--- that asks whether to quit), opened centred over a dimmed cover. After a few seconds the shop
--- follows through the fade to black ("fade"), whose loading label counts dots while the screen is
--- black. The shop's picture is script/demo.lua's; its settings panel is the dialog "settings"
--- below, which the game's scenes also open on request.
+-- that asks whether to quit), opened centred over a dimmed cover. It stays until its "ENTER"
+-- closes it; the shop follows through the fade to black ("fade"), whose loading label counts dots
+-- while the screen is black. The shop's picture is script/demo.lua's; its settings panel is the
+-- dialog "settings" below, which the game's scenes also open on request. The shop's "BACK" (or
+-- Escape) leads back to the game's title screen. Both scenes serve one visit: hidden, they leave
+-- the scene manager, and the next visit makes them anew.
 
 local font = "demoFont"
 
@@ -24,13 +26,9 @@ scenes.welcome = {
             self:getChild("scriptFiles").text = "Scripts: " .. table.concat(QV.getShiftFiles("", "script"), "  ")
         end
         self:openDialog(self:createDialog("welcome"))
-        -- The shop, through the fade, once the welcome has been up for a while.
-        local wait = QV.animTree:add({ class = "ModifierDelay", name = "splashWait", duration = 3000 })
-        wait:atEnd(function()
-            QV.setTransition("fade")
-            QV.gotoScene(QV.getScene("shop") or QV.createScene("shop"))
-            return false
-        end)
+    end,
+    onHide = function(self)
+        QV.removeScene(self)
     end,
 }
 
@@ -43,8 +41,20 @@ scenes.fade = {
     },
 }
 
+-- Back to the game's title screen, through the game's own fade.
+local function backToTitle()
+    if enterScene then
+        enterScene("start", "defaultTransition")
+    end
+end
+
 scenes.shop = {
     class = "Scene",
+    components = {
+        -- Below the dialogs, which take no input from it: none of them is modal.
+        { class = "Button", name = "back", x = 884, y = 716, image = "button", section = "ui", fireKey = { "#1b" },
+          label = { font = font, text = "BACK", color0 = { r = 1, g = 1, b = 1 } }, onClick = backToTitle },
+    },
     onShow = function(self)
         if not shopParts then
             buildShop(self)
@@ -64,6 +74,14 @@ scenes.shop = {
         if not self:getChild("settingsPanel") then
             self:openDialog(self:createDialog("settings"))
         end
+    end,
+    onDeactivate = function()
+        QV.stopLoop("chime")
+        shopActive = false
+    end,
+    onHide = function(self)
+        shopParts = nil
+        QV.removeScene(self)
     end,
 }
 
@@ -96,6 +114,14 @@ dialogs.welcome = {
               { class = "Label", font = font, y = 72, text = "Scarves", color0 = { r = 0.55, g = 0.27, b = 0.07 } },
               { class = "Label", font = font, y = 96, text = "Shoes", color0 = { r = 0.55, g = 0.27, b = 0.07 } },
           } },
+        -- Closes the welcome; the shop follows through the fade.
+        { class = "Button", name = "enter", x = 400, y = 200, image = "button", section = "ui",
+          label = { font = font, text = "ENTER", color0 = { r = 1, g = 1, b = 1 } },
+          onClick = function()
+              scene:removeDialog("welcome")
+              QV.setTransition("fade")
+              QV.gotoScene(QV.createScene("shop"))
+          end },
         -- The button says hello in place of the counter.
         { class = "Button", name = "hello", x = 400, y = 250, image = "button", section = "ui",
           label = { font = font, text = "HELLO", color0 = { r = 1, g = 1, b = 1 } },
@@ -177,8 +203,10 @@ local function stepButton(text, tip)
              label = { font = font, text = text, color0 = { r = 1, g = 1, b = 1 } } }
 end
 
+-- A panel beside what it sets, not a question: not modal, so the dialogs and widgets opened
+-- before it keep their input.
 dialogs.settings = {
-    class = "Dialog", x = 8, y = 540, width = 318, height = 222, coverColor = 0,
+    class = "Dialog", x = 8, y = 540, width = 318, height = 222, coverColor = 0, modal = false,
     components = {
         { class = "Sprite", name = "settingsPanel", width = 318, height = 222, draw = "color",
           color = { r = 0.98, g = 0.95, b = 0.88 } },

@@ -52,13 +52,14 @@ void logFailure(lua_State* L) {
 }
 
 // Error, alert and panic handlers share this: the traceback goes to standard output (written
-// by formatTraceback), the report to the log. A C++ exception must not reach the interpreter.
+// by formatTraceback), the report to the log, as one block of whole lines: the head, the message,
+// then the traceback. A C++ exception must not reach the interpreter.
 void report(lua_State* L, const char* head, int valueIndex) {
     try {
         utf8string message;
         if (valueIndex != 0 && lua_gettop(L) >= 1) message = errorValueText(L, valueIndex);
-        utf8string traceback = LuaState::formatTraceback(L, "\r\n");
-        log(utf8string(head) + "\r\n" + message + "\t" + traceback);
+        utf8string traceback = LuaState::formatTraceback(L, "");
+        log(utf8string(head) + "\n" + message + "\n" + traceback);
     } catch (...) {
         // Out of memory while reporting: nothing more can be said.
     }

@@ -238,10 +238,9 @@ utf8string currentDirectory() {
     return utf8string(std::move(buffer));
 }
 
-// One traceback line in the form tools jump to: "dir\script\path.lua(12) : rest".
+// One traceback line in the form tools jump to: "dir/script/path.lua(12) : rest".
 utf8string rewriteTracebackLine(utf8string line, const utf8string& directory) {
     line.trim();
-    line.replace("/", "\\", true);
     // A chunk name [string "text"] may itself hold colons: look for them after its end.
     int searchFrom = 0;
     if (line.startsWith("[string \"")) {
@@ -250,14 +249,17 @@ utf8string rewriteTracebackLine(utf8string line, const utf8string& directory) {
     }
     int first = line.findChar(':', searchFrom);
     int second = first >= 0 ? line.findChar(':', first + 1) : -1;
-    if (first < 0 || second < 0 || line.decodeAt(line.charToByteIndex(first + 1)) == '\\') return line;
+    if (first < 0 || second < 0) return line;
+    // A drive's colon ("C:/games/x.lua:3:") is no line number: such a path stays as it is.
+    const uint32_t afterColon = line.decodeAt(line.charToByteIndex(first + 1));
+    if (afterColon == '/' || afterColon == '\\') return line;
     utf8string path = line.substr(0, first);
     if (path.startsWith("[string \"")) {
         int open = path.findChar('"');
         int close = path.findLastChar('"');
         path = close > open ? path.substr(open + 1, close - open - 1) : path;
     }
-    return directory + "\\" + path + "(" + line.substr(first + 1, second - first - 1) + ") :" + line.substr(second + 1);
+    return directory + "/" + path + "(" + line.substr(first + 1, second - first - 1) + ") :" + line.substr(second + 1);
 }
 
 }  // namespace
@@ -471,7 +473,7 @@ utf8string LuaState::dumpStack() {
             text += "\t" + utf8string(std::to_string(i)) + ": " + lua::debugStringAt(L, i, "\t");
         }
     }
-    return text + formatTraceback(L, "");
+    return text + "\n" + formatTraceback(L, "");
 }
 
 utf8string LuaState::formatTraceback(lua_State* L, const char* message) {
@@ -489,14 +491,17 @@ utf8string LuaState::formatTraceback(lua_State* L, const char* message) {
         }
         lua_settop(L, base);
     }
+    // One block of whole lines: traces printed one after another never run together.
     utf8string result;
     if (!found) {
         result = "<no traceback available>\n";
     } else {
         utf8string directory = currentDirectory();
         for (const utf8string& line : raw.split("\n")) {
+            utf8string rewritten = rewriteTracebackLine(line, directory);
+            if (rewritten.empty()) continue;
+            result += rewritten;
             result += "\n";
-            result += rewriteTracebackLine(line, directory);
         }
     }
     std::printf("%s", result.c_str());

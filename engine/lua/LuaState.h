@@ -67,7 +67,9 @@ public:
     LuaVar serializeTable(const LuaVar& value, const utf8string& name, const utf8string& path, bool scramble,
                           int number);
 
-    // Debugging texts. formatTraceback also writes its result on standard output.
+    // Debugging texts. formatTraceback also writes its result on standard output: the message
+    // and debug.traceback's frames, one line each ending in a newline (empty lines dropped),
+    // script frames as "<working folder>/<path>(<line>) :" with forward slashes.
     utf8string dumpStack();
     static utf8string formatTraceback(lua_State* L, const char* message);
     static utf8string luaTypeName(int type);

@@ -407,6 +407,9 @@ bool Button::onLeftUp(const MouseMessageData& message) {
 }
 
 void Button::cancelInteraction() {
+    // The modal flag came with the hover: a button that lost its hover this way must not keep
+    // hiding the listeners before it (the scene's Escape) until the pointer moves.
+    setModal(false);
     setStateFlag(kHover, false);
     setStateFlag(kPressed, false);
     cursor.release();

@@ -38,7 +38,17 @@ Scene::~Scene() {
 void Scene::show() {
     if (sceneState == kStateNew) {
         attachLayers();
+        // A dialog opened before the first show (a question asked while a transition was still
+        // on its way here) stays above the dialogs the scene opens for itself: otherwise a modal
+        // one of those would take its input for good.
+        const QVVector<SmartPtr<Dialog>> openedEarlier = dialogs;
         onFirstShow();
+        for (const SmartPtr<Dialog>& dialog : openedEarlier) {
+            if (dialog->getParent() == dialogLayer.get() && !dialog->isObsolete() &&
+                dialog->getDialogState() == Dialog::kShown) {
+                GameNode::appendChild(dialogLayer.get(), dialog.get());
+            }
+        }
         sceneState = kStateInactive;
     }
     if (sceneState == kStateInactive) {

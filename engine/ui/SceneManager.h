@@ -39,7 +39,7 @@ public:
     // parent: where the scenes node goes (the game tree); animTree receives the root "Scene
     // Manager". dataManager null: the application's data manager, looked up at each use. Any of
     // them may be null. With a Lua state: the global "scenesNode" and the functions "getScene",
-    // "createScene", "setTransition" and "gotoScene" of the table "QV".
+    // "createScene", "removeScene", "setTransition" and "gotoScene" of the table "QV".
     SceneManager(GameNode* parent, AnimTree* animTree, LuaState* state, DataManager* dataManager,
                  ObjectFactory* factory);
     // Marks the scenes node obsolete and the animation root removed, then lets go of every scene.

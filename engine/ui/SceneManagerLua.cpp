@@ -1,4 +1,5 @@
-// The scene manager's Lua face: QV.getScene, QV.createScene, QV.setTransition and QV.gotoScene.
+// The scene manager's Lua face: QV.getScene, QV.createScene, QV.removeScene, QV.setTransition and
+// QV.gotoScene.
 #include <boost/function.hpp>
 
 #include <memory>
@@ -34,6 +35,12 @@ void SceneManager::bindLuaFunctions() {
     storeFunction(engineTable["createScene"], luaState, boost::function<Scene*(const LuaVar&)>([self](const LuaVar& value) {
                       SceneManager* live = *self;
                       return live ? live->createScene(value) : nullptr;
+                  }));
+    storeFunction(engineTable["removeScene"], luaState, boost::function<void(const LuaVar&)>([self](const LuaVar& value) {
+                      SceneManager* live = *self;
+                      // Only a live scene object counts; anything else removes nothing.
+                      auto* scene = castLuaObject<Scene>(value.getCppPointer());
+                      if (live && scene) live->removeScene(scene);
                   }));
     storeFunction(engineTable["setTransition"], luaState,
                   boost::function<SceneTransition*(const utf8string&)>([self](const utf8string& name) {

@@ -1,9 +1,9 @@
 // The demo data run on a display with a frame clock the test sets. The welcome scene shows its
-// welcome dialog centred over a cover that darkens the backdrop; the fade to black then covers
-// the screen; the shop follows, where the spotlight (a delay of 500 ms, then alpha 1 to 0.25
-// over 2,000 ms, both from description tables added to the animation tree once the shop is
-// active) is found by its colour, at full strength before the delay ends and blended with the
-// floor half-way through the fade.
+// welcome dialog centred over a cover that darkens the backdrop; its "ENTER", clicked through the
+// window, starts the fade to black, which covers the screen; the shop follows, where the
+// spotlight (a delay of 500 ms, then alpha 1 to 0.25 over 2,000 ms, both from description tables
+// added to the animation tree once the shop is active) is found by its colour, at full strength
+// before the delay ends and blended with the floor half-way through the fade.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,6 +34,8 @@ TEST_F(DemoAnimationPixelsTest, TheSplashDialogTheFadeToBlackAndTheShopsSpotligh
     EXPECT_LT(countNearRgb(splash, kBackdrop, 2), 50) << "the cover covers the whole backdrop";
 
     // The fade: at some frame nearly the whole screen is black; then the shop becomes active.
+    focusWindow();
+    click("enter");
     bool sawBlack = false;
     int frames = 0;
     for (; frames < 600 && !app->lua("return shopActive == true").toBool(); ++frames) {

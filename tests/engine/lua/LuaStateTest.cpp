@@ -284,11 +284,11 @@ TEST_F(LuaStateTest, HandlersWriteTheTracebackToStdoutAndTheReportToTheLog) {
         const char* traceLine;  // after the current directory
     };
     const Case cases[] = {
-        {"error", "local x = 1\nerror('boom')", "LuaState error:\r\n[string \"Run From String\"]:2: boom\t",
-         "\\Run From String(2) : in main chunk"},
-        {"error with a number", "error(42, 0)", "LuaState error:\r\n42\t", "\\Run From String(1) : in main chunk"},
-        {"error with a table", "error({})", "LuaState error:\r\n\t", "\\Run From String(1) : in main chunk"},
-        {"alert", "\n\n_ALERT('careful')", "LuaState alert:\r\ncareful\t", "\\Run From String(3) : in main chunk"},
+        {"error", "local x = 1\nerror('boom')", "LuaState error:\n[string \"Run From String\"]:2: boom\n",
+         "/Run From String(2) : in main chunk\n"},
+        {"error with a number", "error(42, 0)", "LuaState error:\n42\n", "/Run From String(1) : in main chunk\n"},
+        {"error with a table", "error({})", "LuaState error:\n\n", "/Run From String(1) : in main chunk\n"},
+        {"alert", "\n\n_ALERT('careful')", "LuaState alert:\ncareful\n", "/Run From String(3) : in main chunk\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,10 +296,34 @@ TEST_F(LuaStateTest, HandlersWriteTheTracebackToStdoutAndTheReportToTheLog) {
         testing::internal::CaptureStdout();
         state.runString(utf8string(c.code), false);
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find(currentDirectory() + c.traceLine), std::string::npos) << out;
+        EXPECT_EQ(out.rfind("stack traceback:\n", 0), 0u) << out;
+        EXPECT_NE(out.find("\n" + currentDirectory() + c.traceLine), std::string::npos) << out;
         EXPECT_EQ(log.text().rfind(c.logHead, 0), 0u) << log.text();
-        EXPECT_NE(log.text().find(out), std::string::npos);  // the report ends with the traceback
+        EXPECT_EQ(log.text(), c.logHead + out) << "the report ends with the traceback";
     }
+}
+
+TEST_F(LuaStateTest, TracesOneAfterAnotherStayBlocksOfWholeLinesWithForwardSlashes) {
+    platform::sys::ScopedLogCapture log;
+    testing::internal::CaptureStdout();
+    state.runString(utf8string("assert(loadstring(\"error('first')\", '@script/levels/one.lua'))()"), false);
+    state.runString(utf8string("assert(loadstring(\"\\nerror('second')\", '@script/levels/two.lua'))()"), false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string dir = currentDirectory();
+    // Each trace starts on a line of its own and ends its last line.
+    const size_t second = out.find("\nstack traceback:\n");
+    ASSERT_NE(second, std::string::npos) << out;
+    EXPECT_EQ(out.rfind("stack traceback:\n", 0), 0u) << out;
+    EXPECT_NE(out.substr(0, second).find("\n" + dir + "/script/levels/one.lua(1) : in main chunk\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n" + dir + "/script/levels/two.lua(2) : in main chunk\n", second), std::string::npos) << out;
+    EXPECT_EQ(out.back(), '\n');
+    const std::string report = log.text();
+    EXPECT_EQ(report.rfind("LuaState error:\n", 0), 0u) << report;
+    EXPECT_NE(report.find("\nLuaState error:\n"), std::string::npos) << "the second report on its own line";
+    EXPECT_EQ(report.back(), '\n');
+    EXPECT_EQ(out.find('\\'), std::string::npos) << "no back-slashes: " << out;
+    EXPECT_EQ(report.find('\\'), std::string::npos) << report;
 }
 
 TEST_F(LuaStateTest, FormatTracebackRewritesScriptLines) {
@@ -310,9 +334,10 @@ TEST_F(LuaStateTest, FormatTracebackRewritesScriptLines) {
                                " '[C]: in function \\'error\\'' end"),
                     false);
     std::string dir = currentDirectory();
-    std::string expected = "\nmessage|2\n" + dir + "\\script\\levels\\level1.lua(12) : in function 'start'" +
-                           "\nC:\\games\\x.lua:3: in main chunk" + "\n" + dir + "\\a:b(7) : in function <x>" +
-                           "\n[C]: in function 'error'";
+    // One line each, blank ones dropped, the last one ended too; a drive's path stays as it is.
+    std::string expected = "message|2\n" + dir + "/script/levels/level1.lua(12) : in function 'start'\n" +
+                           "C:/games/x.lua:3: in main chunk\n" + dir + "/a:b(7) : in function <x>\n" +
+                           "[C]: in function 'error'\n";
     testing::internal::CaptureStdout();
     utf8string text = LuaState::formatTraceback(LuaState::getRawState(&state), "message");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
@@ -521,7 +546,7 @@ TEST(LuaStateDeathTest, PanicReportsAndEndsTheProcess) {
             lua_State* L = LuaState::getRawState(&state);
             raiseOutsideProtection(L);
         },
-        testing::ExitedWithCode(EXIT_FAILURE), "LuaState panic:\r\nescaped\t");
+        testing::ExitedWithCode(EXIT_FAILURE), "LuaState panic:\nescaped\n");
 }
 
 }  // namespace

@@ -63,8 +63,10 @@ TEST(DemoSound, TheDemoLoopsItsChimeAndSoundsANode) {
         platform::sound::SoundSystem& kit = manager->getKit();
         kit.setOutputPaused(true);
 
-        // The shop, where the chime loops and the node sits, follows the welcome scene after a few
-        // seconds of frames.
+        // The shop, where the chime loops and the node sits, follows the welcome scene through
+        // the fade once the welcome's "ENTER" has run.
+        for (int i = 0; i < 10; ++i) app.getTaskManager()->updateTasks(16);
+        app.getLuaState()->runString(QV::utf8string("scene:getChild('enter').onClick()"), false);
         auto shopActive = [&app] {
             return app.getLuaState()->runString(QV::utf8string("return shopActive == true"), false).toBool();
         };

@@ -40,17 +40,6 @@ constexpr uint32_t kDayOneRoom = 0xD9E8F2;  // day 1's open shop (script/levels/
 
 class DemoGameFlowTest : public gamedemo::GameDemoTest {
 protected:
-    QV::Scene* current() { return app->getSceneManager()->getCurrentScene(); }
-    template <typename SceneClass>
-    SceneClass* currentAs() {
-        return dynamic_cast<SceneClass*>(current());
-    }
-    // The current scene of that class, once its transition is over and it takes input.
-    template <typename SceneClass>
-    bool activeIs() {
-        return currentAs<SceneClass>() && current()->getSceneState() == QV::Scene::kStateActive &&
-               !app->getSceneManager()->getPendingScene();
-    }
     KavLevel* level() {
         auto* scene = currentAs<GameScene>();
         return scene ? scene->getLevel() : nullptr;

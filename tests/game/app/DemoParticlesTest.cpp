@@ -1,8 +1,9 @@
 // Particles in the game's own program on the demo data: the panel of script/particles.lua over the
-// shop shows its looping sparkle, "CELEBRATE" bursts confetti beside it, and once the confetti
-// has gone the scene holds as many nodes and the particle device as many live textures as before.
-// The frame clock and the particle seed are fixed (the seed from the shop on, once the sparkles
-// of earlier frames have died).
+// shop shows its looping sparkle; "CELEBRATE", clicked through the window although the settings
+// panel opened after it, bursts confetti beside it; and once the confetti has gone the scene
+// holds as many nodes and the particle device as many live textures as before. The frame clock
+// and the particle seed are fixed (the seed from the shop on, once the sparkles of earlier frames
+// have died).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "engine/particles/ParticleManager.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/GameTree.h"
+#include "engine/ui/Button.h"
 #include "platform/particles/Library.h"
 #include "support/NodeCount.h"
 #include "tests/game/app/GameDemoFixture.h"
@@ -33,7 +35,15 @@ protected:
         auto manager = QV::ParticleManager::getApplicationManager();
         return manager && manager->getDevice() ? manager->getDevice()->liveTextureCount() : -1;
     }
-    void clickCelebrate() { app->lua("scene:getChild('particlesDemo'):getChild('celebrate').onClick()"); }
+    QV::Button* celebrateButton() {
+        return dynamic_cast<QV::Button*>(app->getGameTree()->findChild("celebrate", true));
+    }
+    // A player's click on "CELEBRATE" through the window; the pointer then leaves the panel, so
+    // that the trail it draws stays clear of the confetti's pixels.
+    void clickCelebrate() {
+        click("celebrate");
+        deliver(demoapp::mouse(platform::window::WindowEvent::Kind::mouseMotion, clientPixel(512, 740), false));
+    }
 
     // How many pixels of the box (x0, y0)-(x1, y1), in units from the panel's top left, pass the
     // test, which gets a pixel's index into the grabs.
@@ -86,8 +96,14 @@ TEST_F(DemoParticlesTest, TheSparkleLoopsAndACelebrationBurstsAndLeavesNothingBe
     EXPECT_GT(bright(sparkle, 190, 10, 290, 110), 10) << "the sparkle shows beside the title";
     EXPECT_TRUE(app->lua("return scene:getChild('sparkle').playing").toBool());
 
-    // A first celebration loads the confetti's texture; the counts are taken after it.
+    // The button answers the pointer: it highlights under it. A first celebration loads the
+    // confetti's texture; the counts are taken after it.
+    focusWindow();
+    ASSERT_NE(celebrateButton(), nullptr);
+    deliver(demoapp::mouse(platform::window::WindowEvent::Kind::mouseMotion, pixelOf("celebrate", 20, 20), false));
+    EXPECT_TRUE(celebrateButton()->isHovered()) << "CELEBRATE under the pointer";
     clickCelebrate();
+    EXPECT_EQ(app->lua("return celebrations").toNumber(), 1) << "a click celebrates";
     for (int i = 0; i < 400; ++i) app->getTaskManager()->updateTasks(16);
     const int nodesBefore = nodes();
     const int texturesBefore = liveTextures();

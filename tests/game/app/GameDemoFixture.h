@@ -6,6 +6,8 @@
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaVar.h"
 #include "engine/saves/PlayerManager.h"
+#include "engine/ui/Scene.h"
+#include "engine/ui/SceneManager.h"
 #include "game/app/KavApp.h"
 #include "game/progress/KavPlayer.h"
 #include "tests/engine/app/DemoAppFixture.h"
@@ -24,6 +26,19 @@ public:
 
 class GameDemoTest : public demoapp::DemoAppBase<GameProbe> {
 protected:
+    // The current scene (during a transition, its target).
+    QV::Scene* current() { return app->getSceneManager()->getCurrentScene(); }
+    template <typename SceneClass>
+    SceneClass* currentAs() {
+        return dynamic_cast<SceneClass*>(current());
+    }
+    // The current scene of that class, once its transition is over and it takes input.
+    template <typename SceneClass>
+    bool activeIs() {
+        return currentAs<SceneClass>() && current()->getSceneState() == QV::Scene::kStateActive &&
+               !app->getSceneManager()->getPendingScene();
+    }
+
     // Whether the current scene has a node of that name that is not on its way out.
     bool present(const std::string& name) {
         return app->lua("local n = scene and scene:getChild('" + name + "') return n ~= nil and not n.obsolete")
@@ -54,9 +69,33 @@ protected:
         return true;
     }
 
+    // A key pressed and released through the window (an SDL scan code).
+    void pressKey(int32_t scancode) {
+        platform::window::WindowEvent key;
+        key.scancode = scancode;
+        key.kind = platform::window::WindowEvent::Kind::keyDown;
+        deliver(key);
+        key.kind = platform::window::WindowEvent::Kind::keyUp;
+        deliver(key);
+    }
+
+    // The window's close button, as the system reports it.
+    void closeWindow() {
+        platform::window::WindowEvent close;
+        close.kind = platform::window::WindowEvent::Kind::close;
+        deliver(close);
+    }
+
     // The showcase ("welcome", which the start screen's "SHOWCASE" opens), then the shop after
-    // its fade.
-    bool reachShop(int settle = 0) { return enterAndSettle("welcome", "return shopActive == true", 800, settle); }
+    // its fade: the welcome dialog's "ENTER" clicked as a player would.
+    bool reachShop(int settle = 0) {
+        if (!enterAndSettle("welcome", "return scene ~= nil and scene:getChild('enter') ~= nil", 200, 2)) return false;
+        focusWindow();
+        click("enter");
+        if (!framesUntil([this] { return app->lua("return shopActive == true").toBool(); }, 400)) return false;
+        for (int k = 0; k < settle; ++k) app->getTaskManager()->updateTasks(16);
+        return true;
+    }
 
     // The day browser's scene.
     bool reachMenu(int settle = 0) {

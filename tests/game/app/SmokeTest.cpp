@@ -90,11 +90,11 @@ TEST_F(SmokeTest, RunsTheDemoDataUntilAskedToQuit) {
 TEST_F(SmokeTest, OpensItsWindowTitledFromTheTextsAndEndsWithItsSavesWhenClosed) {
     smoke::X11Probe x;
     if (!x.connected()) GTEST_SKIP() << "no X display to look at the window with";
-    // The showcase in place of the game's splash: the shop follows it by itself.
+    // The showcase's shop in place of the game's splash.
     const std::string data = copyData();
     {
         std::ofstream scenes(fs::path(data) / "script" / "game.lua", std::ios::app);
-        scenes << "\nscenes.splash = scenes.welcome\n";
+        scenes << "\nscenes.splash = scenes.shop\n";
     }
     RunningProgram program(data, home.path(), runtime.path());
     ASSERT_TRUE(program.started());
@@ -102,12 +102,12 @@ TEST_F(SmokeTest, OpensItsWindowTitledFromTheTextsAndEndsWithItsSavesWhenClosed)
     const uint64_t window = x.findWindow(program.processId(), std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
     ASSERT_NE(window, 0u) << "no window of the program appeared";
     EXPECT_EQ(x.title(window), "Boutique");
-    // The demo's shop, which follows the welcome scene through the fade: the floor, the turned
-    // counter, the rack's outline, the garments tinted by their group, the images of the resource
-    // list: the JPEG rug (JPEG colours are near, not exact), the shirt the companion's alpha cuts
-    // out of its rectangle, the sheet's third frame, and the sign's letters in the demo font.
-    // What must not show proves the alpha and the frame choice: the garment's colour outside the
-    // shirt, and the sheet's other frames. The shop takes a few seconds to arrive.
+    // The demo's shop: the floor, the turned counter, the rack's outline, the garments tinted by
+    // their group, the images of the resource list: the JPEG rug (JPEG colours are near, not
+    // exact), the shirt the companion's alpha cuts out of its rectangle, the sheet's third frame,
+    // and the sign's letters in the demo font. What must not show proves the alpha and the frame
+    // choice: the garment's colour outside the shirt, and the sheet's other frames. The shop
+    // takes a moment to arrive.
     struct Colour {
         const char* what;
         uint32_t rgb;
