@@ -99,6 +99,13 @@ LuaVar protectedCall(LuaState* state, int nargs, int base, bool firstOnly = fals
 int loadBuffer(lua_State* L, const char* data, size_t size, const char* chunkName);
 bool startsWithByteOrderMark(const char* data, size_t size);
 
+// The value at `index` as a number the way the bridge converts arguments: lua_tonumber for a
+// number or a text (0 for a text that is no number; the slot stays a text), 0 for the rest.
+inline double numberAt(lua_State* L, int index) {
+    const int type = lua_type(L, index);
+    return type == LUA_TNUMBER || type == LUA_TSTRING ? lua_tonumber(L, index) : 0;
+}
+
 // The readable dump of the value at `index` (never raises; see LuaVar::toDebugString).
 utf8string debugStringAt(lua_State* L, int index, const utf8string& indent);
 // An absolute index for a relative one (pseudo-indices stay).

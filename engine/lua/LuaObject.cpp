@@ -2,11 +2,14 @@
 // guards every "__cpp" address before it is used.
 #include "engine/lua/LuaObject.h"
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/core/Platform.h"
+#include "engine/lua/AddressSet.h"
 #include "engine/lua/LuaInternal.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaTableRef.h"
@@ -15,18 +18,77 @@ namespace QV {
 namespace {
 
 // Scripts can copy "__cpp" out of a table and keep it after the object died, or forge one; only
-// addresses in this set are ever turned back into objects. Created once and never destroyed, so
-// objects that die during static destruction still find it. The lock only keeps the set itself
-// sound should an object without a table be made off the main thread.
-struct LiveObjects {
+// addresses in this set are ever turned back into objects. Every bound call asks, so the main
+// thread asks without a lock: the flat set is changed by the main thread alone (under the lock,
+// so that other threads may read it). Objects made or destroyed on other threads wait aside,
+// under the lock, until the main thread folds them in; while any wait, its questions take the
+// lock as well. Created once and never destroyed, so objects that die during static destruction
+// still find it; first made during static initialisation, which runs on the main thread.
+class LiveObjects {
+public:
+    void add(const void* address) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (onMainThread()) {
+            foldAside();
+            addresses.insert(address);
+        } else {
+            madeElsewhere.insert(address);
+            countAside();
+        }
+    }
+
+    void remove(const void* address) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (onMainThread()) {
+            foldAside();
+            addresses.erase(address);
+        } else {
+            if (madeElsewhere.erase(address) == 0) goneElsewhere.insert(address);
+            countAside();
+        }
+    }
+
+    bool contains(const void* address) {
+        if (onMainThread()) {
+            if (aside.load(std::memory_order_acquire) == 0) return addresses.contains(address);
+            std::lock_guard<std::mutex> hold(lock);
+            foldAside();
+            return addresses.contains(address);
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        if (madeElsewhere.count(address) != 0) return true;
+        if (goneElsewhere.count(address) != 0) return false;
+        return addresses.contains(address);
+    }
+
+private:
+    bool onMainThread() const { return std::this_thread::get_id() == mainThread; }
+
+    // Main thread, under the lock. The dead go first: an address can be reused by an object
+    // made elsewhere after its first object died elsewhere.
+    void foldAside() {
+        if (aside.load(std::memory_order_relaxed) == 0) return;
+        for (const void* address : goneElsewhere) addresses.erase(address);
+        for (const void* address : madeElsewhere) addresses.insert(address);
+        goneElsewhere.clear();
+        madeElsewhere.clear();
+        countAside();
+    }
+    void countAside() { aside.store(madeElsewhere.size() + goneElsewhere.size(), std::memory_order_release); }
+
     std::mutex lock;
-    std::unordered_set<const void*> addresses;
+    const std::thread::id mainThread = std::this_thread::get_id();
+    AddressSet addresses;
+    std::unordered_set<const void*> madeElsewhere;  // live, made on another thread
+    std::unordered_set<const void*> goneElsewhere;  // in addresses, but destroyed on another thread
+    std::atomic<std::size_t> aside{0};
 };
 
 LiveObjects& liveObjects() {
     static LiveObjects* live = new LiveObjects;
     return *live;
 }
+[[maybe_unused]] const LiveObjects& madeAtStart = liveObjects();
 
 // Nested "setup" tables being applied, innermost last, per object: a description whose "setup"
 // leads back to itself would otherwise recurse until the stack runs out. Only the same object's
@@ -63,18 +125,10 @@ LuaVar rawField(const LuaVar& table, const char* key) {
 
 }  // namespace
 
-LuaObject::LuaObject() {
-    LiveObjects& live = liveObjects();
-    std::lock_guard<std::mutex> hold(live.lock);
-    live.addresses.insert(static_cast<const void*>(this));
-}
+LuaObject::LuaObject() { liveObjects().add(static_cast<const void*>(this)); }
 
 LuaObject::~LuaObject() {
-    {
-        LiveObjects& live = liveObjects();
-        std::lock_guard<std::mutex> hold(live.lock);
-        live.addresses.erase(static_cast<const void*>(this));
-    }
+    liveObjects().remove(static_cast<const void*>(this));
     // A closed state has nothing left to detach (and its handles must not touch it).
     if (!table.getRawState() || !table.isTable()) return;
     LuaState* state = table.getState();
@@ -85,12 +139,7 @@ LuaObject::~LuaObject() {
     table.setNil();
 }
 
-bool LuaObject::isLive(const void* address) {
-    if (!address) return false;
-    LiveObjects& live = liveObjects();
-    std::lock_guard<std::mutex> hold(live.lock);
-    return live.addresses.count(address) != 0;
-}
+bool LuaObject::isLive(const void* address) { return address && liveObjects().contains(address); }
 
 void LuaObject::setLuaClass(const utf8string& className) {
     if (!table.toBool()) createLuaTable();

@@ -32,7 +32,8 @@ public:
     const LuaVar& getLuaTable() const { return table; }
 
     // Whether an address is the LuaObject part of a live object: "__cpp" values are checked
-    // against this before anything is dereferenced.
+    // against this before anything is dereferenced. Every bound call asks, so on the main thread
+    // it takes no lock; other threads may ask too (and make or destroy objects without a table).
     static bool isLive(const void* address);
 
     static void registerLuaClass(LuaState* state);    // in LuaObjectLua.cpp

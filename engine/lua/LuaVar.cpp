@@ -369,10 +369,7 @@ double LuaVar::toNumber() const {
     lua_State* L = getRawState();
     if (ref < 0 || !L) return 0;
     lua::pushRef(L, ref);
-    double result = 0;
-    int type = lua_type(L, -1);
-    // lua_tonumber reads a string without converting the slot; a boolean gives 0.
-    if (type == LUA_TNUMBER || type == LUA_TSTRING) result = lua_tonumber(L, -1);
+    const double result = lua::numberAt(L, -1);
     lua_pop(L, 1);
     return result;
 }

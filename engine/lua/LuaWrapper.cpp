@@ -90,7 +90,9 @@ int LuaWrapperBase::buildClosure(lua_State* L, void* data) {
     if (!std::align(job->align, job->size, memory, space)) return 0;
     cell->wrapper = job->construct(memory, job->state, job->function);
     if (!cell->wrapper) return 0;
-    lua_pushcclosure(L, &LuaWrapperBase::callFunction, 1);
+    // The key the direct path reads "__cpp" with, kept here so that the read allocates nothing.
+    lua_pushliteral(L, "__cpp");
+    lua_pushcclosure(L, &LuaWrapperBase::callFunction, 2);
     job->ref = lua::rawRef(L);
     return 0;
 }
@@ -170,6 +172,28 @@ void LuaWrapperBase::arrangeArguments(lua_State* thread, int count) {
         if (!lua_checkstack(main, count)) luaL_error(L, "bound function: no stack space for the arguments");
         lua_xmove(L, main, count);
     }
+}
+
+bool LuaWrapperBase::readDirectArguments(lua_State* L, int count, bool objectFirst, void*& object,
+                                         LuaRawArgument* args) {
+    // Only inside the closure (a thread is given) is upvalue 2 the key; any other number of
+    // arguments goes through the argument rule.
+    if (!L || lua_gettop(L) != count) return false;
+    int first = 1;
+    if (objectFirst) {
+        if (lua_type(L, 1) != LUA_TTABLE || lua_type(L, lua_upvalueindex(2)) != LUA_TSTRING) return false;
+        lua_pushvalue(L, lua_upvalueindex(2));
+        lua_rawget(L, 1);
+        // Anything but an address ("<deleted>", or nothing of its own so that the class's
+        // lookup would answer) is the general path's to judge.
+        const bool isAddress = lua_type(L, -1) == LUA_TLIGHTUSERDATA;
+        object = lua_touserdata(L, -1);
+        lua_pop(L, 1);
+        if (!isAddress) return false;
+        first = 2;
+    }
+    for (int i = first; i <= count; ++i) args[i - 1] = {lua::numberAt(L, i), lua_toboolean(L, i) != 0};
+    return true;
 }
 
 int LuaWrapperBase::pushPending(lua_State* thread) {

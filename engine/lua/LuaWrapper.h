@@ -52,6 +52,14 @@ inline float luaNumberToFloat(double n) {
 template <typename T, typename Enable = void>
 struct LuaArgument;
 
+// An argument as a bound call's direct path reads it straight off the stack: its number
+// (lua_tonumber for a number or a text, else 0, as LuaVar::toNumber) and its Lua truth.
+// Conversions that can work from these give a fromRaw beside their from.
+struct LuaRawArgument {
+    double number = 0;
+    bool truth = false;
+};
+
 template <>
 struct LuaArgument<utf8string> {
     static utf8string from(const LuaVar& v) { return v.toString(); }
@@ -61,27 +69,32 @@ struct LuaArgument<utf8string> {
 template <>
 struct LuaArgument<bool> {
     static bool from(const LuaVar& v) { return v.toBool(); }
+    static bool fromRaw(const LuaRawArgument& a) { return a.truth; }
 };
 
 template <typename T>
 struct LuaArgument<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-    static T from(const LuaVar& v) { return luaNumberToInteger<T>(v.toNumber()); }
+    static T fromRaw(const LuaRawArgument& a) { return luaNumberToInteger<T>(a.number); }
+    static T from(const LuaVar& v) { return fromRaw({v.toNumber(), false}); }
 };
 
 template <typename T>
 struct LuaArgument<T, std::enable_if_t<std::is_enum_v<T>>> {
-    static T from(const LuaVar& v) {
-        return static_cast<T>(luaNumberToInteger<std::underlying_type_t<T>>(v.toNumber()));
+    static T fromRaw(const LuaRawArgument& a) {
+        return static_cast<T>(luaNumberToInteger<std::underlying_type_t<T>>(a.number));
     }
+    static T from(const LuaVar& v) { return fromRaw({v.toNumber(), false}); }
 };
 
 template <>
 struct LuaArgument<float> {
-    static float from(const LuaVar& v) { return luaNumberToFloat(v.toNumber()); }
+    static float fromRaw(const LuaRawArgument& a) { return luaNumberToFloat(a.number); }
+    static float from(const LuaVar& v) { return fromRaw({v.toNumber(), false}); }
 };
 
 template <>
 struct LuaArgument<double> {
+    static double fromRaw(const LuaRawArgument& a) { return a.number; }
     static double from(const LuaVar& v) { return v.toNumber(); }
 };
 
@@ -99,7 +112,8 @@ struct LuaArgument<Point_t<float>> {
 // of class T (nil, a dead object's table, a foreign address, an object of another class).
 template <typename T>
 struct LuaArgument<T*, std::enable_if_t<std::is_class_v<T> && std::is_polymorphic_v<T>>> {
-    static T* from(const LuaVar& v) { return castLuaObject<std::remove_const_t<T>>(v.getCppPointer()); }
+    static T* fromAddress(void* address) { return castLuaObject<std::remove_const_t<T>>(address); }
+    static T* from(const LuaVar& v) { return fromAddress(v.getCppPointer()); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -250,6 +264,14 @@ protected:
     int pushPending(lua_State* thread);
     void clearPending();
 
+    // The direct path's reading, for a call that the argument rule takes as it stands: exactly
+    // `count` arguments on `thread`, the first (with objectFirst) a table whose own "__cpp" is
+    // an address. Fills object and args[0..count) (the object's slot unused) without touching
+    // the registry; false, having read nothing, for any other call or a null thread, which the
+    // general path then takes. Never raises.
+    static bool readDirectArguments(lua_State* thread, int count, bool objectFirst, void*& object,
+                                    LuaRawArgument* args);
+
     LuaState* state;
     LuaPendingResult pending;
 
@@ -290,7 +312,7 @@ inline constexpr bool kIsLuaObjectParameter =
 // an object of another class) the function is not run and the call returns no values. A plain
 // function that must accept a null object first takes a LuaVar and converts it itself.
 template <typename R, typename... A>
-class LuaWrapperImpl final : public LuaWrapperBase {
+class LuaWrapperImpl : public LuaWrapperBase {
     static_assert(sizeof...(A) <= 5, "bound functions take at most five parameters");
 
 public:
@@ -309,6 +331,7 @@ public:
         pushWrapper(s, sizeof(LuaWrapperImpl), alignof(LuaWrapperImpl), &construct, &f);
     }
 
+    // The general path: argument handles under the argument rule, then the conversions.
     int call(lua_State* thread = nullptr) override {
         clearPending();
         arrangeArguments(thread, static_cast<int>(sizeof...(A)));
@@ -317,6 +340,26 @@ public:
     }
 
     bool hasFunction() const override { return !function.empty(); }
+
+protected:
+    // Runs f on the converted arguments and keeps its result as pending; false, without running
+    // it, when the method's object converted to null.
+    template <typename F, typename Args>
+    bool runAndKeep(F& f, Args& args) {
+        if constexpr (sizeof...(A) > 0) {
+            using First = std::tuple_element_t<0, std::tuple<A...>>;
+            if constexpr (kIsLuaObjectParameter<First>) {
+                if (std::get<0>(args) == nullptr) return false;
+            }
+        }
+        if constexpr (std::is_void_v<R>) {
+            std::apply(f, args);
+        } else {
+            decltype(auto) result = std::apply(f, args);
+            LuaReturn<std::remove_cvref_t<R>>::store(pending, std::forward<decltype(result)>(result), state);
+        }
+        return true;
+    }
 
 private:
     static LuaWrapperBase* construct(void* memory, LuaState* s, const void* f) noexcept {
@@ -338,22 +381,96 @@ private:
         }
         // Braces: converted left to right.
         std::tuple<LuaArgumentHolder<A>...> args{convertLuaArgument<A>(handles[I])...};
-        if constexpr (sizeof...(A) > 0) {
-            using First = std::tuple_element_t<0, std::tuple<A...>>;
-            if constexpr (kIsLuaObjectParameter<First>) {
-                if (std::get<0>(args) == nullptr) return false;
-            }
-        }
-        if constexpr (std::is_void_v<R>) {
-            std::apply(function, args);
-        } else {
-            decltype(auto) result = std::apply(function, args);
-            LuaReturn<std::remove_cvref_t<R>>::store(pending, std::forward<decltype(result)>(result), state);
-        }
-        return true;
+        return runAndKeep(function, args);
     }
 
     Function function;
+};
+
+// Whether a parameter converts from what the direct path reads: a number or a truth value, or,
+// as the first parameter, a scriptable object through its address.
+template <typename P>
+concept LuaRawConvertible = requires(const LuaRawArgument& raw) { LuaArgument<std::remove_cvref_t<P>>::fromRaw(raw); };
+template <typename P>
+concept LuaAddressConvertible =
+    kIsLuaObjectParameter<P> && requires(void* address) { LuaArgument<std::remove_cvref_t<P>>::fromAddress(address); };
+
+template <typename... A>
+inline constexpr bool kLuaDirectParameters = (LuaRawConvertible<A> && ...);
+template <typename First, typename... Rest>
+inline constexpr bool kLuaDirectParameters<First, Rest...> =
+    (LuaAddressConvertible<First> || LuaRawConvertible<First>) && (LuaRawConvertible<Rest> && ...);
+
+// A plain function or a method (Callable: its pointer) whose parameters all allow the direct
+// path: property setters and getters, called by scripts every frame. A call made the ordinary
+// way (the exact count of arguments, the object's own table first) reads its arguments and
+// "__cpp" straight off the stack, with no registry handles and no boost::function; every other
+// call (too few or too many arguments, no table, a dead or foreign object, an object of another
+// class) takes the general path, which decides as it always has. Both convert through the same
+// LuaArgument rules and hand the result back the same way.
+template <typename Callable, typename R, typename... A>
+class LuaDirectWrapper final : public LuaWrapperImpl<R, A...> {
+    using General = LuaWrapperImpl<R, A...>;
+
+public:
+    LuaDirectWrapper(LuaState* s, Callable c) : General(s, typename General::Function(c)), callable(c) {}
+
+    // As LuaWrapperImpl::push; a null pointer pushes nil.
+    static void push(LuaState* s, Callable c) {
+        if (!c) {
+            LuaWrapperBase::pushNil(s);
+            return;
+        }
+        LuaWrapperBase::pushWrapper(s, sizeof(LuaDirectWrapper), alignof(LuaDirectWrapper), &construct, &c);
+    }
+
+    // This frame holds only the raw values; the function ran, and its converted arguments died,
+    // in runDirect's frame before anything is pushed.
+    int call(lua_State* thread = nullptr) override {
+        void* object = nullptr;
+        LuaRawArgument raw[sizeof...(A) > 0 ? sizeof...(A) : 1];
+        if (LuaWrapperBase::readDirectArguments(thread, static_cast<int>(sizeof...(A)), kObjectFirst, object, raw) &&
+            runDirect(object, raw, std::index_sequence_for<A...>{})) {
+            return this->pushPending(thread);
+        }
+        return General::call(thread);
+    }
+
+private:
+    static constexpr bool kObjectFirst = [] {
+        if constexpr (sizeof...(A) > 0) {
+            return LuaAddressConvertible<std::tuple_element_t<0, std::tuple<A...>>>;
+        } else {
+            return false;
+        }
+    }();
+
+    static LuaWrapperBase* construct(void* memory, LuaState* s, const void* c) noexcept {
+        try {
+            return new (memory) LuaDirectWrapper(s, *static_cast<const Callable*>(c));
+        } catch (...) {
+            return nullptr;
+        }
+    }
+
+    template <typename P>
+    static std::remove_cvref_t<P> directArgument(void* object, const LuaRawArgument& raw) {
+        if constexpr (LuaAddressConvertible<P>) {
+            return LuaArgument<std::remove_cvref_t<P>>::fromAddress(object);
+        } else {
+            return LuaArgument<std::remove_cvref_t<P>>::fromRaw(raw);
+        }
+    }
+
+    template <std::size_t... I>
+    bool runDirect([[maybe_unused]] void* object, [[maybe_unused]] const LuaRawArgument* raw,
+                   std::index_sequence<I...>) {
+        this->clearPending();
+        std::tuple<std::remove_cvref_t<A>...> args{directArgument<A>(object, raw[I])...};
+        return this->runAndKeep(callable, args);
+    }
+
+    Callable callable;
 };
 
 // The wrapper names of the bridge, one per shape of signature.
@@ -388,18 +505,30 @@ void pushLuaFunction(LuaState* state, const boost::function<R(A...)>& function) 
 // Plain functions (a null pointer pushes nil).
 template <typename R, typename... A>
 void pushLuaFunction(LuaState* state, R (*function)(A...)) {
-    LuaWrapperImpl<R, A...>::push(state, function);
+    if constexpr (kLuaDirectParameters<A...>) {
+        LuaDirectWrapper<R (*)(A...), R, A...>::push(state, function);
+    } else {
+        LuaWrapperImpl<R, A...>::push(state, function);
+    }
 }
 
 // Methods: the object comes first, found through "__cpp" of the table a script calls it on.
 template <typename R, typename T, typename... A>
 void pushLuaMethod(LuaState* state, R (T::*method)(A...)) {
-    LuaWrapperImpl<R, T*, A...>::push(state, boost::function<R(T*, A...)>(method));
+    if constexpr (kLuaDirectParameters<T*, A...>) {
+        LuaDirectWrapper<R (T::*)(A...), R, T*, A...>::push(state, method);
+    } else {
+        LuaWrapperImpl<R, T*, A...>::push(state, boost::function<R(T*, A...)>(method));
+    }
 }
 
 template <typename R, typename T, typename... A>
 void pushLuaMethod(LuaState* state, R (T::*method)(A...) const) {
-    LuaWrapperImpl<R, const T*, A...>::push(state, boost::function<R(const T*, A...)>(method));
+    if constexpr (kLuaDirectParameters<const T*, A...>) {
+        LuaDirectWrapper<R (T::*)(A...) const, R, const T*, A...>::push(state, method);
+    } else {
+        LuaWrapperImpl<R, const T*, A...>::push(state, boost::function<R(const T*, A...)>(method));
+    }
 }
 
 }  // namespace QV

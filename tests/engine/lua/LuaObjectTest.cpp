@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <boost/function.hpp>
+#include <atomic>
 #include <memory>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/lua/LuaClass.h"
@@ -288,6 +291,75 @@ TEST_F(LuaObjectTest, LuaToStringTellsLiveFromDeleted) {
     EXPECT_EQ(LuaObject::luaToString(table).str(), "<deleted>");
     EXPECT_EQ(LuaObject::luaToString(LuaVar::fromNumber(&state, 2.5)).str(), "2.5");
     EXPECT_EQ(LuaObject::luaToString(LuaVar::fromString(&state, "text")).str(), "text");
+}
+
+// Objects without a table may be made and destroyed on other threads. The main thread asks
+// without a lock, so what happened elsewhere reaches it through the side lists: both threads'
+// answers follow each object's life, also when a dead object's address is reused elsewhere.
+TEST(LuaObjectLivenessTest, ObjectsMadeOrDestroyedOnOtherThreadsAreKnownOnEveryThread) {
+    const auto onWorker = [](const auto& body) { std::thread(body).join(); };
+    const auto liveOnWorker = [&](const void* address) {
+        bool live = false;
+        onWorker([&] { live = LuaObject::isLive(address); });
+        return live;
+    };
+
+    std::unique_ptr<LuaObject> madeElsewhere;
+    onWorker([&] { madeElsewhere = std::make_unique<LuaObject>(); });
+    const void* a = madeElsewhere.get();
+    EXPECT_TRUE(LuaObject::isLive(a));
+    EXPECT_TRUE(liveOnWorker(a));
+    madeElsewhere.reset();
+    EXPECT_FALSE(LuaObject::isLive(a));
+    EXPECT_FALSE(liveOnWorker(a));
+
+    auto madeHere = std::make_unique<LuaObject>();
+    const void* b = madeHere.get();
+    onWorker([&] { madeHere.reset(); });
+    EXPECT_FALSE(liveOnWorker(b));
+    EXPECT_FALSE(LuaObject::isLive(b));
+
+    // One address: made here, died and made again elsewhere, died elsewhere, made here again.
+    alignas(LuaObject) unsigned char memory[sizeof(LuaObject)];
+    auto* first = new (memory) LuaObject;
+    onWorker([&] {
+        first->~LuaObject();
+        new (memory) LuaObject;
+    });
+    EXPECT_TRUE(LuaObject::isLive(memory));
+    EXPECT_TRUE(liveOnWorker(memory));
+    onWorker([&] { std::launder(reinterpret_cast<LuaObject*>(memory))->~LuaObject(); });
+    EXPECT_FALSE(liveOnWorker(memory));
+    EXPECT_FALSE(LuaObject::isLive(memory));
+    auto* last = new (memory) LuaObject;
+    EXPECT_TRUE(LuaObject::isLive(memory));
+    last->~LuaObject();
+    EXPECT_FALSE(LuaObject::isLive(memory));
+}
+
+// A worker makes and destroys objects while the main thread makes, destroys and asks about its
+// own: the main thread's answers stay right throughout.
+TEST(LuaObjectLivenessTest, MainThreadAnswersStayRightWhileAnotherThreadMakesObjects) {
+    std::vector<std::unique_ptr<LuaObject>> mine;
+    for (int i = 0; i < 64; ++i) mine.push_back(std::make_unique<LuaObject>());
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        std::vector<std::unique_ptr<LuaObject>> theirs;
+        for (int round = 0; round < 2000; ++round) {
+            theirs.push_back(std::make_unique<LuaObject>());
+            if (round % 3 == 0) theirs.erase(theirs.begin());
+        }
+        done = true;
+    });
+    int wrong = 0;
+    for (int round = 0; !done || round < 100; ++round) {
+        for (const auto& object : mine) wrong += LuaObject::isLive(object.get()) ? 0 : 1;
+        const void* gone = mine[round % mine.size()].get();
+        mine[round % mine.size()] = std::make_unique<LuaObject>();
+        if (gone != mine[round % mine.size()].get()) wrong += LuaObject::isLive(gone) ? 1 : 0;
+    }
+    worker.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
