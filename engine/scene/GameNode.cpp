@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Platform.h"
@@ -73,44 +72,51 @@ bool mayLink(const GameNode* parent, const GameNode* child) {
     return true;
 }
 
-// The children already walked in one pass over a child list. Most lists are short, so the
-// first few live in a small array searched in place; a long list spills into a hash set
-// instead of paying a linear search per child.
+// The children a walk level visited, looked up only once its list changed during the pass.
+// Open addressing over a power-of-two table, at most half full; null marks a free slot.
 class VisitedSet {
 public:
     // True when the node was not in the set yet.
     bool insert(const GameNode* node) {
-        if (!overflow.empty()) return overflow.insert(node).second;
-        for (int i = 0; i < count; ++i) {
-            if (firstNodes[i] == node) return false;
+        if (2 * (count + 1) > slots.size()) grow();
+        size_t i = slotOf(node);
+        while (slots[i]) {
+            if (slots[i] == node) return false;
+            i = (i + 1) & (slots.size() - 1);
         }
-        if (count < kInline) {
-            firstNodes[count++] = node;
-            return true;
-        }
-        overflow.reserve(2 * kInline);
-        overflow.insert(firstNodes, firstNodes + count);
-        return overflow.insert(node).second;
+        slots[i] = node;
+        ++count;
+        return true;
     }
 
 private:
-    static constexpr int kInline = 16;
-    const GameNode* firstNodes[kInline] = {};
-    int count = 0;
-    std::unordered_set<const GameNode*> overflow;
-};
+    size_t slotOf(const GameNode* node) const {
+        // Fibonacci hashing of the address; nodes are heap blocks, so the low bits carry little.
+        const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(bits >> 32) & (slots.size() - 1);
+    }
+    void grow() {
+        std::vector<const GameNode*> old = std::move(slots);
+        slots.assign(std::max<size_t>(32, 2 * old.size()), nullptr);
+        count = 0;
+        for (const GameNode* node : old) {
+            if (node) insert(node);
+        }
+    }
 
-// One level of a walk: the node whose children are walked, the child visited last, and the
-// children done so far. Both nodes are held while the level lives.
-struct WalkLevel {
-    explicit WalkLevel(GameNode* n) : node(n) {}
-    SmartPtr<GameNode> node;
-    SmartPtr<GameNode> current;
-    VisitedSet visited;
+    std::vector<const GameNode*> slots;
+    size_t count = 0;
 };
 
 // The queue of releases of the outermost releaseChildren on this thread; null when none runs.
+// The queue itself outlives the calls, keeping its room.
 thread_local std::vector<GameNode*>* pendingReleases = nullptr;
+thread_local std::vector<GameNode*> releaseQueue;
+
+// The live nodes marked obsolete, and what getObsoleteGeneration answers. Main thread only, as
+// the nodes are.
+int64_t obsoleteNodes = 0;
+uint64_t obsoleteGeneration = 0;
 
 }  // namespace
 
@@ -169,13 +175,14 @@ GameNode::~GameNode() {
     releaseChildren(this);
     if (nodeRemovedHandler) nodeRemovedHandler(this);
     name = utf8string();
+    changeObsolete(false);
 }
 
 void GameNode::reset() {
     name = utf8string();
     x = 0;
     y = 0;
-    obsolete = false;
+    changeObsolete(false);
     suspended = false;
     visible = true;
     tag = 0;
@@ -301,17 +308,42 @@ void GameNode::setOnTick(const LuaVar& value) {
     if (table.isTable()) table.setNamedField("onTick", value);
 }
 
+void GameNode::changeObsolete(bool value) {
+    if (value == obsolete) return;
+    obsolete = value;
+    if (value) {
+        ++obsoleteNodes;
+        ++obsoleteGeneration;
+    } else {
+        --obsoleteNodes;
+    }
+}
+
+uint64_t GameNode::getObsoleteGeneration() { return obsoleteGeneration; }
+
 void GameNode::unlinkFromParent(GameNode* node) {
     GameNode* owner = node->parent;
-    if (owner->firstChild == node) {
-        owner->firstChild = node->nextSibling;
+    if (node->previousSibling) {
+        node->previousSibling->nextSibling = node->nextSibling;
     } else {
-        GameNode* previous = owner->firstChild;
-        while (previous && previous->nextSibling != node) previous = previous->nextSibling;
-        if (previous) previous->nextSibling = node->nextSibling;
+        owner->firstChild = node->nextSibling;
     }
+    if (node->nextSibling) {
+        node->nextSibling->previousSibling = node->previousSibling;
+    } else {
+        owner->lastChild = node->previousSibling;
+    }
+    ++owner->childLinks;
     node->parent = nullptr;
     node->nextSibling = nullptr;
+    node->previousSibling = nullptr;
+}
+
+void GameNode::linked(GameNode* parent, GameNode* child) {
+    ++parent->childLinks;
+    child->setObsolete(false);
+    // The moved node is not obsolete, but a node below it may be: a purge must look again.
+    if (child->firstChild && obsoleteNodes > 0) ++obsoleteGeneration;
 }
 
 void GameNode::detachForRelink(GameNode* node) {
@@ -329,14 +361,14 @@ void GameNode::appendChild(GameNode* parent, GameNode* child) {
     if (!mayLink(parent, child)) return;
     detachForRelink(child);
     child->parent = parent;
-    if (!parent->firstChild) {
-        parent->firstChild = child;
+    child->previousSibling = parent->lastChild;
+    if (parent->lastChild) {
+        parent->lastChild->nextSibling = child;
     } else {
-        GameNode* last = parent->firstChild;
-        while (last->nextSibling) last = last->nextSibling;
-        last->nextSibling = child;
+        parent->firstChild = child;
     }
-    child->setObsolete(false);
+    parent->lastChild = child;
+    linked(parent, child);
 }
 
 void GameNode::prependChild(GameNode* parent, GameNode* child) {
@@ -345,8 +377,13 @@ void GameNode::prependChild(GameNode* parent, GameNode* child) {
     detachForRelink(child);
     child->parent = parent;
     child->nextSibling = parent->firstChild;
+    if (parent->firstChild) {
+        parent->firstChild->previousSibling = child;
+    } else {
+        parent->lastChild = child;
+    }
     parent->firstChild = child;
-    child->setObsolete(false);
+    linked(parent, child);
 }
 
 void GameNode::insertAfter(GameNode* sibling, GameNode* node) {
@@ -356,9 +393,15 @@ void GameNode::insertAfter(GameNode* sibling, GameNode* node) {
     if (!mayLink(parent, node)) return;
     detachForRelink(node);
     node->parent = parent;
+    node->previousSibling = sibling;
     node->nextSibling = sibling->nextSibling;
+    if (sibling->nextSibling) {
+        sibling->nextSibling->previousSibling = node;
+    } else {
+        parent->lastChild = node;
+    }
     sibling->nextSibling = node;
-    node->setObsolete(false);
+    linked(parent, node);
 }
 
 void GameNode::insertBefore(GameNode* sibling, GameNode* node) {
@@ -369,36 +412,39 @@ void GameNode::insertBefore(GameNode* sibling, GameNode* node) {
     detachForRelink(node);
     node->parent = parent;
     node->nextSibling = sibling;
-    node->setObsolete(false);
-    if (parent->firstChild == sibling) {
-        parent->firstChild = node;
+    node->previousSibling = sibling->previousSibling;
+    if (sibling->previousSibling) {
+        sibling->previousSibling->nextSibling = node;
     } else {
-        GameNode* previous = parent->firstChild;
-        while (previous->nextSibling != sibling) previous = previous->nextSibling;
-        previous->nextSibling = node;
+        parent->firstChild = node;
     }
+    sibling->previousSibling = node;
+    linked(parent, node);
 }
 
 void GameNode::releaseChildren(GameNode* node) {
     if (!node || !node->firstChild) return;
+    // Inside a release already, the outermost call releases these too, so that destroying a deep
+    // subtree never nests one destructor in another. The outermost call reuses the thread's
+    // queue: a list of thousands would otherwise map and fault in a fresh block every time.
+    const bool outermost = !pendingReleases;
+    std::vector<GameNode*>& queue = outermost ? releaseQueue : *pendingReleases;
     // Every child is unlinked before the first release, so a child's destructor never walks a
-    // list that is being cut; the releases then run last to first.
-    std::vector<GameNode*> children;
-    for (GameNode* child = node->firstChild; child; child = child->nextSibling) children.push_back(child);
-    node->firstChild = nullptr;
-    for (GameNode* child : children) {
+    // list that is being cut.
+    for (GameNode* child = node->firstChild; child;) {
+        GameNode* next = child->nextSibling;
+        queue.push_back(child);
         child->parent = nullptr;
         child->nextSibling = nullptr;
+        child->previousSibling = nullptr;
+        child = next;
     }
-    if (pendingReleases) {
-        // Inside a release already: the outermost call releases these too, so that destroying
-        // a deep subtree never nests one destructor in another.
-        pendingReleases->insert(pendingReleases->end(), children.begin(), children.end());
-        return;
-    }
+    node->firstChild = nullptr;
+    node->lastChild = nullptr;
+    ++node->childLinks;
+    if (!outermost) return;
     // Taken from the back: the last child first, and a destroyed child's own children before
     // its older siblings, as a recursive release would.
-    std::vector<GameNode*> queue = std::move(children);
     pendingReleases = &queue;
     while (!queue.empty()) {
         GameNode* child = queue.back();
@@ -424,57 +470,83 @@ void GameNode::purgeObsolete(GameNode* node) {
     node->release();  // the parent link's reference
 }
 
-GameNode* GameNode::findFirst(GameNode* root, const std::function<int(GameNode*)>& predicate) {
-    return walk(root, predicate);
+// While a level's list has not changed since the level began, its next child cannot have been
+// visited in this pass: the list is walked in order. Once it changed (a call moved, linked or
+// released one of its children), the children visited so far go into a set, and every later
+// candidate is looked up there.
+struct GameNode::WalkLevels::Level {
+    explicit Level(GameNode* n, size_t visitedFrom) : node(n), links(n->childLinks), from(visitedFrom) {}
+    SmartPtr<GameNode> node;
+    SmartPtr<GameNode> current;
+    uint32_t links;  // node's list changes when the level began
+    size_t from;     // where this level's children start in `visited`
+    bool changed = false;
+    VisitedSet changedSince;  // once changed: every child visited in this pass
+};
+
+namespace {
+// The record of the last walk that ended on this thread, kept for the next with its room: a walk
+// over thousands of children would otherwise map and fault in a fresh block every time. A walk
+// started inside another finds it taken and grows its own.
+thread_local std::vector<const GameNode*> spareVisited;
+}  // namespace
+
+GameNode::WalkLevels::WalkLevels() { visited.swap(spareVisited); }
+
+GameNode::WalkLevels::~WalkLevels() {
+    if (visited.capacity() <= spareVisited.capacity()) return;
+    visited.clear();
+    visited.swap(spareVisited);
 }
 
-GameNode* GameNode::walk(GameNode* root, const std::function<int(GameNode*)>& visit,
-                         const std::function<void(GameNode*)>& leave) {
-    if (!root || !visit) return nullptr;
-    SmartPtr<GameNode> top(root);
-    const int rootAnswer = visit(root);
-    if (rootAnswer == 1) return root;
-    if (rootAnswer == 2) return nullptr;
-    std::vector<WalkLevel> levels;
-    levels.emplace_back(root);
-    // Ends the levels from index `from` up, the deepest first.
-    auto leaveFrom = [&](size_t from) {
-        while (levels.size() > from) {
-            SmartPtr<GameNode> done = levels.back().node;
-            levels.pop_back();
-            if (leave) leave(done.get());
-        }
-    };
-    while (!levels.empty()) {
-        WalkLevel& level = levels.back();
-        GameNode* parent = level.node.get();
-        GameNode* child = nullptr;
-        if (!level.current) {
-            child = parent->firstChild;
-        } else if (level.current->parent == parent) {
-            child = level.current->nextSibling;
-        } else {
-            child = parent->firstChild;  // the last child left: start over, skipping what was done
-        }
-        while (child && !level.visited.insert(child)) child = child->nextSibling;
-        if (!child) {
-            leaveFrom(levels.size() - 1);
-            continue;
-        }
-        level.current = child;
-        SmartPtr<GameNode> held(child);
-        const int answer = visit(child);
-        if (answer == 1) return child;
-        // A level whose node left its parent's list during the call is not walked on.
-        size_t intact = 1;
-        while (intact < levels.size() && levels[intact].node->parent == levels[intact - 1].node.get()) ++intact;
-        const bool childInPlace = intact == levels.size() && child->parent == levels.back().node.get();
-        const bool entered = answer != 2;
-        if (entered && !childInPlace && leave) leave(child);  // nothing below it is walked
-        leaveFrom(intact);
-        if (entered && childInPlace) levels.emplace_back(child);
+void GameNode::WalkLevels::push(GameNode* node) {
+    levels.emplace_back(node, visited.size());
+    depth = levels.size();
+}
+
+SmartPtr<GameNode> GameNode::WalkLevels::pop() {
+    Level& level = levels.back();
+    SmartPtr<GameNode> node = std::move(level.node);
+    // Let go of the current child only once the level is gone: its destructor may run anything.
+    SmartPtr<GameNode> current = std::move(level.current);
+    visited.resize(level.from);
+    levels.pop_back();
+    depth = levels.size();
+    return node;
+}
+
+GameNode* GameNode::WalkLevels::next() {
+    Level& level = levels.back();
+    GameNode* parent = level.node.get();
+    GameNode* child = nullptr;
+    if (!level.current) {
+        child = parent->firstChild;
+    } else if (level.current->parent == parent) {
+        child = level.current->nextSibling;
+    } else {
+        child = parent->firstChild;  // the last child left: start over, skipping what was done
     }
-    return nullptr;
+    if (parent->childLinks == level.links) {
+        if (!child) return nullptr;
+        visited.push_back(child);
+    } else {
+        if (!level.changed) {
+            level.changed = true;
+            for (size_t i = level.from; i < visited.size(); ++i) level.changedSince.insert(visited[i]);
+            visited.resize(level.from);
+        }
+        while (child && !level.changedSince.insert(child)) child = child->nextSibling;
+        if (!child) return nullptr;
+    }
+    level.current = child;
+    return child;
+}
+
+size_t GameNode::WalkLevels::intact(const GameNode* child, bool& childInPlace) const {
+    size_t count = 1;
+    while (count < levels.size() && levels[count].node->parent == levels[count - 1].node.get()) ++count;
+    childInPlace = count == levels.size() && child->parent == levels.back().node.get();
+    return count;
 }
 
 void GameNode::reparentKeepScreenPosition(GameNode* newParent, GameNode* node, bool atFront) {

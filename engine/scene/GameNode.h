@@ -1,8 +1,12 @@
 #pragma once
 #include <boost/shared_ptr.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "engine/core/BaseObject.h"
 #include "engine/core/Matrix3x3.h"
@@ -42,7 +46,8 @@ struct NodeBounds {
 };
 
 // An element of the scene graph: a position in its parent's space, a name, a tag, the flags
-// obsolete, suspended and visible, and a place in a first-child / next-sibling tree. Mirrored by
+// obsolete, suspended and visible, and a place in a tree of doubly linked child lists, each with
+// its first and last child, so that every link operation costs the same at any length. Mirrored by
 // a Lua table of class "GameNode". Owned only through SmartPtr (the count starts at 0); each
 // linked child carries one reference that belongs to its parent link. Must live on the heap.
 // Main thread only. Removal during a walk is done by marking nodes obsolete; the purge unlinks
@@ -105,7 +110,7 @@ public:
     // Links the child last; a null child changes nothing. Both return the child.
     virtual GameNode* addChildShared(const SmartPtr<GameNode>& child);
     virtual GameNode* addChild(GameNode* child);
-    virtual void setObsolete(bool value) { obsolete = value; }
+    virtual void setObsolete(bool value) { changeObsolete(value); }
     virtual void setVisible(bool value) { visible = value; }
     virtual bool hasTooltip() const { return false; }
     // True for the classes that take input (they carry an input-listener part).
@@ -161,21 +166,30 @@ public:
     // Unlinks and releases every obsolete node of the subtree, children before parents. A node
     // without parent (the root) holds no link reference and is left alone.
     static void purgeObsolete(GameNode* node);
+    // Changes whenever a node may have become obsolete inside a tree since the last reading: a
+    // node was marked obsolete, or a node with children was linked while some node anywhere was
+    // marked (a marked node can come along with it). A purge that reads the same value as at its
+    // last run would find nothing to remove.
+    static uint64_t getObsoleteGeneration();
     // Pre-order search of root's subtree (root included, root's siblings never): the predicate
     // answers 1 to stop at a node, 2 to skip its subtree, anything else to go on. The predicate
     // may change the tree as walk() allows.
-    static GameNode* findFirst(GameNode* root, const std::function<int(GameNode*)>& predicate);
+    template <typename Predicate>
+    static GameNode* findFirst(GameNode* root, Predicate&& predicate) {
+        return walk(root, std::forward<Predicate>(predicate), nullptr);
+    }
     // The walk every tree pass that calls out (scripts, virtuals) goes through: root, then its
-    // subtree in pre-order. visit answers as findFirst's predicate does; leave, when given, runs
-    // for each node whose visit answered neither 1 nor 2, once the walk is done below it (nested
-    // like the visits, so a pass can push state on the way down and pop it on the way up).
+    // subtree in pre-order. visit(GameNode*) answers as findFirst's predicate does; leave, when
+    // given (not null), runs for each node whose visit answered neither 1 nor 2, once the walk is
+    // done below it (nested like the visits, so a pass can push state on the way down and pop it
+    // on the way up). Both are called directly, so a pass's lambdas cost no indirect call.
     // A call may release or move any node: the walk holds the node it visits and the path down
     // to it, so it never touches a freed node. A node that left its place during the walk is not
     // walked into; its list is walked on from its start, skipping the nodes already visited, so
     // nodes linked ahead of the walk are visited and none twice in one list. Iterative: the depth
     // of a tree costs no stack. Returns the node answered 1, else null.
-    static GameNode* walk(GameNode* root, const std::function<int(GameNode*)>& visit,
-                          const std::function<void(GameNode*)>& leave = nullptr);
+    template <typename Visit, typename Leave = std::nullptr_t>
+    static GameNode* walk(GameNode* root, Visit&& visit, Leave&& leave = nullptr);
     // The pre-order successor of node inside root's subtree (the whole tree for a null root).
     static GameNode* getNext(GameNode* node, GameNode* root);
     // Moves node under newParent, first (atFront) or last, converting its position so that it
@@ -247,18 +261,75 @@ public:
     bool isObsolete() const { return obsolete; }
     GameNode* getParent() const { return parent; }
     GameNode* getSibling() const { return nextSibling; }
+    GameNode* getPreviousSibling() const { return previousSibling; }
     GameNode* getFirstChild() const { return firstChild; }
+    GameNode* getLastChild() const { return lastChild; }
 
     // The Lua class "GameNode" (base "LuaObject"), in GameNodeLua.cpp.
     static void registerLuaClass(LuaState* state);
 
 private:
+    // The levels of one walk: per node whose children are being walked, the node and the child
+    // visited last (both held), and the children visited so far in this pass over the list.
+    // In GameNode.cpp.
+    class WalkLevels {
+    public:
+        WalkLevels();
+        ~WalkLevels();
+        WalkLevels(const WalkLevels&) = delete;
+        WalkLevels& operator=(const WalkLevels&) = delete;
+
+        bool empty() const { return depth == 0; }
+        size_t size() const { return depth; }
+        // A new level for node's children, above the others.
+        void push(GameNode* node);
+        // Ends the top level; its node, held for the caller's leave call.
+        SmartPtr<GameNode> pop();
+        // The top level's next child not visited yet in this pass, now its current child (held);
+        // null at the end of the list.
+        GameNode* next();
+        // How many levels, from the bottom, still hang where the walk found them; childInPlace
+        // when all of them do and child is still in the top level's list.
+        size_t intact(const GameNode* child, bool& childInPlace) const;
+
+    private:
+        struct Level;
+        std::vector<Level> levels;
+        // The children the levels visited while their lists stayed unchanged, each level's after
+        // its parent's: recorded, never searched, until a list changes under its level.
+        std::vector<const GameNode*> visited;
+        size_t depth = 0;
+    };
+
+    // Whether a walk's callback was given: null, a null function pointer or an empty
+    // std::function means none.
+    template <typename F>
+    static bool isGiven(const F& f) {
+        if constexpr (std::is_null_pointer_v<F>) {
+            return false;
+        } else if constexpr (std::is_pointer_v<F>) {
+            return f != nullptr;
+        } else if constexpr (requires { f.target_type(); }) {
+            return static_cast<bool>(f);
+        } else {
+            return true;
+        }
+    }
     // Takes a linked node out of its parent's list; its reference is kept by the caller.
     static void unlinkFromParent(GameNode* node);
+    // Bookkeeping after child joined parent's list.
+    static void linked(GameNode* parent, GameNode* child);
+    // Sets the flag, counting the marked nodes.
+    void changeObsolete(bool value);
 
-    GameNode* parent = nullptr;       // not owning
-    GameNode* nextSibling = nullptr;  // not owning
-    GameNode* firstChild = nullptr;   // owning, through the child's link reference
+    GameNode* parent = nullptr;           // not owning
+    GameNode* nextSibling = nullptr;      // not owning
+    GameNode* previousSibling = nullptr;  // not owning
+    GameNode* firstChild = nullptr;       // owning, through the child's link reference
+    GameNode* lastChild = nullptr;        // not owning: the end of firstChild's list
+    // Counts the changes of this node's child list, so that a walk can tell that the list it is
+    // walking stayed as it was (and spare itself the look-ups that a changed one needs).
+    uint32_t childLinks = 0;
     float x = 0;
     float y = 0;
     int32_t tag = 0;
@@ -268,6 +339,56 @@ private:
     utf8string name;
     bool luaTick = true;
 };
+
+// The walk's loop. The level bookkeeping lives in GameNode.cpp; visit and leave are inlined here.
+template <typename Visit, typename Leave>
+GameNode* GameNode::walk(GameNode* root, Visit&& visit, Leave&& leave) {
+    if (!root || !isGiven(visit)) return nullptr;
+    const bool hasLeave = isGiven(leave);
+    auto leaveNode = [&](GameNode* node) {
+        if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<Leave>>) {
+            if (hasLeave) leave(node);
+        }
+    };
+    SmartPtr<GameNode> top(root);
+    const int rootAnswer = visit(root);
+    if (rootAnswer == 1) return root;
+    if (rootAnswer == 2) return nullptr;
+    if (!root->firstChild) {
+        leaveNode(root);
+        return nullptr;
+    }
+    WalkLevels levels;
+    levels.push(root);
+    while (!levels.empty()) {
+        GameNode* child = levels.next();  // held by its level
+        if (!child) {
+            SmartPtr<GameNode> done = levels.pop();
+            leaveNode(done.get());
+            continue;
+        }
+        const int answer = visit(child);
+        if (answer == 1) return child;
+        // A level whose node left its parent's list during the call is not walked on.
+        bool childInPlace = false;
+        const size_t intact = levels.intact(child, childInPlace);
+        const bool entered = answer != 2;
+        if (entered && !childInPlace) leaveNode(child);  // nothing below it is walked
+        while (levels.size() > intact) {
+            SmartPtr<GameNode> done = levels.pop();
+            leaveNode(done.get());
+        }
+        if (entered && childInPlace) {
+            // A childless node needs no level: it is done as soon as it is visited.
+            if (child->firstChild) {
+                levels.push(child);
+            } else {
+                leaveNode(child);
+            }
+        }
+    }
+    return nullptr;
+}
 
 // The registry that builds the nodes of a description's "children". The application installs its
 // accessor at start-up; tests install their own. Empty, or returning null, means none: children

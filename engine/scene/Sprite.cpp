@@ -233,6 +233,15 @@ void Sprite::sizeToFrame() {
 
 void Sprite::draw(Graphics& graphics) {
     graphics.copyFrom(*this);
+    // The copy marks the context's matrices stale, and it would compute the sprite's own again
+    // from the same fields: it takes the sprite's, which every setter keeps current. Not with
+    // aspect correction, whose factors change with the renderer without telling the sprite.
+    if (!aspectRatioCorrected) {
+        graphics.transformed = isTransformed();
+        graphics.forward = forward;
+        graphics.inverse = inverse;
+        graphics.transformDirty = false;
+    }
     graphics.draw();
 }
 

@@ -132,6 +132,137 @@ TEST(GameNodeLinks, MoveNodesAndKeepOneReferencePerLink) {
     }
 }
 
+// The children of parent read from the first and from the last, as "A B C" when both ways agree
+// with each other and with the parent links, else both readings side by side.
+std::string bothWays(const GameNode* parent) {
+    std::vector<std::string> forward;
+    std::vector<std::string> backward;
+    const GameNode* first = parent->getFirstChild();
+    bool linksAgree = first ? !first->getPreviousSibling() : !parent->getLastChild();
+    for (GameNode* child = parent->getFirstChild(); child; child = child->getSibling()) {
+        forward.push_back(child->getName().str());
+        linksAgree = linksAgree && child->getParent() == parent;
+        if (!child->getSibling()) linksAgree = linksAgree && parent->getLastChild() == child;
+    }
+    for (GameNode* child = parent->getLastChild(); child; child = child->getPreviousSibling()) {
+        backward.insert(backward.begin(), child->getName().str());
+    }
+    if (forward == backward && linksAgree) return joined(forward);
+    return "forward: " + joined(forward) + " / backward: " + joined(backward) + (linksAgree ? "" : " / bad links");
+}
+
+TEST(GameNodeLinks, BothEndsOfEveryListStayRightUnderEveryLinkOperation) {
+    using Step = std::function<void(Family&)>;
+    auto release = [](GameNode* node) {
+        GameNode::detachForRelink(node);  // the link's reference is the caller's now
+        node->release();
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::string underP;
+        std::string underQ;
+    };
+    const Case cases[] = {
+        {"append to an empty list, then behind it",
+         {[](Family& f) { GameNode::appendChild(f.Q.get(), f.N.get()); },
+          [](Family& f) { GameNode::appendChild(f.Q.get(), f.A.get()); }},
+         "B C", "N A"},
+        {"prepend to an empty list, then before it",
+         {[](Family& f) { GameNode::prependChild(f.Q.get(), f.C.get()); },
+          [](Family& f) { GameNode::prependChild(f.Q.get(), f.N.get()); }},
+         "A B", "N C"},
+        {"the last child moves to the front, and the next append follows the new last",
+         {[](Family& f) { GameNode::prependChild(f.P.get(), f.C.get()); },
+          [](Family& f) { GameNode::appendChild(f.P.get(), f.N.get()); }},
+         "C A B N", ""},
+        {"the first child moves to the end",
+         {[](Family& f) { GameNode::appendChild(f.P.get(), f.A.get()); }}, "B C A", ""},
+        {"the last child leaves for another list",
+         {[](Family& f) { GameNode::appendChild(f.Q.get(), f.C.get()); },
+          [](Family& f) { GameNode::appendChild(f.P.get(), f.N.get()); }},
+         "A B N", "C"},
+        {"the only child leaves and comes back",
+         {[](Family& f) { GameNode::appendChild(f.Q.get(), f.N.get()); },
+          [](Family& f) { GameNode::appendChild(f.P.get(), f.N.get()); },
+          [](Family& f) { GameNode::prependChild(f.Q.get(), f.B.get()); }},
+         "A C N", "B"},
+        {"insertAfter the last child makes the last",
+         {[](Family& f) { GameNode::insertAfter(f.C.get(), f.N.get()); },
+          [](Family& f) { GameNode::insertAfter(f.N.get(), f.A.get()); }},
+         "B C N A", ""},
+        {"insertBefore the first child makes the first",
+         {[](Family& f) { GameNode::insertBefore(f.A.get(), f.N.get()); },
+          [](Family& f) { GameNode::insertBefore(f.N.get(), f.C.get()); }},
+         "C N A B", ""},
+        {"insertAfter the first and insertBefore the last land inside",
+         {[](Family& f) { GameNode::insertAfter(f.A.get(), f.C.get()); },
+          [](Family& f) { GameNode::insertBefore(f.B.get(), f.N.get()); }},
+         "A C N B", ""},
+        {"a node trades places with its neighbours",
+         {[](Family& f) { GameNode::insertAfter(f.B.get(), f.A.get()); },
+          [](Family& f) { GameNode::insertBefore(f.B.get(), f.C.get()); }},
+         "C B A", ""},
+        {"removing the last, the first and the middle one by one",
+         {[&](Family& f) { release(f.C.get()); }, [&](Family& f) { release(f.A.get()); },
+          [](Family& f) { GameNode::appendChild(f.P.get(), f.N.get()); }, [&](Family& f) { release(f.B.get()); }},
+         "N", ""},
+        {"removing the middle child joins its neighbours",
+         {[&](Family& f) { release(f.B.get()); }, [](Family& f) { GameNode::insertAfter(f.A.get(), f.N.get()); }},
+         "A N C", ""},
+        {"releaseChildren clears both ends",
+         {[](Family& f) { GameNode::releaseChildren(f.P.get()); },
+          [](Family& f) { GameNode::appendChild(f.P.get(), f.B.get()); },
+          [](Family& f) { GameNode::prependChild(f.P.get(), f.N.get()); }},
+         "N B", ""},
+        {"the purge takes the first and the last",
+         {[](Family& f) { f.A->setObsolete(true); }, [](Family& f) { f.C->setObsolete(true); },
+          [](Family& f) { GameNode::purgeObsolete(f.P.get()); },
+          [](Family& f) { GameNode::appendChild(f.P.get(), f.N.get()); }},
+         "B N", ""},
+        {"the purge takes every child",
+         {[](Family& f) { f.A->setObsolete(true); }, [](Family& f) { f.B->setObsolete(true); },
+          [](Family& f) { f.C->setObsolete(true); }, [](Family& f) { GameNode::purgeObsolete(f.P.get()); }},
+         "", ""},
+        {"refused links change neither end",
+         {[](Family& f) {
+              platform::sys::ScopedLogCapture refusal;
+              GameNode::appendChild(f.C.get(), f.P.get());
+              GameNode::insertAfter(f.C.get(), f.P.get());
+              GameNode::insertBefore(f.N.get(), f.A.get());
+          }},
+         "A B C", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Family f;
+        for (const Step& step : c.steps) step(f);
+        EXPECT_EQ(bothWays(f.P.get()), c.underP);
+        EXPECT_EQ(bothWays(f.Q.get()), c.underQ);
+    }
+}
+
+TEST(GameNodeLinks, ALongListKeepsItsOrderThroughAppendsAndScatteredRemovals) {
+    SmartPtr<GameNode> parent(new GameNode("P"));
+    std::vector<GameNode*> children;
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        names.push_back(std::to_string(i));
+        children.push_back(parent->addChild(new GameNode(names.back().c_str())));
+    }
+    // Every seventh child leaves, the first and the last among them.
+    std::vector<std::string> left;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 7 == 0 || i == 299) {
+            GameNode::detachForRelink(children[i]);
+            children[i]->release();
+        } else {
+            left.push_back(names[i]);
+        }
+    }
+    EXPECT_EQ(bothWays(parent.get()), joined(left));
+}
+
 TEST(GameNodeLinks, AnObsoleteNodeRelinkedBeforeThePurgeSurvivesIt) {
     using Link = void (*)(Family&, GameNode*);
     struct Case {

@@ -29,6 +29,12 @@ std::string joined(const std::vector<std::string>& entries) {
     return text;
 }
 
+// Takes the node out of its list and drops the link's reference.
+void releaseLink(GameNode* node) {
+    GameNode::detachForRelink(node);  // the link's reference is the caller's now
+    node->release();
+}
+
 // R -> A (A1, A2), B (B1), C. The tree holds every node but R alone.
 struct Tree {
     explicit Tree(std::vector<std::string>& log) : R(new ProbeNode("R", log)) {
@@ -78,6 +84,21 @@ TEST(GameNodeWalk, CallsThatReleaseOrMoveNodesNeverLeadTheWalkIntoFreedOrForeign
         {"a node links a new child ahead of the walk", "A",
          [](Tree& t) { t.A->addChild(new ProbeNode("A3", static_cast<ProbeNode*>(t.A)->log)); },
          "R A A1 <A1 A2 <A2 A3 <A3 <A B B1 <B1 <B C <C <R", ""},
+        {"a node releases itself", "A", [](Tree& t) { releaseLink(t.A); }, "R A <A B B1 <B1 <B C <C <R",
+         "~A ~A2 ~A1"},
+        {"a node releases its parent", "A1", [](Tree& t) { releaseLink(t.A); },
+         "R A A1 <A1 <A B B1 <B1 <B C <C <R", "~A ~A2 ~A1"},
+        {"a node releases its next sibling, which has a child", "A2", [](Tree& t) { releaseLink(t.B); },
+         "R A A1 <A1 A2 <A2 <A C <C <R", "~B ~B1"},
+        {"a node moves its parent into a list the walk has yet to reach", "A1",
+         [](Tree& t) { GameNode::appendChild(t.C, t.A); }, "R A A1 <A1 <A B B1 <B1 <B C A A1 <A1 A2 <A2 <A <C <R",
+         ""},
+        {"a node moves a visited sibling and its subtree ahead of itself", "C",
+         [](Tree& t) { GameNode::appendChild(t.R.get(), t.A); }, "R A A1 <A1 A2 <A2 <A B B1 <B1 <B C <C <R", ""},
+        {"a node moves a sibling that is still to come behind itself", "A",
+         [](Tree& t) { GameNode::insertBefore(t.A, t.C); }, "R A A1 <A1 A2 <A2 <A B B1 <B1 <B <R", ""},
+        {"a node moves itself behind the next sibling", "A", [](Tree& t) { GameNode::insertAfter(t.B, t.A); },
+         "R A A1 <A1 A2 <A2 <A C <C <R", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +121,54 @@ TEST(GameNodeWalk, CallsThatReleaseOrMoveNodesNeverLeadTheWalkIntoFreedOrForeign
         }
         EXPECT_EQ(log.front(), "~R") << "the tree's own nodes go with it";
     }
+}
+
+// Once its list changes during the pass, a level looks every later child up among the ones it
+// visited; a long list must still come out as a short one does: each child at most once, the ones
+// moved or linked ahead of the walk included, the released one never.
+TEST(GameNodeWalk, ALongListThatChangesDuringItsPassIsWalkedOnceThrough) {
+    std::vector<std::string> log;
+    SmartPtr<GameNode> root(new ProbeNode("R", log));
+    std::vector<GameNode*> c;
+    for (int i = 0; i < 40; ++i) c.push_back(root->addChild(new ProbeNode(("c" + std::to_string(i)).c_str(), log)));
+    c[22]->addChild(new ProbeNode("x", log));
+    c[22]->addChild(new ProbeNode("y", log));
+    std::vector<std::string> walked;
+    std::string expected;
+    for (int i = 0; i <= 39; ++i) {
+        if (i == 25 || i == 30) continue;
+        expected += (expected.empty() ? "" : " ") + std::string("c") + std::to_string(i);
+        if (i == 22) expected += " x y";
+    }
+    expected = "R " + expected + " c30 m";
+    GameNode::walk(root.get(), [&](GameNode* node) {
+        walked.push_back(node->getName().str());
+        if (node == c[20]) {
+            GameNode::appendChild(root.get(), c[5]);   // visited: not again
+            GameNode::appendChild(root.get(), c[30]);  // still to come: once, at its new place
+            releaseLink(c[25]);                        // gone before its turn
+            root->addChild(new ProbeNode("m", log));   // linked ahead of the walk
+            GameNode::prependChild(root.get(), new ProbeNode("n", log));  // behind it: next pass
+        }
+        return 0;
+    });
+    EXPECT_EQ(joined(walked), expected);
+    EXPECT_EQ(joined(log), "~c25");
+}
+
+TEST(GameNodeWalk, CallbacksMayBeStdFunctionsAndAnEmptyOneIsNone) {
+    std::vector<std::string> log;
+    Tree tree(log);
+    std::vector<std::string> walked;
+    const std::function<int(GameNode*)> visit = [&](GameNode* node) {
+        walked.push_back(node->getName().str());
+        return 0;
+    };
+    const std::function<void(GameNode*)> noLeave;
+    EXPECT_EQ(GameNode::walk(tree.R.get(), visit, noLeave), nullptr);
+    EXPECT_EQ(joined(walked), "R A A1 A2 B B1 C");
+    EXPECT_EQ(GameNode::walk(tree.R.get(), std::function<int(GameNode*)>()), nullptr);
+    EXPECT_EQ(GameNode::findFirst(tree.R.get(), std::function<int(GameNode*)>()), nullptr);
 }
 
 TEST(GameNodeWalk, AnswersStopOrSkipAndASkippedNodeIsNotLeft) {
