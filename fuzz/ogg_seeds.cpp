@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
     writeSeed(folder, "chained-mono-stereo", chained);
     writeSeed(folder, "three-channels", fx::encode(fx::sine(3, 44100, 2205, 441.0), 3, 44100));
     writeSeed(folder, "torn-half", std::vector<uint8_t>(mono44.begin(), mono44.begin() + std::ptrdiff_t(mono44.size() / 2)));
-    for (const auto& demo : sound_demo::demos()) writeSeed(folder, "demo-" + demo.name, demo.bytes);
+    for (const auto& demo : sound_demo::demos()) {
+        if (demo.name.ends_with(".ogg")) writeSeed(folder, "demo-" + demo.name, demo.bytes);
+    }
     return 0;
 }

@@ -12,6 +12,9 @@ packages=(
   liblua5.1-0-dev libboost-dev libtinyxml-dev zlib1g-dev libpng-dev libjpeg-dev
   libogg-dev libvorbis-dev libtheora-dev libcurl4-openssl-dev
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
+  # the sound kit's MP3 and M4A (AAC) decoders; FFmpeg's encoders (its LAME MP3 and its own AAC)
+  # also write the tests' and the demo's files
+  libmpg123-dev libavformat-dev libavcodec-dev libavutil-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # the display tests' pointer and keys, sent through the X server (XTest)

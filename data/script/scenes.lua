@@ -177,9 +177,9 @@ dialogs.yes_no = {
 }
 
 -- The shop's settings, in the corner left free below the rug: a check box for hints, a radio group
--- that picks the light of the floor, the music's volume, a link to the boutique's web page, and a
--- title whose letters bob. Tooltips name texts of script/texts.lua. Every handler notes what it
--- did in "settingsLog".
+-- that picks the light of the floor, the music's volume, a link to the boutique's web page, a
+-- button that plays the demo's MP3 and M4A tones, and a title whose letters bob. Tooltips name
+-- texts of script/texts.lua. Every handler notes what it did in "settingsLog".
 settingsLog = {}
 
 local ink = { r = 0.24, g = 0.20, b = 0.34 }
@@ -229,6 +229,11 @@ dialogs.settings = {
         { class = "ButtonURL", name = "website", x = 16, y = 172, image = "button", section = "ui",
           url = "https://boutique.example/", tooltip = "TIP_WEBSITE",
           label = { font = font, text = "WEBSITE", color0 = { r = 1, g = 1, b = 1 } } },
+        -- The bells (an MP3), then the harp (an M4A), once each.
+        { class = "Button", name = "tones", x = 184, y = 172, image = "button", section = "ui",
+          label = { font = font, text = "TONES", color0 = { r = 1, g = 1, b = 1 } } },
+        { class = "SoundNode", name = "bellsTone", sound = "bells" },
+        { class = "SoundNode", name = "harpTone", sound = "harp" },
     },
     onShow = function(self)
         local function note(text)
@@ -255,6 +260,23 @@ dialogs.settings = {
         end
         self:getChild("website").onClick = function()
             note("website")
+        end
+        -- The harp follows once the bells have rung out (about 1.4 s).
+        local bells, harp = self:getChild("bellsTone"), self:getChild("harpTone")
+        self:getChild("tones").onClick = function()
+            note("tones")
+            bells:play(false)
+            local waited = 0
+            QV.animTree:add({
+                class = "Modifier", name = "harpAfterBells", client = harp,
+                onTick = function(modifier, dt)
+                    waited = waited + dt
+                    if waited >= 1400 then
+                        harp:play(false)
+                        return false
+                    end
+                end,
+            })
         end
         bobLetters(self:getChild("settingsTitle"))
     end,

@@ -10,9 +10,9 @@ class Sound;
 class SoundManager;
 
 // A sound sample (list class "Sound"): "volume", "panning" and "pitch" become the sample's
-// default factors. The file is looked for as ".mp3", ".m4a" and ".ogg" in that order; only Ogg
-// Vorbis plays, any other file fails with error 0. Holds its sound while loaded and remembers it
-// weakly after an unload. Main thread only.
+// default factors. The file is looked for as ".mp3", ".m4a" and ".ogg" in that order; the kit
+// decodes it by its content (Ogg Vorbis, MP3 or M4A), and a file it refuses fails with error 0.
+// Holds its sound while loaded and remembers it weakly after an unload. Main thread only.
 class ResourceSound : public ResourceObject, public iSoundResource {
 public:
     explicit ResourceSound(SoundManager* manager = nullptr) : manager(manager) {}

@@ -37,7 +37,7 @@ bool Sound::load(const utf8string& path) {
     if (platform::sound::Sample* old = sampleOfLiveKit()) kit->freeSample(old);
     sample = kit->loadSample(data, static_cast<std::size_t>(std::max(size, 0)));
     sampleSerial = SoundManager::instance()->getSerial();
-    if (!sample) log("Sound: \"" + path + "\" is not a sound this program plays (Ogg Vorbis)\n");
+    if (!sample) log("Sound: \"" + path + "\" is not a sound this program plays (Ogg Vorbis, MP3 or M4A)\n");
     return sample != nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Ogg Vorbis decoding for the kit; libvorbisfile stays inside Decoding.cpp.
+// Sound files for the kit: Ogg Vorbis, MP3 and M4A (AAC), each told apart by its content, decoded
+// whole (samples) or as they play (streams). The decoding libraries stay inside the decoders.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,8 @@
 
 namespace platform::sound::detail {
 
+class FormatDecoder;
+
 struct DecodedSound {
     std::vector<int16_t> samples;  // interleaved
     std::size_t frames = 0;
@@ -18,11 +21,11 @@ struct DecodedSound {
     int rate = 0;
 };
 
-// Decodes a whole mono or stereo Ogg Vorbis file from memory. On failure the reason is in error.
+// Decodes a whole mono or stereo file from memory. On failure the reason is in error.
 std::optional<DecodedSound> decodeWhole(const void* data, std::size_t size, std::size_t maxFrames, std::string& error);
 
-// One Ogg Vorbis file read through the caller's file callbacks. Not thread-safe: its owner
-// serialises every call (and the destruction, which runs the close callback).
+// One file read through the caller's file callbacks. Not thread-safe: its owner serialises every
+// call (and the destruction, which runs the close callback).
 class StreamDecoder {
 public:
     // Takes over handle (from callbacks.open): on failure it is closed here, and error says why.
@@ -31,23 +34,19 @@ public:
     StreamDecoder(const StreamDecoder&) = delete;
     StreamDecoder& operator=(const StreamDecoder&) = delete;
 
-    int channels() const { return channelCount; }
-    int rate() const { return sampleRate; }
+    int channels() const;
+    int rate() const;
     // Frames in the file, -1 when unknown.
-    int64_t totalFrames() const { return total; }
+    int64_t totalFrames() const;
 
     // Decodes up to maxFrames interleaved frames: the frames decoded, 0 at the end of the usable
-    // data (also where a chained file changes its channel count), -1 on a decoding error.
+    // data (also where a file changes its channel count), -1 on a decoding error.
     long read(int16_t* out, long maxFrames);
     bool seekFrame(int64_t frame);
 
 private:
-    struct Impl;
-    explicit StreamDecoder(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl;
-    int channelCount = 0;
-    int sampleRate = 0;
-    int64_t total = -1;
+    explicit StreamDecoder(std::unique_ptr<FormatDecoder> decoder);
+    std::unique_ptr<FormatDecoder> decoder;
 };
 
 }  // namespace platform::sound::detail

@@ -51,9 +51,9 @@ struct ChannelState {
     bool stream = false;
 };
 
-// The sound kit: Ogg Vorbis samples and looping streams mixed on 32 channels into 44,100 Hz
-// stereo, played through SDL audio once started, or rendered on demand by render() without any
-// device (tests).
+// The sound kit: samples and looping streams (Ogg Vorbis, MP3 or M4A with AAC, each known by its
+// content whatever the file is called) mixed on 32 channels into 44,100 Hz stereo, played through
+// SDL audio once started, or rendered on demand by render() without any device (tests).
 //
 // Channel handles are non-negative ints carrying the channel's slot and a generation count; a
 // handle whose sound ended, was stopped or whose slot went to another sound is stale, and every
@@ -89,8 +89,9 @@ public:
     // can be rendered from deterministically (tests).
     void setOutputPaused(bool paused);
 
-    // Decodes a whole Ogg Vorbis file (mono or stereo) from memory; the data may be freed
-    // afterwards. Null, with a log line, for anything else. New samples do not loop.
+    // Decodes a whole mono or stereo file (Ogg Vorbis, MP3 or M4A) from memory; the data may be
+    // freed afterwards. Null, with a log line, for anything else, a damaged or cut file included.
+    // New samples do not loop.
     Sample* loadSample(const void* data, std::size_t size, std::size_t maxFrames = kMaxSampleFrames);
     // Stops the channels playing it first.
     void freeSample(Sample* sample);
@@ -121,8 +122,8 @@ public:
     int effectsVolume() const;
 
     // Calls the open callback with userData and name on this thread and reads the file's headers;
-    // null when there are no callbacks, the open callback gives null or the data is not Ogg Vorbis
-    // (the close callback then runs at once). Streams loop when loop is set.
+    // null when there are no callbacks, the open callback gives null or the data is not a sound
+    // the kit plays (the close callback then runs at once). Streams loop when loop is set.
     Stream* openStream(const char* name, void* userData, bool loop = true);
     // Plays the stream on a free channel from its present position; a stream already playing
     // keeps its channel, which is returned. -1 when no channel is free or the stream is unknown.

@@ -1,17 +1,20 @@
 #pragma once
-// The demo sounds: two short effects, a music loop and the two scene tunes, all our own tones.
+// The demo sounds, all our own tones: two short effects, a music loop and the two scene tunes in
+// Ogg Vorbis, and a short MP3 and a short M4A that the showcase plays once each.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/platform/sound/Mp3M4aFixtures.h"
 #include "tests/platform/sound/OggFixtures.h"
 
 namespace sound_demo {
 
 struct DemoSound {
-    std::string name;  // file name without ".ogg"
+    std::string name;  // the file's name: "blip.ogg"
     std::vector<uint8_t> bytes;
 };
 
@@ -35,6 +38,32 @@ inline std::vector<uint8_t> tune(int rate, std::vector<double> notes, int perSec
     return ogg_fixture::encode(samples, 2, rate);
 }
 
+// Struck or plucked notes, one every `apart` seconds, each with its overtones (ratio, then
+// strength) dying away at `decay` per second; the notes alternate a little between the ears.
+inline std::vector<float> notes(int rate, const std::vector<double>& hz, double apart, double decay,
+                                const std::vector<std::pair<double, double>>& overtones) {
+    const double pi2 = 2 * 3.14159265358979323846;
+    const std::size_t step = std::size_t(apart * rate);
+    const std::size_t ring = std::size_t(rate) * 3 / 4;
+    std::vector<float> samples((step * (hz.size() - 1) + ring) * 2);
+    for (std::size_t n = 0; n < hz.size(); ++n) {
+        const double left = n % 2 ? 0.7 : 1.0;
+        const double right = n % 2 ? 1.0 : 0.7;
+        for (std::size_t i = 0; i < ring; ++i) {
+            const double t = double(i) / rate;
+            const double attack = std::min(1.0, double(i) / 48);
+            const double fade = std::min(1.0, double(ring - 1 - i) / 400);  // silent by the end
+            double v = 0;
+            for (const auto& [ratio, strength] : overtones) v += strength * std::sin(pi2 * hz[n] * ratio * t);
+            v *= 0.22 * attack * fade * std::exp(-t * decay);
+            const std::size_t at = (n * step + i) * 2;
+            samples[at] += float(v * left);
+            samples[at + 1] += float(v * right);
+        }
+    }
+    return samples;
+}
+
 inline std::vector<DemoSound> demos() {
     const int rate = 44100;
     const double pi2 = 2 * 3.14159265358979323846;
@@ -54,11 +83,17 @@ inline std::vector<DemoSound> demos() {
         chime[2 * i] = float(0.4 * attack * std::exp(-t * 6) * std::sin(pi2 * 660 * t));
         chime[2 * i + 1] = float(0.4 * attack * std::exp(-t * 5) * std::sin(pi2 * 990 * t));
     }
-    return {{"blip", ogg_fixture::encode(blip, 1, rate)},
-            {"chime", ogg_fixture::encode(chime, 2, rate)},
-            {"music-loop", ogg_fixture::musicLoop(rate, 8.0)},
-            {"theme", tune(rate, {262, 330, 392, 523, 392, 330}, 6)},
-            {"menu", tune(rate, {196, 247, 294, 247}, 8)}};
+    // Three bells rising (with a bell's out-of-tune overtones), and a harp's notes falling.
+    const std::vector<float> bells = notes(rate, {659.3, 830.6, 987.8}, 0.3, 4.0, {{1.0, 1.0}, {2.76, 0.35}, {5.4, 0.15}});
+    const std::vector<float> harp =
+        notes(rate, {1046.5, 880.0, 698.5, 523.3}, 0.22, 6.0, {{1.0, 1.0}, {2.0, 0.4}, {3.0, 0.2}});
+    return {{"blip.ogg", ogg_fixture::encode(blip, 1, rate)},
+            {"chime.ogg", ogg_fixture::encode(chime, 2, rate)},
+            {"music-loop.ogg", ogg_fixture::musicLoop(rate, 8.0)},
+            {"theme.ogg", tune(rate, {262, 330, 392, 523, 392, 330}, 6)},
+            {"menu.ogg", tune(rate, {196, 247, 294, 247}, 8)},
+            {"bells.mp3", av_fixture::mp3(bells, 2, rate)},
+            {"harp.m4a", av_fixture::m4a(harp, 2, rate)}};
 }
 
 }  // namespace sound_demo

@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = demo_files::outputFolder(argc, argv);
     if (folder.empty()) return 2;
     for (const auto& demo : sound_demo::demos()) {
-        if (!demo_files::writeInPlace(argv[0], folder / (demo.name + ".ogg"), demo.bytes.data(), demo.bytes.size())) {
+        if (!demo_files::writeInPlace(argv[0], folder / demo.name, demo.bytes.data(), demo.bytes.size())) {
             return 1;
         }
     }

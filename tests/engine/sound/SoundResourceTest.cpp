@@ -5,6 +5,7 @@
 #include <boost/pointer_cast.hpp>
 
 #include "tests/engine/sound/SoundManagerTestSupport.h"
+#include "tests/platform/sound/EncodedSounds.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST_F(SoundResourceTest, SoundsFindTheirOggVariantAfterTheOthers) {
 
 TEST_F(SoundResourceTest, FailuresCarryTheirErrorCodes) {
     write("both.ogg", ogg_fixture::tone(1, 44100, 4410, 441.0));
-    // No decoder for mp3 here: a sound prefers the ".mp3" variant and fails on it.
+    // A sound prefers the ".mp3" variant, and fails on one the kit cannot read.
     write("both.mp3", std::string("ID3\x03\0\0\0\0\0\0 not decodable here", 30));
     write("short.ogg", std::string("OggS truncated"));
     list("{ class = 'Sound', id = 'gone', file = 'folder/gone.ogg', sections = 's' },"
@@ -97,6 +98,53 @@ TEST_F(SoundResourceTest, StreamsPreferTheOggVariant) {
     EXPECT_TRUE(manager->startStream(theme));
     EXPECT_GT(frame(100).left, 100);
     EXPECT_FALSE(manager->startStream(other));
+}
+
+// With every variant a real file of its format (each of its own length, so that the length tells
+// which one plays): a sound takes the ".mp3", a stream the ".ogg", and where only another
+// variant exists, that one plays.
+TEST_F(SoundResourceTest, TheVariantSearchPicksAFileOfEachFormatAndItPlays) {
+    ASSERT_TRUE(QV::SoundManager::isSoundAvailable());
+    using sound_test::Codec;
+    auto tone = [](Codec codec, int ms) {
+        return sound_test::encodeAs(codec, ogg_fixture::sine(1, 44100, std::size_t(441 * ms / 10), 441.0), 1, 44100);
+    };
+    write("both.mp3", tone(Codec::mp3, 300));
+    write("both.m4a", tone(Codec::m4a, 200));
+    write("both.ogg", tone(Codec::oggVorbis, 100));
+    write("solo.m4a", tone(Codec::m4a, 200));
+    write("tune.mp3", tone(Codec::mp3, 400));
+    list("{ class = 'Sound', id = 'both', file = 'both.ogg', sections = 's' },"
+         "{ class = 'Sound', id = 'solo', file = 'solo.ogg', sections = 's' },"
+         "{ class = 'Stream', id = 'bothMusic', file = 'both.mp3', sections = 's' },"
+         "{ class = 'Stream', id = 'tune', file = 'tune.ogg', sections = 's' }");
+    struct Case {
+        const char* id;
+        const char* file;
+        int ms;
+    };
+    for (const Case& c : {Case{"both", "both.mp3", 300}, Case{"solo", "solo.m4a", 200}}) {
+        SCOPED_TRACE(c.id);
+        auto made = resources->getSound(c.id);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(find<QV::ResourceSound>(c.id)->getFile(), c.file);
+        EXPECT_EQ(find<QV::ResourceSound>(c.id)->getError(), -1);
+        EXPECT_EQ(made->getDurationMs(), unsigned(c.ms));
+        const int32_t channel = made->play(1, 0, 1, false);
+        EXPECT_GE(channel, 0);
+        EXPECT_GT(frame(50).left, 1000.0);
+        kit().stop(channel);
+    }
+    for (const Case& c : {Case{"bothMusic", "both.ogg", 100}, Case{"tune", "tune.mp3", 400}}) {
+        SCOPED_TRACE(c.id);
+        auto music = resources->getStream(c.id);
+        ASSERT_TRUE(music);
+        EXPECT_EQ(find<QV::ResourceStream>(c.id)->getFile(), c.file);
+        ASSERT_TRUE(manager->startStream(music));
+        ASSERT_NE(music->getHandle(), nullptr);
+        EXPECT_EQ(kit().streamLength(music->getHandle()), c.ms);
+        EXPECT_GT(frame(100).left, 100.0);
+    }
 }
 
 // Releasing a section's sounds leaves its streams, other sections' own sounds and what is not

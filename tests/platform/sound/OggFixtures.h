@@ -99,16 +99,18 @@ inline std::vector<uint8_t> tone(int channels, int rate, std::size_t frames, dou
 }
 
 // A stereo phrase of notes, each faded in and out, so the end joins the start without a click:
-// music to loop. seconds is rounded to whole notes of a quarter second.
-inline std::vector<uint8_t> musicLoop(int rate = 44100, double seconds = 2.0, double amplitude = 0.4) {
-    const double notes[] = {220.0, 277.18, 329.63, 440.0, 329.63, 277.18, 246.94, 196.0};
+// music to loop, as interleaved samples for any encoder. seconds is rounded to whole notes of a
+// quarter second; note n sounds kMusicNotes[n % 8].
+inline constexpr double kMusicNotes[] = {220.0, 277.18, 329.63, 440.0, 329.63, 277.18, 246.94, 196.0};
+
+inline std::vector<float> musicLoopSamples(int rate = 44100, double seconds = 2.0, double amplitude = 0.4) {
     const std::size_t noteFrames = std::size_t(rate) / 4;
     const std::size_t count = std::max<std::size_t>(1, std::size_t(seconds * 4 + 0.5));
     std::vector<float> samples(count * noteFrames * 2);
     const double pi2 = 2 * 3.14159265358979323846;
     const std::size_t fade = std::size_t(rate) / 100;
     for (std::size_t n = 0; n < count; ++n) {
-        const double hz = notes[n % std::size(notes)];
+        const double hz = kMusicNotes[n % std::size(kMusicNotes)];
         for (std::size_t i = 0; i < noteFrames; ++i) {
             const double edge = double(std::min({i, noteFrames - 1 - i, fade})) / double(fade);
             const double t = double(i) / rate;
@@ -119,7 +121,11 @@ inline std::vector<uint8_t> musicLoop(int rate = 44100, double seconds = 2.0, do
             samples[at + 1] = float(v * (n % 2 ? 0.6 : 1.0));
         }
     }
-    return encode(samples, 2, rate);
+    return samples;
+}
+
+inline std::vector<uint8_t> musicLoop(int rate = 44100, double seconds = 2.0, double amplitude = 0.4) {
+    return encode(musicLoopSamples(rate, seconds, amplitude), 2, rate);
 }
 
 }  // namespace ogg_fixture
