@@ -174,11 +174,28 @@ function storyLevel(duration)
     }
 end
 
--- A playable level: the shop floor with a "WIN" and a "LOSE" button that end the day.
+-- The music of a level changes with these fades (ms): the tune that played fades out while the
+-- new one fades in after the delay; "quick" for a level that asks for quick fades.
+musicFadeOut_slow, musicFadeIn_slow, musicFadeDelay_slow = 800, 800, 0
+musicFadeOut_quick, musicFadeIn_quick, musicFadeDelay_quick = 200, 200, 0
+
+-- A piece of the shop's scenery (script/resources.lua's section "level") for a level's "objects".
+local function scenery(name, image, x, y, extra)
+    local desc = { class = "SpriteExt", name = name, image = image, section = "level", x = x, y = y }
+    for key, value in pairs(extra or {}) do
+        desc[key] = value
+    end
+    return desc
+end
+
+-- A playable level: the shop floor with a "WIN" and a "LOSE" button that end the day, its music
+-- ("shop"), and its scenery in the level's game layer, drawn in the order in which it stands on
+-- the floor (the counter in front of the rack, whose bottom edge is higher, whatever the order
+-- here). The bell is an object: a click on it shows its note.
 function playableLevel(room)
     return {
         class = "KavLevel", name = "level", isGamePlayLevel = true, width = 1024, height = 768, draw = "color",
-        color = room,
+        color = room, music = "shop",
         children = {
             paragraph("LEVEL_OPEN"),
             -- The scene's own command, which Escape asks for too: the in-level menu.
@@ -194,6 +211,21 @@ function playableLevel(room)
             button("loseButton", 570, 420, "LEVEL_LOSE", function()
                 level:finishShift(false, 40)
             end),
+        },
+        objects = {
+            scenery("counter", "shop_counter", 20, 600),
+            scenery("rack", "shop_rack", 60, 470),
+            scenery("plant", "shop_plant", 900, 560),
+            scenery("bellNote", "shop_note", 660, 500, { initialVisible = false }),
+            { class = "Object", name = "bell", image = "shop_bell", section = "level", x = 700, y = 560,
+              clickable = true,
+              onClick = function(self)
+                  local note = level:getSpriteExt("bellNote")
+                  if note then
+                      note.visible = true
+                  end
+                  return true
+              end },
         },
     }
 end

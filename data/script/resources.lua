@@ -23,6 +23,13 @@ resourceList = {
     track = { class = "Image", id = "track", file = "images/track.png", sections = "ui" },
     thumb = { class = "Image", id = "thumb", file = "images/thumb.png", sections = "ui", cols = 4, frames = 4 },
     step = { class = "Image", id = "step", file = "images/step.png", sections = "ui", cols = 4, frames = 4 },
+    -- The open shop's scenery: a rack and a counter standing one before the other, a plant, the
+    -- bell the player rings and the note it shows.
+    shop_rack = { class = "Image", id = "shop_rack", file = "images/shop_rack.png", sections = "level" },
+    shop_counter = { class = "Image", id = "shop_counter", file = "images/shop_counter.png", sections = "level" },
+    shop_plant = { class = "Image", id = "shop_plant", file = "images/shop_plant.png", sections = "level" },
+    shop_bell = { class = "Image", id = "shop_bell", file = "images/shop_bell.png", sections = "level" },
+    shop_note = { class = "Image", id = "shop_note", file = "images/shop_note.png", sections = "level" },
     -- The frame painters' demo: nine parts of a frame (corners, edges, centre tile, row by row), a
     -- centre picture and a corner mask rounded at its four corners.
     painter_0 = { class = "Image", id = "painter_0", file = "images/painter_0.png", sections = "painters" },
@@ -43,9 +50,17 @@ resourceList = {
     chime = { class = "Sound", id = "chime", file = "sounds/chime.ogg", sections = "sounds", volume = 0.4 },
     blip = { class = "Sound", id = "blip", file = "sounds/blip.ogg", sections = "sounds" },
     music = { class = "Stream", id = "music", file = "sounds/music-loop.ogg", sections = "sounds", volume = 0.6 },
+    -- Three bells in MP3 and a harp's notes in M4A, which the settings panel's "TONES" plays.
+    bells = { class = "Sound", id = "bells", file = "sounds/bells.mp3", sections = "sounds" },
+    harp = { class = "Sound", id = "harp", file = "sounds/harp.m4a", sections = "sounds" },
     -- The tunes of the start screen and of the day browser.
     MUSIC_themesong = { class = "Stream", id = "MUSIC_themesong", file = "sounds/theme.ogg", sections = "music" },
     MUSIC_menu = { class = "Stream", id = "MUSIC_menu", file = "sounds/menu.ogg", sections = "music" },
+    -- The open shop's music, "shop": its own tune in the boutique (the room of episode 1), and
+    -- the plain one for the rooms that have none.
+    MUSIC_shop_boutique = { class = "Stream", id = "MUSIC_shop_boutique", file = "sounds/music-loop.ogg",
+                            sections = "music", volume = 0.6 },
+    MUSIC_shop = { class = "Stream", id = "MUSIC_shop", file = "sounds/theme.ogg", sections = "music" },
 
     -- Our own pixel font, written by the build into data/fonts/ (tools/fonts/): white letters
     -- over a dark outline. demo-noellipsis.lua beside it is the same font without U+2026.

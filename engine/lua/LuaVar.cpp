@@ -84,6 +84,15 @@ int getIndexRefThunk(lua_State* L, void* data) {
     return 0;
 }
 
+// 1: the table, 2: the key. result = rawget(t, key).
+int rawGetByKeyThunk(lua_State* L, void* data) {
+    if (!lua_istable(L, 1)) return luaL_error(L, "a raw read needs a table, not a %s value", luaL_typename(L, 1));
+    lua_pushvalue(L, 2);
+    lua_rawget(L, 1);
+    static_cast<IndexOp*>(data)->result = lua::rawRef(L);
+    return 0;
+}
+
 // result = a reference to a new string.
 int newStringRefThunk(lua_State* L, void* data) {
     KeyOp* op = static_cast<KeyOp*>(data);
@@ -903,6 +912,31 @@ utf8string LuaVar::toDebugString(const utf8string& indent) const {
     utf8string text = lua::debugStringAt(L, -1, indent);
     lua_pop(L, 1);
     return text;
+}
+
+bool LuaVar::equalsString(const utf8string& text) const {
+    lua_State* L = getRawState();
+    if (ref < 0 || !L) return false;
+    lua::pushRef(L, ref);
+    bool equal = false;
+    // Only a real string: lua_tolstring would turn a number into one in place.
+    if (lua_type(L, -1) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* bytes = lua_tolstring(L, -1, &length);
+        equal = length == static_cast<size_t>(text.byteLength()) && std::memcmp(bytes, text.c_str(), length) == 0;
+    }
+    lua_pop(L, 1);
+    return equal;
+}
+
+LuaVar LuaVar::rawGetByKey(const LuaVar& key) const {
+    lua_State* L = getRawState();
+    if (!L) return LuaVar(state);
+    IndexOp op{0, LUA_REFNIL};
+    push();
+    lua::pushVar(L, key);
+    lua::runProtected(L, rawGetByKeyThunk, &op, 2, 0);
+    return LuaVarAccess::adopt(state, op.result);
 }
 
 bool LuaVar::operator==(const LuaVar& other) const {

@@ -176,6 +176,12 @@ public:
     }
 
     bool operator==(const LuaVar& other) const;  // raw equality of the values
+    // True exactly when the value is a string with these bytes (no number converts).
+    bool equalsString(const utf8string& text) const;
+    // This table's value under the key held in `key`, without metamethods; nil for a key of no
+    // Lua state (or of another interpreter). A value that is not a table gives nil, logged. The
+    // stack is left as it was.
+    LuaVar rawGetByKey(const LuaVar& key) const;
 
     // Iteration over the pairs of a table, in Lua's next order.
     class iterator;

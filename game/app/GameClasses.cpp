@@ -24,8 +24,11 @@
 #include "game/feedback/AttentionManager.h"
 #include "game/feedback/HintManager.h"
 #include "game/feedback/InGameFeedManager.h"
+#include "game/level/Animation.h"
 #include "game/level/KavLevel.h"
 #include "game/level/Level.h"
+#include "game/level/Object.h"
+#include "game/level/SpriteExt.h"
 #include "game/progress/GameStatistics.h"
 #include "game/progress/KavPlayer.h"
 #include "game/progress/KavTrophyManager.h"
@@ -134,8 +137,8 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {58, "IngredientButton", N},
     {59, "Level", N, &node<Level>},
     {60, "Mirror", N},
-    {61, "Object", N},
-    {62, "Object", N},
+    {61, "Object", N, &node<Object>},
+    {62, "Object", N, &node<Object>},
     {63, "OrderBalloon", N},
     {64, "OrderingQueue", N},
     {65, "ParallaxLayer", N},
@@ -145,7 +148,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {69, "Room", N},
     {70, "SewingMachine", N},
     {71, "SewingTemplate", N},
-    {72, "SpriteExt", N},
+    {72, "SpriteExt", N, &node<SpriteExt>},
     {73, "Station", N},
     {74, "StationaryCharacter", N},
     {75, "StationQueue", N},
@@ -155,7 +158,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {79, "TriggerSystem", N},
     {80, "Vehicle", N},
     // Shared rows.
-    {81, "Animation", S},
+    {81, "Animation", S, nullptr, &shared<Animation>},
     {82, "AttentionManager", S, nullptr, &shared<AttentionManager>},
     {83, "CallTask", S},
     {84, "KavPlayer", S, nullptr, &profile<KavPlayer>},

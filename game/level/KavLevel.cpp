@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "engine/app/Application.h"
 #include "engine/core/Platform.h"
@@ -13,6 +14,7 @@
 #include "engine/lua/LuaWrapper.h"
 #include "engine/saves/PlayerManager.h"
 #include "game/level/EndLevelInfo.h"
+#include "game/level/LevelLayer.h"
 #include "game/progress/KavPlayer.h"
 
 namespace {
@@ -30,9 +32,36 @@ KavLevel::KavLevel() { setLuaClass(kClassName); }
 
 KavLevel::~KavLevel() = default;
 
-void KavLevel::setup(const QV::LuaVar& desc) {
-    Level::setup(desc);
+void KavLevel::setup(const QV::LuaVar& desc) { init(desc); }
+
+void KavLevel::init(const QV::LuaVar& desc) {
+    QV::SmartPtr<Level> self = this;  // the objects' set-up and the hooks run scripts
+    Level::init(desc);
     if (desc.isTable()) desc.tryGetBool("playEndLevelSound", playEndLevelSound);
+    createLayers(kLayerCount);
+    auto layerAt = [this](int32_t index) -> LevelLayer* {
+        return index < static_cast<int32_t>(layers.size()) ? layers[index].get() : nullptr;
+    };
+    setGameLayer(layerAt(0));
+    setGridLayer(layerAt(1));
+    setGuiLayer(layerAt(3));
+    setGuiMenuLayer(layerAt(2));
+    setShopLayer(layerAt(5));
+    setSystemLayer(layerAt(4));
+    setBalloonLayer(layerAt(7));
+    setTopLayer(layerAt(8));
+    setFadeLayer(layerAt(9));
+    // Layer 6 holds the advisers and has no name.
+    const std::pair<int32_t, const char*> names[] = {{0, "Game layer"},   {1, "Grid layer"},   {3, "GUI layer"},
+                                                     {2, "GUI Menu layer"}, {5, "Shop layer"},  {4, "System layer"},
+                                                     {7, "Balloon layer"}, {8, "Top layer"}, {9, "Fade layer"}};
+    for (const auto& [index, name] : names) {
+        if (LevelLayer* layer = layerAt(index)) layer->setName(name);
+    }
+    if (desc.isTable()) {
+        const QV::LuaVar objects = desc.getField("objects");
+        if (objects.toBool()) addObjects(objects);
+    }
     initialize();
 }
 

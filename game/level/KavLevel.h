@@ -9,8 +9,10 @@ class LuaVar;
 }  // namespace QV
 
 // The shop shift: the level class every shift and story scene of an episode is made of. What it
-// has so far: the star thresholds (from "storyStarScores" by the profile's difficulty on a
-// gameplay level), the end-of-shift scoring into the profile, the shift start and game start
+// has so far: the ten layers (game, grid, interface menu, interface, system, shop, advisers,
+// balloon, top, fade) with the level sprites of its description in the game layer, the star
+// thresholds (from "storyStarScores" by the profile's difficulty on a gameplay level), the
+// end-of-shift scoring into the profile, the shift start and game start
 // hooks, and the "playEndLevelSound" flag the game scene reads. The shift's state machine, bars,
 // trays and floaters are not there yet; a script ends a shift with its Lua "finishShift".
 // Registered as "KavLevel" (base "Level"). Owned like Level. Main thread only.
@@ -21,8 +23,15 @@ public:
     KavLevel();
     ~KavLevel() override;
 
-    // ---- LuaObject: Level's keys, then "playEndLevelSound" (boolean), then initialize().
+    // The shift's layers, named and given their roles by index.
+    static constexpr int32_t kLayerCount = 10;
+
+    // ---- LuaObject: init.
     void setup(const QV::LuaVar& desc) override;
+
+    // Level's set-up, then "playEndLevelSound" (boolean), the ten layers with their names and
+    // roles, the level sprites of "objects" (when it is true in Lua), then initialize().
+    void init(const QV::LuaVar& desc);
 
     // ---- KavLevel
     // The thresholds: 0 on a story level; on a gameplay level 1, 2, 3, or the profile's

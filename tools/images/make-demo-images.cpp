@@ -1,8 +1,8 @@
 // Writes the demo's placeholder images into the folder given as the first argument (data/images/
 // at build time) and the splash's branding into the second (data/branding/): a garment (RGB PNG) with its alpha companion, sprite sheets of a shop sign, a
 // lamp, a button and the settings panel's switch, slider thumb and step buttons, the slider's
-// track, a nine-slice frame, a JPEG rug, and the frame painters' parts, centre picture and corner
-// mask; a branding picture in two sizes with its small companion. Each file is written beside its target and renamed into place, so a reader never sees
+// track, a nine-slice frame, a JPEG rug, the open shop's scenery, and the frame painters' parts,
+// centre picture and corner mask; a branding picture in two sizes with its small companion. Each file is written beside its target and renamed into place, so a reader never sees
 // half a file.
 #include <cmath>
 #include <filesystem>
@@ -123,6 +123,12 @@ int main(int argc, char** argv) {
         {"thumb.png", flatSheet(kThumbFrames, kThumbWidth, kThumbHeight, kThumbColours)},
         {"step.png", flatSheet(kStepFrames, kStepSize, kStepSize, kStepColours)},
         {"rug.jpg", rug()},
+        {"shop_rack.png", flatSheet(1, kRackWidth, kRackHeight, &kRackColour, kSceneryBorder, kSceneryBorderColour)},
+        {"shop_counter.png",
+         flatSheet(1, kCounterWidth, kCounterHeight, &kCounterColour, kSceneryBorder, kSceneryBorderColour)},
+        {"shop_plant.png", flatSheet(1, kPlantWidth, kPlantHeight, &kPlantColour, kSceneryBorder, kSceneryBorderColour)},
+        {"shop_bell.png", flatSheet(1, kBellSize, kBellSize, &kBellColour, kSceneryBorder, kSceneryBorderColour)},
+        {"shop_note.png", flatSheet(1, kNoteWidth, kNoteHeight, &kNoteColour, kSceneryBorder, kSceneryBorderColour)},
     };
     for (const auto& [name, bytes] : files) {
         if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;

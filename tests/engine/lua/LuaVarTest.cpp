@@ -631,6 +631,68 @@ TEST_F(LuaVarTest, EqualityIsRaw) {
     EXPECT_FALSE(LuaVar::fromNumber(&other, 1) == LuaVar::fromNumber(&state, 1));
 }
 
+TEST_F(LuaVarTest, EqualsStringComparesOnlyStringsByteForByte) {
+    struct Case {
+        const char* value;  // Lua expression
+        const char* text;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"'choice_a'", "choice_a", true},
+        {"'choice_a'", "Choice_a", false},   // case counts
+        {"'choice_ab'", "choice_a", false},  // a longer string is not equal
+        {"'choice'", "choice_a", false},
+        {"''", "", true},
+        {"12", "12", false},  // a number never equals its digits
+        {"true", "true", false},
+        {"nil", "", false},
+        {"{}", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const int before = stackHeight();
+        EXPECT_EQ(eval(c.value).equalsString(c.text), c.equal);
+        EXPECT_EQ(stackHeight(), before);
+    }
+    std::string withNul("a\0b", 3);
+    EXPECT_TRUE(LuaVar::fromString(&state, utf8string(withNul)).equalsString(utf8string(withNul)));
+    EXPECT_FALSE(LuaVar::fromString(&state, utf8string(withNul)).equalsString("a"));
+    EXPECT_FALSE(LuaVar().equalsString(""));
+    // The number stays a number: no conversion in place.
+    LuaVar number = eval("5");
+    number.equalsString("5");
+    EXPECT_TRUE(number.isNumber());
+}
+
+TEST_F(LuaVarTest, RawGetByKeyBypassesMetamethodsAndTakesAnyKey) {
+    exec("keyTable = {}\n"
+         "probe = setmetatable({ [1] = 'one', name = 'raw', [true] = 'yes' }, "
+         "{ __index = function(t, k) return 'meta' end })\n"
+         "probe[keyTable] = 'by table'");
+    LuaVar probe = eval("probe");
+    const int before = stackHeight();
+    EXPECT_EQ(probe.rawGetByKey(LuaVar::fromString(&state, "name")).toString(), "raw");
+    EXPECT_EQ(probe.rawGetByKey(LuaVar::fromNumber(&state, 1)).toString(), "one");
+    EXPECT_EQ(probe.rawGetByKey(LuaVar::fromBool(&state, true)).toString(), "yes");
+    EXPECT_EQ(probe.rawGetByKey(eval("keyTable")).toString(), "by table");
+    // The metatable would answer "meta": a raw read sees nothing.
+    EXPECT_TRUE(probe.rawGetByKey(LuaVar::fromString(&state, "absent")).isNil());
+    EXPECT_EQ(probe.getField("absent").toString(), "meta");
+    // Keys of no state, nil keys and keys of another interpreter read nil.
+    EXPECT_TRUE(probe.rawGetByKey(LuaVar()).isNil());
+    EXPECT_TRUE(probe.rawGetByKey(LuaVar(&state)).isNil());
+    LuaState other;
+    EXPECT_TRUE(probe.rawGetByKey(LuaVar::fromString(&other, "name")).isNil());
+    EXPECT_EQ(stackHeight(), before);
+
+    // Not a table: nil and one log line, never a Lua error.
+    platform::sys::ScopedLogCapture log;
+    EXPECT_TRUE(eval("'text'").rawGetByKey(LuaVar::fromNumber(&state, 1)).isNil());
+    EXPECT_NE(log.text().find("a raw read needs a table"), std::string::npos);
+    EXPECT_EQ(stackHeight(), before);
+    EXPECT_TRUE(LuaVar().rawGetByKey(LuaVar::fromNumber(&state, 1)).isNil());
+}
+
 TEST_F(LuaVarTest, MadeValues) {
     std::string withNul("a\0b", 3);
     EXPECT_EQ(LuaVar::fromString(&state, utf8string(withNul)).toString().str(), withNul);

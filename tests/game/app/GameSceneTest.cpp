@@ -42,7 +42,9 @@ episodeLevels = { { room = "shop", shifts = {
     { { "s1a.lua" }, { "s1b.lua" } }, { { "s2.lua" } }, { { "s3.lua" } }, { { "s4.lua" } } } } }
 )";
 
-const char* kLevelScript = "levelDesc = { class = 'KavLevel', values = { closeDelay = 9000 } }\n";
+const char* kLevelScript =
+    "levelDesc = { class = 'KavLevel', values = { closeDelay = 9000 }, "
+    "getDifficultyValue = function(self, e) return e end }\n";
 
 class GameSceneTest : public kavtest::SceneVisitTest {
 protected:

@@ -51,7 +51,8 @@ episodeLevels = { { room = "shop", shifts = { { { "cycle.lua" } } } } }
 
 const char* kLevelScript = R"(
 QV.loopSound("chime")
-levelDesc = { class = "KavLevel", values = { closeDelay = 60000 }, children = {
+levelDesc = { class = "KavLevel", values = { closeDelay = 60000 },
+    getDifficultyValue = function(self, e) return e end, children = {
     { class = "Sprite", name = "lamp", x = 10, y = 10, image = "lamp:shop" },
     { class = "Sprite", name = "rug", x = 100, y = 10, image = "rug:shop" },
     { class = "SoundNode", name = "blip", sound = "blip" },

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/level/EndLevelInfo.h"
+#include "platform/system/Log.h"
 #include "tests/game/level/LevelTestSupport.h"
 
 namespace {
@@ -220,6 +221,30 @@ TEST_F(KavLevelTest, AWrongSelfDoesNothing) {
     QV::SmartPtr<KavLevel> level = shift();
     EXPECT_TRUE(lua("local f = level.finishShift; f({}, true); f(nil); return true").toBool());
     EXPECT_EQ(app->getPlayerManager()->current->getName(), "Ann");
+}
+
+TEST_F(KavLevelTest, TheDescriptionsSpritesGoToTheGameLayerAndUnknownClassesAreSkipped) {
+    platform::sys::ScopedLogCapture log;
+    QV::SmartPtr<KavLevel> level = make<KavLevel>(
+        "{ class = 'KavLevel', objects = {\n"
+        "    { class = 'SpriteExt', name = 'rack', x = 10, y = 50, height = 20 },\n"
+        "    { class = 'NoSuchClass', name = 'ghost' },\n"
+        "    { class = 'Sprite', name = 'plain' },\n"
+        "    { name = 'classless' },\n"
+        "    { class = 'Object', name = 'counter', x = 10, y = 10, height = 20 } } }");
+    ASSERT_NE(level, nullptr);
+    LevelLayer* game = level->getGameLayer();
+    ASSERT_NE(game, nullptr);
+    std::string names;
+    for (QV::GameNode::SiblingIterator it(game); *it; it.next()) names += it->getName().str() + " ";
+    // In depth order: the counter's bottom edge (30) lies above the rack's (70).
+    EXPECT_EQ(names, "counter rack ");
+    EXPECT_NE(log.text().find("NoSuchClass"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("\"Sprite\" makes no level sprite"), std::string::npos) << log.text();
+    EXPECT_EQ(level->getObject("counter")->getParent(), game);
+    // Without "objects" (or with false) the game layer stays empty.
+    QV::SmartPtr<KavLevel> empty = make<KavLevel>("{ class = 'KavLevel', objects = false }");
+    EXPECT_EQ(empty->getGameLayer()->getFirstChild(), nullptr);
 }
 
 }  // namespace

@@ -1,12 +1,20 @@
 // The running level: level scripts and their animation companions, the current level passing on,
-// pause and story depth, elapsed time, and the triggers that reach the scene.
+// pause and story depth, what each frame advances, set-up keys, layers, the score counter, the
+// resource index, the music's fades and the triggers that reach the scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/modifiers/AnimTree.h"
+#include "engine/modifiers/ModifierBlink.h"
 #include "engine/modifiers/ModifierGroup.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/sound/SoundStream.h"
+#include "game/level/Grid.h"
+#include "game/level/TaskSystem.h"
 #include "game/feedback/HintManager.h"
 #include "tests/engine/resources/ResourceTestSupport.h"
 #include "tests/game/level/LevelTestSupport.h"
@@ -167,7 +175,9 @@ TEST_F(PauseTest, StoryModeHoldsTheTimeAndTimeNeedsAProfile) {
 }
 
 TEST_F(PauseTest, TheDurationComesFromCloseDelayAndIsAtLeastOne) {
-    QV::SmartPtr<Level> level = make("{ class = 'Level', values = { closeDelay = 60000.7 } }");
+    // The level script's rule turns the tuning entry into its number.
+    QV::SmartPtr<Level> level = make("{ class = 'Level', values = { closeDelay = 60000.7 }, "
+                                     "getDifficultyValue = function(self, entry) return entry end }");
     ASSERT_NE(level, nullptr);
     level->resetLevelDuration();
     EXPECT_EQ(level->levelDuration, 60000);
@@ -250,6 +260,388 @@ TEST_F(LevelMusicTest, OnlyAFoundMusicIsRememberedAndAChangeStartsAgain) {
     level->musicMood = "sale";
     level->playMusic();
     EXPECT_EQ(level->playingMood, "sale");
+}
+
+// ---- Per-frame gates
+
+using UpdateGateTest = LevelAppTest;
+
+TEST_F(UpdateGateTest, TimeNeedsPlayTimerAndProfileWhileTheEventNeedsOnlyPlay) {
+    struct Case {
+        const char* name;
+        int storyDepth;
+        bool timerActive;
+        bool profile;
+        float elapsed;    // after one update of 100 ms
+        int eventTicks;
+    };
+    const Case cases[] = {
+        {"playing", 0, true, true, 100.0f, 1},
+        {"in a story", 1, true, true, 0.0f, 0},
+        {"timer off", 0, false, true, 0.0f, 1},
+        {"no profile", 0, true, false, 0.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->getPlayerManager()->current.reset();
+        if (c.profile) addProfile();
+        QV::SmartPtr<Level> level = make("{ class = 'Level' }");
+        ASSERT_NE(level, nullptr);
+        level->createEvent(lua("return { class = 'Event', ticks = 0, onTick = function(self, dt) "
+                               "self.ticks = self.ticks + 1; self.dt = dt end }"),
+                           false);
+        ASSERT_NE(level->getEvent(), nullptr);
+        level->createTaskSystem();
+        lua("taskSystem.onTick = function(self, dt) self.ticks = (self.ticks or 0) + 1 end");
+        level->createBlink();
+        level->storyDepth = c.storyDepth;
+        level->timerActive = c.timerActive;
+        level->update(100);
+        EXPECT_EQ(level->elapsedTime, c.elapsed);
+        EXPECT_EQ(lua("return event.ticks").toNumber(), c.eventTicks);
+        if (c.eventTicks) {
+            EXPECT_EQ(lua("return event.dt").toNumber(), 100);
+        }
+        // The task system and the blink run whatever the gates say.
+        EXPECT_EQ(lua("return taskSystem.ticks").toNumber(), 1);
+        EXPECT_EQ(level->getBlink()->getHalfCycles(), 1);
+        // A suspended task system is not ticked.
+        level->getTaskSystem()->setSuspended(true);
+        level->update(100);
+        EXPECT_EQ(lua("return taskSystem.ticks").toNumber(), 1);
+    }
+}
+
+TEST_F(UpdateGateTest, ALuaOnTickReplacesTheLevelsUpdate) {
+    addProfile();
+    QV::SmartPtr<Level> level = make("{ class = 'Level', onTick = function(self, dt) self.seen = dt end }");
+    ASSERT_NE(level, nullptr);
+    frame(40);
+    EXPECT_EQ(lua("return level.seen").toNumber(), 40);
+    EXPECT_EQ(level->elapsedTime, 0.0f);
+}
+
+TEST_F(UpdateGateTest, TheCurrentLevelsPartsAndAnimationRootAreReachedStatically) {
+    EXPECT_EQ(Level::taskSystemOfCurrent(), nullptr);
+    EXPECT_EQ(Level::heroOfCurrent(), nullptr);
+    EXPECT_EQ(Level::gridOfCurrent(), nullptr);
+    EXPECT_EQ(Level::currentGameLayer(), nullptr);
+    // Without a level: a new group of that name in the current scene.
+    boost::shared_ptr<QV::ModifierGroup> loose = Level::animationRoot("floaters");
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->getName(), "floaters");
+    EXPECT_EQ(scene->getAnimationRoot()->findByName("floaters"), loose);
+
+    QV::SmartPtr<Level> level = makeWithGameLayer();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(Level::animationRoot("floaters"), level->getAnimationRoot());
+    EXPECT_EQ(Level::currentGameLayer(), level->getGameLayer());
+    TaskSystem* tasks = level->createTaskSystem();
+    EXPECT_EQ(Level::taskSystemOfCurrent(), tasks);
+    EXPECT_EQ(tasks->getName(), "TASKSYSTEM");
+    EXPECT_EQ(lua("return taskSystem").getCppPointer(), tasks->getLuaTable().getCppPointer());
+    QV::SmartPtr<Object> hero = makeNode<Object>("{ class = 'Object', name = 'hero' }", level->getGameLayer());
+    level->setHero(hero.get());
+    EXPECT_EQ(Level::heroOfCurrent(), hero.get());
+    EXPECT_EQ(lua("return hero").getCppPointer(), hero->getLuaTable().getCppPointer());
+    // No "heroWalkSpeed" anywhere: the default 0, whatever the value was.
+    EXPECT_EQ(lua("return hero.walkSpeed").toNumber(), 0);
+    level->setHero(nullptr);
+    EXPECT_TRUE(lua("return hero == nil").toBool());
+}
+
+// ---- Set-up
+
+using LevelSetupTest = LevelAppTest;
+
+TEST_F(LevelSetupTest, WronglyTypedKeysKeepTheirDefaults) {
+    QV::SmartPtr<Level> level = make("{ class = 'Level', music = 5, musicMood = {}, isGamePlayLevel = 'yes', "
+                                     "timerActive = 0, quickFade = 1, layoutId = 7 }");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->music, "menu");
+    EXPECT_EQ(level->musicMood, "");
+    EXPECT_TRUE(level->isGamePlayLevel);
+    EXPECT_TRUE(level->timerActive);
+    EXPECT_FALSE(level->quickFade);
+    EXPECT_EQ(level->layoutId, "");
+
+    QV::SmartPtr<Level> typed = make("{ class = 'Level', layoutId = 'wide', gridPathTuringPenalty = -3.9 }");
+    EXPECT_EQ(typed->layoutId, "wide");
+    EXPECT_EQ(typed->gridPathTuringPenalty, -3);
+}
+
+TEST_F(LevelSetupTest, TheProfilesLevelFileIsAShowObjectKeyword) {
+    QV::SmartPtr<Level> without = make("{ class = 'Level' }");
+    EXPECT_TRUE(without->showObjectKeywords.empty());
+    KavPlayer& player = addProfile();
+    player.levelScript = "script/levels/shift2_open.lua";
+    QV::SmartPtr<Level> with = make("{ class = 'Level' }");
+    ASSERT_EQ(with->showObjectKeywords.size(), 1);
+    EXPECT_EQ(with->showObjectKeywords[0], "shift2_open");
+    lua("level:addShowObjectKeyword('sale')");
+    ASSERT_EQ(with->showObjectKeywords.size(), 2);
+    EXPECT_EQ(with->showObjectKeywords[1], "sale");
+}
+
+// ---- Layers
+
+// A shift whose layer list comes out shorter than its ten roles.
+class ShortShift : public KavLevel {
+public:
+    void createLayers(int32_t) override { Level::createLayers(4); }
+};
+
+using LayerTest = LevelAppTest;
+
+TEST_F(LayerTest, LayersAreNumberedChildrenAndMakingThemAgainDropsTheOldOnes) {
+    QV::SmartPtr<Level> level = make("{ class = 'Level' }");
+    ASSERT_NE(level, nullptr);
+    level->createLayers(3);
+    ASSERT_EQ(level->getLayers().size(), 3);
+    const QV::QVVector<QV::SmartPtr<LevelLayer>> first = level->getLayers();
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(first[i]->getTag(), i);
+        EXPECT_EQ(first[i]->getParent(), level.get());
+    }
+    EXPECT_EQ(first[1]->getSibling(), first[2].get()) << "later layers draw over earlier ones";
+    level->setGameLayer(first[0].get());
+    level->setTopLayer(first[2].get());
+
+    // A count of 0 only removes: no layers, no roles, the old ones obsolete.
+    level->createLayers(0);
+    EXPECT_TRUE(level->getLayers().empty());
+    EXPECT_EQ(level->getGameLayer(), nullptr);
+    EXPECT_EQ(level->topLayer, nullptr);
+    for (const auto& layer : first) EXPECT_TRUE(layer->isObsolete());
+    EXPECT_TRUE(lua("return level.gameLayer == nil").toBool());
+}
+
+TEST_F(LayerTest, TheGridLayerTakesTheGridWhenEitherComesSecond) {
+    app->getObjectFactory()->registerFactory("Grid", boost::make_shared<QV::NodeFactory<Grid>>());
+    QV::SmartPtr<Level> level = make("{ class = 'Level' }");
+    level->createLayers(2);
+    Grid* grid = level->createGrid(lua("return { class = 'Grid', name = 'walk' }"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->getParent(), nullptr) << "no grid layer yet";
+    level->setGridLayer(level->getLayers()[1].get());
+    EXPECT_EQ(grid->getParent(), level->getLayers()[1].get());
+    EXPECT_EQ(Level::gridOfCurrent(), grid);
+    // A description of another class gives no grid; the old one is gone.
+    EXPECT_EQ(level->createGrid(lua("return { class = 'Sprite' }")), nullptr);
+    EXPECT_TRUE(grid->isObsolete());
+    EXPECT_EQ(level->getGrid(), nullptr);
+}
+
+TEST_F(LayerTest, TheShiftNamesItsTenLayersAndARoleWithoutALayerGetsNone) {
+    app->getObjectFactory()->registerFactory("ShortShift", boost::make_shared<QV::NodeFactory<ShortShift>>());
+    QV::SmartPtr<KavLevel> shift = make<KavLevel>("{ class = 'KavLevel' }");
+    ASSERT_NE(shift, nullptr);
+    std::string names;
+    for (const auto& layer : shift->getLayers()) names += "[" + layer->getName().str() + "]";
+    EXPECT_EQ(names, "[Game layer][Grid layer][GUI Menu layer][GUI layer][System layer][Shop layer][]"
+                     "[Balloon layer][Top layer][Fade layer]");
+    const auto& layers = shift->getLayers();
+    EXPECT_EQ(shift->gameLayer, layers[0]);
+    EXPECT_EQ(shift->gridLayer, layers[1]);
+    EXPECT_EQ(shift->guiMenuLayer, layers[2]);
+    EXPECT_EQ(shift->guiLayer, layers[3]);
+    EXPECT_EQ(shift->systemLayer, layers[4]);
+    EXPECT_EQ(shift->shopLayer, layers[5]);
+    EXPECT_EQ(shift->balloonLayer, layers[7]);
+    EXPECT_EQ(shift->topLayer, layers[8]);
+    EXPECT_EQ(shift->fadeLayer, layers[9]);
+    EXPECT_EQ(lua("return level.gameLayer").getCppPointer(), layers[0]->getLuaTable().getCppPointer());
+    EXPECT_EQ(lua("return level.fadeLayer").getCppPointer(), layers[9]->getLuaTable().getCppPointer());
+
+    QV::SmartPtr<KavLevel> shorter = make<KavLevel>("{ class = 'ShortShift' }");
+    ASSERT_NE(shorter, nullptr);
+    ASSERT_EQ(shorter->getLayers().size(), 4);
+    EXPECT_EQ(shorter->guiLayer, shorter->getLayers()[3]);
+    EXPECT_EQ(shorter->systemLayer, nullptr);
+    EXPECT_EQ(shorter->shopLayer, nullptr);
+    EXPECT_EQ(shorter->fadeLayer, nullptr);
+    EXPECT_EQ(shorter->getLayers()[3]->getName(), "GUI layer");
+}
+
+// ---- Score
+
+using ScoreTest = LevelAppTest;
+
+TEST_F(ScoreTest, UnitsCountAtOnceAndShowAsTheirChangesArrive) {
+    QV::SmartPtr<Level> level = make("{ class = 'Level' }");
+    ASSERT_NE(level, nullptr);
+    level->addScoreUnits(3);
+    EXPECT_EQ(level->score, 3);
+    EXPECT_EQ(level->displayScore, 0);
+    EXPECT_EQ(level->getPendingScoreChanges().size(), 3);
+    level->applyScoreChange(1);
+    EXPECT_EQ(level->displayScore, 1);
+    EXPECT_EQ(level->getPendingScoreChanges().size(), 2);
+    // No pending 5: shown anyway, the list stays.
+    level->applyScoreChange(5);
+    EXPECT_EQ(level->displayScore, 6);
+    EXPECT_EQ(level->getPendingScoreChanges().size(), 2);
+    level->addScoreUnits(-2);
+    EXPECT_EQ(level->score, 3);
+}
+
+TEST_F(ScoreTest, BothScoresStayInsideTheirLimits) {
+    QV::SmartPtr<Level> level = make("{ class = 'Level' }");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->minScore, 0);
+    EXPECT_EQ(level->maxScore, 2147483647);
+    level->applyScoreChange(-4);
+    EXPECT_EQ(level->displayScore, 0) << "not below 0";
+    level->maxScore = 2;
+    level->addScoreUnits(3);
+    EXPECT_EQ(level->score, 2);
+    EXPECT_EQ(level->getPendingScoreChanges().size(), 3) << "every unit is still shown";
+    level->maxScore = 2147483647;
+    level->displayScore = 2147483600;
+    level->applyScoreChange(1000);
+    EXPECT_EQ(level->displayScore, 2147483647);
+    level->clampScore = false;
+    level->displayScore = 0;
+    level->applyScoreChange(-4);
+    EXPECT_EQ(level->displayScore, -4);
+}
+
+// ---- Resource index
+
+// Probe resources without files in two lists, the second filed after the first.
+class ResourceIndexTest : public LevelAppTest {
+protected:
+    void SetUp() override {
+        write("script/first.lua", "resourceList = {\n"
+                                  "  a = { class = 'Probe', id = 'A=B', file = 'none', sections = 'shop' },\n"
+                                  "  c = { class = 'Probe', id = 'C=D', file = 'none', sections = 'shop' },\n"
+                                  "  plain = { class = 'Probe', id = 'plain', file = 'none', sections = 'shop' } }\n");
+        write("script/second.lua", "resourceList = {\n"
+                                   "  c = { class = 'Probe', id = 'C=E', file = 'none', sections = 'shop' },\n"
+                                   "  tune = { class = 'Probe', id = 'tune', file = 'none', sections = 'music' } }\n");
+        LevelAppTest::SetUp();
+        if (HasFatalFailure()) return;
+        app->getObjectFactory()->registerSharedFactory(
+            "Probe", boost::make_shared<QV::ResourceFactory<testsupport::ProbeResource>>());
+        app->getResourceManager()->addResourceList("script/second.lua");
+        app->getResourceManager()->loadResourceLists();
+    }
+    std::string extraComponents() const override { return ", { name = 'ResourceManager', file = 'script/first.lua' }"; }
+};
+
+TEST_F(ResourceIndexTest, NamesWithEqualsAreFoundByTheirFirstPartAndTheLaterAliasWins) {
+    QV::SmartPtr<Level> level = make("{ class = 'Level' }");
+    ASSERT_NE(level, nullptr);
+    struct Case {
+        const char* name;
+        const char* section;
+        bool found;
+    };
+    const Case cases[] = {
+        {"A", "shop", true},  {"A=B", "shop", false}, {"C", "shop", true},   {"plain", "shop", true},
+        {"Plain", "shop", false}, {"plain", "music", false}, {"tune", "music", true}, {"tune", "", false},
+        {"A", "", false},     {"A", "nowhere", false},
+    };
+    for (int round = 0; round < 2; ++round) {  // the second round answers from the used names
+        for (const Case& c : cases) {
+            EXPECT_EQ(level->hasResource(c.name, c.section), c.found) << c.name << ":" << c.section;
+        }
+    }
+    EXPECT_EQ(level->resolveResourceAlias("A"), "A=B");
+    EXPECT_EQ(level->resolveResourceAlias("C"), "C=E");
+    EXPECT_EQ(level->resolveResourceAlias("plain"), "");
+    EXPECT_TRUE(lua("return level:hasResource('A', 'shop')").toBool());
+}
+
+TEST_F(ResourceIndexTest, OnlyWhatTheManagerKnewAtConstructionIsFound) {
+    QV::SmartPtr<Level> level = make("{ class = 'Level' }");
+    write("script/third.lua",
+          "resourceList = { late = { class = 'Probe', id = 'late', file = 'none', sections = 'shop' } }\n");
+    app->getResourceManager()->addResourceList("script/third.lua");
+    app->getResourceManager()->loadResourceLists();
+    ASSERT_TRUE(app->getResourceManager()->hasResource("late:shop"));
+    EXPECT_FALSE(level->hasResource("late", "shop"));
+    QV::SmartPtr<Level> next = make("{ class = 'Level' }");
+    EXPECT_TRUE(next->hasResource("late", "shop"));
+}
+
+// ---- Music fades and the analytics of skipped stories
+
+// Music streams over files that need not decode: the sound manager changes streams and fades
+// whether or not a file plays.
+class LevelMusicFadeTest : public leveltest::LevelServicesTest {
+protected:
+    void SetUp() override {
+        write("music/a.ogg", "not an ogg file");
+        write("music/b.ogg", "not an ogg file either");
+        write("music/c.ogg", "nor this");
+        write("script/res.lua",
+              "resourceList = {\n"
+              "  a = { class = 'Stream', id = 'MUSIC_a', file = 'music/a.ogg', sections = 'music' },\n"
+              "  b = { class = 'Stream', id = 'MUSIC_b', file = 'music/b.ogg', sections = 'music' },\n"
+              "  c = { class = 'Stream', id = 'MUSIC_c', file = 'music/c.ogg', sections = 'music' } }\n");
+        LevelServicesTest::SetUp();
+    }
+    std::string extraComponents() const override {
+        return LevelServicesTest::extraComponents() + ", { name = 'ResourceManager', file = 'script/res.lua' }";
+    }
+};
+
+// One change of music: the globals of its speed, as the sound manager must get them.
+struct FadeCase {
+    const char* name;
+    const char* globals;
+    bool quick;
+    int fadeOut, fadeIn, delay;  // a missing global reads 0
+};
+
+class LevelMusicFadeCaseTest : public LevelMusicFadeTest, public testing::WithParamInterface<FadeCase> {};
+
+TEST_P(LevelMusicFadeCaseTest, AChangeFadesWithTheGlobalsOfItsSpeed) {
+    const FadeCase& c = GetParam();
+    QV::SoundManager* sound = QV::SoundManager::instance();
+    ASSERT_NE(sound, nullptr);
+    if (!QV::SoundManager::isSoundAvailable()) GTEST_SKIP() << "no sound kit (SDL_AUDIODRIVER=dummy)";
+    lua(c.globals);
+    QV::SmartPtr<Level> level = make("{ class = 'Level', music = 'a' }");
+    ASSERT_NE(level, nullptr);
+    level->playMusic();  // nothing played before: started at once, at full volume
+    const boost::shared_ptr<QV::SoundStream> first = sound->getCurrentStream();
+    ASSERT_NE(first, nullptr);
+    ASSERT_FALSE(sound->isSwitchPending());
+    ASSERT_EQ(first->volume, 1.0f);
+
+    level->music = "b";
+    level->quickFade = c.quick;
+    level->playMusic();
+    ASSERT_TRUE(sound->isSwitchPending());
+    ASSERT_NE(sound->getNextStream(), nullptr);
+    EXPECT_EQ(sound->getCurrentStream(), first);
+    EXPECT_EQ(sound->getSwitchDelay(), c.delay);
+    EXPECT_FLOAT_EQ(sound->getNextStream()->fadeStep, 1.0f / static_cast<float>(std::max(c.fadeIn, 1)));
+    EXPECT_FLOAT_EQ(first->fadeStep, 1.0f / static_cast<float>(std::max(c.fadeOut, 1)));
+    EXPECT_EQ(first->targetVolume, 0.0f);
+    EXPECT_EQ(level->playingMusic, "b");
+}
+
+const FadeCase kFadeCases[] = {
+    {"slow", "musicFadeOut_slow = 800; musicFadeIn_slow = 400; musicFadeDelay_slow = 250.9; musicFadeOut_quick = 1",
+     false, 800, 400, 250},
+    {"quick", "musicFadeOut_quick = 120; musicFadeIn_quick = 60; musicFadeDelay_quick = 30; musicFadeOut_slow = 1",
+     true, 120, 60, 30},
+    {"quickWithoutGlobals", "musicFadeOut_slow = 800; musicFadeIn_slow = 400", true, 0, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Speeds, LevelMusicFadeCaseTest, testing::ValuesIn(kFadeCases),
+                         [](const testing::TestParamInfo<FadeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LevelMusicFadeTest, SkippingAStoryIsReported) {
+    QV::SmartPtr<Level> level = make("{ class = 'Level' }");
+    ASSERT_NE(level, nullptr);
+    level->skipStory();
+    level->createTaskSystem();
+    level->skipStory();
+    EXPECT_EQ(trackedEvents(), "SkipStory/ SkipStory/");
 }
 
 }  // namespace

@@ -1,0 +1,5 @@
+#include "game/level/Grid.h"
+
+Grid::Grid() { setLuaClass(kClassName); }
+
+Grid::~Grid() = default;

@@ -1,0 +1,5 @@
+#include "game/level/LevelLayer.h"
+
+LevelLayer::LevelLayer(const LevelLayer& other) : SpriteExt(other) {}
+
+LevelLayer::~LevelLayer() = default;

@@ -1,0 +1,219 @@
+// SpriteExt's Lua face: the class "SpriteExt" over "Sprite": its getters, setters and methods, in
+// the order the class binds them. A self that is not a SpriteExt does nothing and returns nil; an
+// argument of the wrong kind converts as the wrappers convert it. None raises a Lua error.
+#include "engine/core/Platform.h"
+#include "engine/lua/LuaBinding.h"
+#include "engine/lua/LuaClass.h"
+#include "engine/lua/LuaState.h"
+#include "engine/lua/LuaVar.h"
+#include "engine/lua/LuaWrapper.h"
+#include "engine/particles/ParticleEffect.h"
+#include "game/level/Animation.h"
+#include "game/level/SpriteExt.h"
+
+namespace {
+
+// Worth of an appearance part set from Lua without one, or as "high".
+constexpr uint32_t kHighWorth = 8192;
+constexpr uint32_t kWorthMask = 0x3FFFFFFFu;
+
+// ---- Getters
+
+float luaGetFloor(SpriteExt* self) { return self->getFloor(); }
+bool luaGetFixedFloor(SpriteExt* self) { return self->fixedFloor; }
+float luaGetOverheadFloor(SpriteExt* self) { return self->overheadFloor; }
+QV::utf8string luaGetCurrentAnimation(SpriteExt* self) { return self->currentRecord.animation; }
+QV::utf8string luaGetBaseAnimation(SpriteExt* self) { return self->getBaseAnimation(); }
+QV::utf8string luaGetAnimationFull(SpriteExt* self) { return self->animationFull; }
+QV::utf8string luaGetDefaultAnimation(SpriteExt* self) { return self->defaultRecord.animation; }
+QV::utf8string luaGetDefaultSection(SpriteExt* self) { return self->defaultSection; }
+int32_t luaGetDefaultFrameTime(SpriteExt* self) { return self->defaultRecord.frameTime; }
+int32_t luaGetCurrentFrameTime(SpriteExt* self) { return self->currentRecord.frameTime; }
+int32_t luaGetDefaultCycles(SpriteExt* self) { return self->defaultRecord.cycles; }
+SpriteExt* luaGetOverhead(SpriteExt* self) { return self->overhead.get(); }
+float luaGetWorldFloor(SpriteExt* self) { return self->getWorldFloor(); }
+bool luaIsPlayingAnimation(SpriteExt* self) { return self->currentRecord.cycles != 0; }
+bool luaIsInfiniteAnimation(SpriteExt* self) { return self->currentRecord.cycles < 0 && self->getFrameCount() > 1; }
+bool luaIsCyclingAnimation(SpriteExt* self) { return self->currentRecord.cycles > 0; }
+QV::ParticleEffect* luaGetEffect(SpriteExt* self) { return self->effect.get(); }
+QV::utf8string luaGetShadowResource(SpriteExt* self) { return self->getShadowResource(); }
+float luaGetShadowFloorOffset(SpriteExt* self) { return self->shadowFloorOffset; }
+// Position minus anchor: the box's corner in the parent's space.
+QV::Point_t<float> luaGetTopLeft(SpriteExt* self) { return self->getTopLeft(); }
+QV::Point_t<float> luaGetCenter(SpriteExt* self) { return self->getCenter(); }
+// scale × (half the size − anchor): the centre as drawn, measured from the sprite's origin.
+QV::Point_t<float> scaledSpriteCenter(const SpriteExt* self) {
+    const QV::Point_t<float> anchor = self->anchor.getPoint();
+    return {self->scaleX * (self->getWidth() * 0.5f - anchor.x), self->scaleY * (self->getHeight() * 0.5f - anchor.y)};
+}
+QV::Point_t<float> luaGetScaledCenter(SpriteExt* self) {
+    const QV::Point_t<float> offset = scaledSpriteCenter(self);
+    return {self->getX() + offset.x, self->getY() + offset.y};
+}
+QV::Point_t<float> luaGetScaledSpriteCenter(SpriteExt* self) { return scaledSpriteCenter(self); }
+// The box's corner and centre through every transform up to the screen.
+QV::Point_t<float> luaGetScreenTopLeft(SpriteExt* self) { return self->toGlobal(0.0f, 0.0f); }
+QV::Point_t<float> luaGetScreenCenter(SpriteExt* self) {
+    return self->toGlobal(self->getWidth() * 0.5f, self->getHeight() * 0.5f);
+}
+bool luaGetAllowAutoHorizontalFlip(SpriteExt* self) { return self->allowAutoHorizontalFlip; }
+QV::utf8string luaGetIntroductionTextId(SpriteExt* self) { return self->introductionTextId; }
+bool luaGetRetainFrame(SpriteExt* self) { return self->retainFrame; }
+
+// ---- Setters
+
+void luaSetDefaultAnimation(SpriteExt* self, const QV::utf8string& name) { self->defaultRecord.animation = name; }
+void luaSetDefaultSection(SpriteExt* self, const QV::utf8string& section) { self->defaultSection = section; }
+void luaSetDefaultFrameTime(SpriteExt* self, int32_t ms) { self->defaultRecord.frameTime = ms; }
+void luaSetDefaultCycles(SpriteExt* self, int32_t cycles) { self->defaultRecord.cycles = cycles; }
+void luaSetFixedFloor(SpriteExt* self, bool on) { self->fixedFloor = on; }
+void luaSetCurrentFrameTime(SpriteExt* self, int32_t ms) { self->currentRecord.frameTime = ms; }
+void luaSetCurrentCycles(SpriteExt* self, int32_t cycles) { self->currentRecord.cycles = cycles; }
+void luaSetOverheadPosition(SpriteExt* self, const QV::Point_t<float>& p) {
+    self->setOverheadPositionX(p.x);
+    self->setOverheadPositionY(p.y);
+}
+void luaSetOverheadFloor(SpriteExt* self, float value) {
+    self->overheadFloor = value;
+    self->updateOverheadPosition();
+}
+void luaSetFloaterPosition(SpriteExt* self, const QV::Point_t<float>& p) {
+    self->setFloaterPositionX(p.x);
+    self->setFloaterPositionY(p.y);
+}
+// A change plays the current animation again, now mirrored or not.
+void luaSetAllowAutoHorizontalFlip(SpriteExt* self, bool on) {
+    if (self->allowAutoHorizontalFlip == on) return;
+    self->allowAutoHorizontalFlip = on;
+    self->replayCurrentAnimation();
+}
+void luaSetHintArrowPosition(SpriteExt* self, const QV::Point_t<float>& p) { self->hintArrowPosition = p; }
+// "none" clears it.
+void luaSetIntroductionTextId(SpriteExt* self, const QV::utf8string& id) {
+    self->introductionTextId = id == "none" ? QV::utf8string() : id;
+}
+void luaSetRetainFrame(SpriteExt* self, bool on) { self->retainFrame = on; }
+void luaSetIsInsidePriority(SpriteExt* self, float value) { self->isInsidePriority = value; }
+
+// ---- Methods
+
+// A string or a table becomes the record played; anything else does nothing.
+void luaPlayAnimation(SpriteExt* self, const QV::LuaVar& value) {
+    if (!value.isString() && !value.isTable()) return;
+    const Animation record(value);
+    self->playAnimationRecord(record);
+}
+
+// The node becomes this sprite's first child (drawn below the others), no longer obsolete.
+void luaLinkNodeUnderAtFront(SpriteExt* self, QV::Sprite* node) {
+    if (node && node != self) QV::GameNode::prependChild(self, node);
+}
+
+// The named field, else the element at index.
+QV::LuaVar namedOrAt(const QV::LuaVar& table, const char* name, int index) {
+    QV::LuaVar named = table.getField(name);
+    return named.isNil() ? table.getIndex(index) : named;
+}
+
+// {part, value, worth, mandatory} by name ("id", "value", "worth", "mandatory") or by position.
+// A number's integer part is the worth, "high" 8192, any other text 1, none 8192; bit 30 marks
+// a mandatory part. Without a part name nothing changes.
+void luaSetAppearance(SpriteExt* self, const QV::LuaVar& t) {
+    if (!t.isTable()) return;
+    QV::LuaVar part = t.getField("id");
+    if (!part.isString()) part = t.getIndex(1);
+    if (!part.isString()) {
+        QV::log("SpriteExt: \"setAppearance\" without a part name changes nothing\n");
+        return;
+    }
+    QV::LuaVar value = t.getField("value");
+    if (!value.isString()) value = t.getIndex(2);
+    const QV::LuaVar worthValue = namedOrAt(t, "worth", 3);
+    uint32_t worth = kHighWorth;
+    if (worthValue.isNumber()) {
+        const int64_t whole = QV::luaNumberToInteger<int64_t>(worthValue.toNumber());
+        worth = whole < 0 ? 0u : static_cast<uint32_t>(whole > kWorthMask ? kWorthMask : whole);
+    } else if (worthValue.isString()) {
+        worth = worthValue.toString() == "high" ? kHighWorth : 1u;
+    }
+    bool mandatory = false;
+    if (!t.tryGetBool("mandatory", mandatory)) t.tryGetBoolAt(4, mandatory);
+    const uint32_t flags = worth | (mandatory ? AppearancePart::kMandatory : 0u);
+    self->setAppearance(part.toString(), value.isString() ? value.toString() : QV::utf8string(), flags);
+}
+
+}  // namespace
+
+void SpriteExt::registerLuaClass(QV::LuaState* state) {
+    if (!QV::isLuaClassDefined(state, "Sprite")) QV::Sprite::registerLuaClass(state);
+    QV::LuaVar cls = QV::createCppClass(state, kClassName, "Sprite");
+    if (!cls.isTable()) {
+        QV::log("SpriteExt: the engine scripts did not create the Lua class \"SpriteExt\"\n");
+        return;
+    }
+    // Set-up reads these itself, each only with its type ("isFixedFloor" is read from the
+    // sprite's own table, so the description copy must put it there).
+    QV::bindSetupKeys(cls, {"baseAnimation", "defaultSection", "defaultAnimation", "defaultFrameTime",
+                            "defaultCycles", "hintDialogPosition", "overheadPosition", "floaterPosition",
+                            "overheadFrameTime", "overheadId", "initialVisible"});
+
+    QV::LuaVar getters = cls.getGettersTable();
+    getters["floor"] = QV::boundFunction(state, &luaGetFloor);
+    getters["fixedFloor"] = QV::boundFunction(state, &luaGetFixedFloor);
+    getters["overheadFloor"] = QV::boundFunction(state, &luaGetOverheadFloor);
+    getters["currentAnimation"] = QV::boundFunction(state, &luaGetCurrentAnimation);
+    getters["baseAnimation"] = QV::boundFunction(state, &luaGetBaseAnimation);
+    getters["animationFull"] = QV::boundFunction(state, &luaGetAnimationFull);
+    getters["defaultAnimation"] = QV::boundFunction(state, &luaGetDefaultAnimation);
+    getters["defaultSection"] = QV::boundFunction(state, &luaGetDefaultSection);
+    getters["defaultFrameTime"] = QV::boundFunction(state, &luaGetDefaultFrameTime);
+    getters["currentFrameTime"] = QV::boundFunction(state, &luaGetCurrentFrameTime);
+    getters["defaultCycles"] = QV::boundFunction(state, &luaGetDefaultCycles);
+    getters["overhead"] = QV::boundFunction(state, &luaGetOverhead);
+    getters["worldFloor"] = QV::boundFunction(state, &luaGetWorldFloor);
+    getters["isPlayingAnimation"] = QV::boundFunction(state, &luaIsPlayingAnimation);
+    getters["isInfiniteAnimation"] = QV::boundFunction(state, &luaIsInfiniteAnimation);
+    getters["isCyclingAnimation"] = QV::boundFunction(state, &luaIsCyclingAnimation);
+    getters["effect"] = QV::boundFunction(state, &luaGetEffect);
+    getters["shadowResource"] = QV::boundFunction(state, &luaGetShadowResource);
+    getters["shadowFloorOffset"] = QV::boundFunction(state, &luaGetShadowFloorOffset);
+    getters["topLeft"] = QV::boundFunction(state, &luaGetTopLeft);
+    getters["center"] = QV::boundFunction(state, &luaGetCenter);
+    getters["scaledCenter"] = QV::boundFunction(state, &luaGetScaledCenter);
+    getters["scaledSpriteCenter"] = QV::boundFunction(state, &luaGetScaledSpriteCenter);
+    getters["screenTopLeft"] = QV::boundFunction(state, &luaGetScreenTopLeft);
+    getters["screenCenter"] = QV::boundFunction(state, &luaGetScreenCenter);
+    getters["allowAutoHorizontalFlip"] = QV::boundFunction(state, &luaGetAllowAutoHorizontalFlip);
+    getters["introductionTextId"] = QV::boundFunction(state, &luaGetIntroductionTextId);
+    getters["retainFrame"] = QV::boundFunction(state, &luaGetRetainFrame);
+
+    QV::LuaVar setters = cls.getSettersTable();
+    setters["baseAnimation"] = QV::boundMethod(state, &SpriteExt::setBaseAnimation);
+    setters["defaultAnimation"] = QV::boundFunction(state, &luaSetDefaultAnimation);
+    setters["defaultSection"] = QV::boundFunction(state, &luaSetDefaultSection);
+    setters["defaultFrameTime"] = QV::boundFunction(state, &luaSetDefaultFrameTime);
+    setters["defaultCycles"] = QV::boundFunction(state, &luaSetDefaultCycles);
+    setters["floor"] = QV::boundMethod(state, &SpriteExt::setFloor);
+    setters["fixedFloor"] = QV::boundFunction(state, &luaSetFixedFloor);
+    setters["currentFrameTime"] = QV::boundFunction(state, &luaSetCurrentFrameTime);
+    setters["currentCycles"] = QV::boundFunction(state, &luaSetCurrentCycles);
+    setters["overheadPosition"] = QV::boundFunction(state, &luaSetOverheadPosition);
+    setters["overheadParent"] = QV::boundMethod(state, &SpriteExt::setOverheadParent);
+    setters["overheadFrameTime"] = QV::boundMethod(state, &SpriteExt::setOverheadFrameTime);
+    setters["overheadFloor"] = QV::boundFunction(state, &luaSetOverheadFloor);
+    setters["floaterPosition"] = QV::boundFunction(state, &luaSetFloaterPosition);
+    setters["floaterPositionX"] = QV::boundMethod(state, &SpriteExt::setFloaterPositionX);
+    setters["floaterPositionY"] = QV::boundMethod(state, &SpriteExt::setFloaterPositionY);
+    setters["shadowResource"] = QV::boundMethod(state, &SpriteExt::setShadowResource);
+    setters["allowAutoHorizontalFlip"] = QV::boundFunction(state, &luaSetAllowAutoHorizontalFlip);
+    setters["hintArrowPosition"] = QV::boundFunction(state, &luaSetHintArrowPosition);
+    setters["introductionTextId"] = QV::boundFunction(state, &luaSetIntroductionTextId);
+    setters["retainFrame"] = QV::boundFunction(state, &luaSetRetainFrame);
+    setters["isInsidePriority"] = QV::boundFunction(state, &luaSetIsInsidePriority);
+
+    cls["calcSpriteObstructs"] = QV::boundMethod(state, &SpriteExt::calcSpriteObstructs);
+    cls["playAnimation"] = QV::boundFunction(state, &luaPlayAnimation);
+    cls["linkNodeUnderAtFront"] = QV::boundFunction(state, &luaLinkNodeUnderAtFront);
+    cls["setAppearance"] = QV::boundFunction(state, &luaSetAppearance);
+    cls["removeAppearance"] = QV::boundMethod(state, &SpriteExt::removeAppearance);
+}

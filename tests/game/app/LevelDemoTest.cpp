@@ -1,0 +1,120 @@
+// The open shop of the demo data as a player meets it, in-process with frames of a fixed 16 ms and
+// input pushed through the window: the level's named layers, its scenery drawn in the order in
+// which it stands on the floor, the bell that shows its note when clicked, the level's music, and
+// the in-level menu that pauses the level.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/render/ImageData.h"
+#include "engine/render/Renderer.h"
+#include "game/app/GameScene.h"
+#include "game/app/MenuScene.h"
+#include "game/app/StartScene.h"
+#include "game/level/KavLevel.h"
+#include "game/level/LevelLayer.h"
+#include "game/level/SpriteExt.h"
+#include "platform/system/Log.h"
+#include "tests/game/app/GameDemoFixture.h"
+#include "tools/images/DemoImages.h"
+
+namespace {
+
+using demoapp::mouse;
+using Kind = platform::window::WindowEvent::Kind;
+
+class LevelDemo : public gamedemo::GameDemoTest {
+protected:
+    KavLevel* level() {
+        auto* scene = currentAs<GameScene>();
+        return scene ? scene->getLevel() : nullptr;
+    }
+
+    // From the splash through a new player's name, PLAY and day 1's story into its open shop.
+    void reachOpenShop() {
+        focusWindow();
+        ASSERT_TRUE(framesUntil([this] { return present("input_name"); }, 400)) << "the name entry";
+        platform::window::WindowEvent typed;
+        typed.kind = Kind::textInput;
+        typed.text = "Lea";
+        deliver(typed);
+        click("BUTTON_OK", 0, 20);
+        ASSERT_TRUE(framesUntil([this] { return activeIs<StartScene>() && present("startPlay"); }, 200));
+        click("startPlay");
+        ASSERT_TRUE(framesUntil([this] { return activeIs<MenuScene>() && present("day_button1"); }, 200));
+        click("day_button1");
+        ASSERT_TRUE(framesUntil(
+            [this] { return activeIs<GameScene>() && level() && level()->isGamePlayLevel && present("bell"); }, 400))
+            << "day 1's open shop";
+    }
+
+    // The back buffer's pixel (0xRRGGBB) at a point in game units.
+    uint32_t pixelAt(float x, float y) {
+        boost::shared_ptr<QV::ImageData> frame = app->getRenderer()->grabBackBuffer();
+        if (!frame) return 0;
+        const std::vector<uint32_t> pixels = QV::test::pixelsOf(*frame);
+        const auto [px, py] = clientPixel(x, y);
+        if (px < 0 || py < 0 || px >= frame->width || py >= frame->height) return 0;
+        return pixels[size_t(py) * size_t(frame->width) + size_t(px)] & 0xFFFFFF;
+    }
+};
+
+TEST_F(LevelDemo, RunsOnRealLevel) {
+    startDemo();
+    if (HasFatalFailure()) return;
+    platform::sys::ScopedLogCapture log;
+    reachOpenShop();
+    if (HasFatalFailure()) return;
+    KavLevel* shop = level();
+
+    // The ten layers, named, the scenery in the game layer in the order it stands on the floor:
+    // the description lists the counter before the rack, but the rack's bottom edge is higher.
+    std::string names;
+    for (const auto& layer : shop->getLayers()) names += "[" + layer->getName().str() + "]";
+    EXPECT_EQ(names, "[Game layer][Grid layer][GUI Menu layer][GUI layer][System layer][Shop layer][]"
+                     "[Balloon layer][Top layer][Fade layer]");
+    std::string order;
+    for (QV::GameNode::SiblingIterator it(shop->getGameLayer()); *it; it.next()) order += it->getName().str() + " ";
+    EXPECT_EQ(order, "bellNote bell rack counter plant ");
+
+    // The scene starts the level's music on its next frames: the room's own tune first.
+    for (int i = 0; i < 3; ++i) app->getTaskManager()->updateTasks(16);
+    EXPECT_EQ(shop->playingMusic, "shop");
+    EXPECT_EQ(shop->chooseMusic(), "MUSIC_shop_boutique");
+
+    // On the screen the counter covers the rack where they overlap, and the note is hidden.
+    std::vector<uint32_t> before = framesThenGrab(2, 16, "level-demo-shop");
+    EXPECT_TRUE(testsupport::nearRgb(pixelAt(120, 650), image_demo::kCounterColour, 4))
+        << "the counter in front: " << testsupport::hex(pixelAt(120, 650));
+    EXPECT_TRUE(testsupport::nearRgb(pixelAt(120, 520), image_demo::kRackColour, 4))
+        << "the rack above it: " << testsupport::hex(pixelAt(120, 520));
+    EXPECT_TRUE(testsupport::nearRgb(pixelAt(940, 640), image_demo::kPlantColour, 4));
+    EXPECT_GT(demoapp::countNearRgb(before, image_demo::kBellColour, 4), 1000) << "the bell";
+    EXPECT_EQ(demoapp::countNearRgb(before, image_demo::kNoteColour, 4), 0) << "no note yet";
+
+    // A click on the bell, as a player makes it: its Lua "onClick" shows the note.
+    click(clientPixel(732, 592));
+    std::vector<uint32_t> after = framesThenGrab(2, 16, "level-demo-bell");
+    EXPECT_GT(demoapp::countNearRgb(after, image_demo::kNoteColour, 4), 1000) << "the note after the click";
+    EXPECT_TRUE(app->lua("return level:getSpriteExt('bellNote').visible").toBool());
+    EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
+
+    // Escape opens the in-level menu, which pauses the level; closing it lets the level run.
+    deliver(mouse(Kind::mouseMotion, clientPixel(512, 700), false));
+    pressKey(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(framesUntil([this] { return present("main_menu"); }, 10)) << "Escape opens the in-level menu";
+    EXPECT_TRUE(shop->isPaused());
+    const float held = shop->elapsedTime;
+    for (int i = 0; i < 10; ++i) app->getTaskManager()->updateTasks(16);
+    EXPECT_EQ(shop->elapsedTime, held) << "no play time passes under the menu";
+    pressKey(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(framesUntil([this] { return !present("main_menu"); }, 30));
+    ASSERT_TRUE(framesUntil([shop] { return !shop->isPaused(); }, 10)) << "the level runs again";
+    for (int i = 0; i < 10; ++i) app->getTaskManager()->updateTasks(16);
+    EXPECT_GT(shop->elapsedTime, held);
+}
+
+}  // namespace
