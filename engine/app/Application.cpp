@@ -46,6 +46,7 @@
 #include "engine/window/GameWindowWin32.h"
 #include "engine/window/InputMessages.h"
 #include "engine/window/WindowPump.h"
+#include "platform/gfx/System.h"
 #include "platform/system/Clock.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/window/Video.h"
@@ -232,6 +233,8 @@ void Application::init() {
         log("Error: Couldn't find '" + scriptPath + "' nor 'main.dat'\n");
         running = false;
     }
+    // The window's GL loads meanwhile: the scripts and the settings below need none of it.
+    if (running) platform::window::warmUpGl();
     // Also without a working folder: the Lua functions and tables exist in every case.
     registerLuaFunctions();
     if (running) {
@@ -441,6 +444,8 @@ void Application::shutdown() {
 }
 
 void Application::releaseComponents() {
+    // A start-up that ended before its window waits for the GL warm-up here.
+    platform::window::endGlWarmUp();
     // 1. The scenes leave the screen while everything they may call in their callbacks lives.
     if (sceneManager) sceneManager->hideScenes();
     // 2.
@@ -451,7 +456,9 @@ void Application::releaseComponents() {
     if (resourceManager) removeListener(resourceManager.get());
     resourceManager.reset();
     objectFactory.reset();
-    // 4. The renderer lets its device objects go; it is dropped in step 9.
+    // 4. The renderer lets its device objects go; it is dropped in step 9. A device the hardware
+    //    check kept for a renderer that never came goes now.
+    checkedSystem.reset();
     releaseRenderer();
     // 5. The task manager goes before the tasks it lists, so they are told (onRemove) while
     //    their references still hold. The tooltip leaves first, its box before the tree goes.

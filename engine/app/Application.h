@@ -10,6 +10,9 @@
 #include "engine/core/utf8string.h"
 #include "engine/files/ArchiveManager.h"
 
+namespace platform::gfx {
+class System;
+}
 namespace platform::sys {
 class SingleInstance;
 }
@@ -280,6 +283,9 @@ private:
 
     // The pump's extra source that the hand-over replaced; polled after it.
     std::function<bool()> previousMessageSource;
+    // What a passing "HardwareCheck" opened, its test device kept on the game window, until the
+    // "Renderer" entry takes it over instead of opening GL and making a device again.
+    std::unique_ptr<platform::gfx::System> checkedSystem;
 };
 
 // How a text-input label hears that it lost the keyboard focus: the label class installs its

@@ -55,6 +55,7 @@
 #include "engine/window/GameWindowComponent.h"
 #include "engine/window/GameWindowWin32.h"
 #include "engine/window/WindowPump.h"
+#include "platform/gfx/System.h"
 
 namespace QV {
 
@@ -181,9 +182,16 @@ void Application::initComponent(const LuaVar& entry) {
     } else if (name == "GameWindow") {
         createGameWindowComponent(entry);
     } else if (name == "HardwareCheck") {
-        // What a failing machine is told is the check's own message box.
-        HardwareCheck check(lua);
-        if (!check.run(entry.getField("usingBuffering").toBool())) running = false;
+        // On the game window, so that the renderer can take over the tested device. What a
+        // failing machine is told is the check's own message box.
+        HardwareCheck::Host host;
+        if (auto* window = dynamic_cast<GameWindowWin32*>(gameWindow.get())) host.windowId = window->getWindowId();
+        HardwareCheck check(lua, std::move(host));
+        if (check.run(entry.getField("usingBuffering").toBool())) {
+            checkedSystem = check.takeSystem();
+        } else {
+            running = false;
+        }
     } else if (name == "Renderer") {
         createRendererComponent(entry);
     } else if (name == "ParticleManager") {
@@ -307,7 +315,17 @@ void Application::createRendererComponent(const LuaVar& entry) {
     if (lua && !isLuaClassDefined(lua, "Renderer")) Renderer::registerLuaClass(lua);
     // A second entry replaces the renderer; the first one lets its device go first.
     releaseRenderer();
-    renderer = boost::make_shared<RendererD3D>(gameWindow.get(), this);
+    auto made3d = boost::make_shared<RendererD3D>(gameWindow.get(), this);
+    if (checkedSystem) {
+        // The hardware check's GL and device, once; a later start of this renderer opens its own.
+        auto handed = std::make_shared<std::unique_ptr<platform::gfx::System>>(std::move(checkedSystem));
+        made3d->setSystemOpener([handed](platform::gfx::OpenError& error) -> std::unique_ptr<platform::gfx::System> {
+            if (!*handed) return platform::gfx::openGlSystem(error);
+            error = platform::gfx::OpenError::none;
+            return std::move(*handed);
+        });
+    }
+    renderer = made3d;
     renderer->setup(entry);
     const int32_t code = renderer->init();
     if (code != 0) {

@@ -124,7 +124,14 @@ bool HardwareCheck::run(bool usingBuffering) {
         showError("ERROR_WRONG_DRIVER", "WD", result);
         return false;
     }
+    passed = true;
     return true;
+}
+
+std::unique_ptr<gfx::System> HardwareCheck::takeSystem() {
+    if (!passed || !system) return nullptr;
+    system->keepDevice(chosenAdapter, std::move(device));
+    return std::move(system);
 }
 
 int32_t HardwareCheck::checkAdapters(gfx::OpenError openError) {
@@ -177,11 +184,14 @@ int32_t HardwareCheck::examineAdapter(int32_t adapter) {
         return stageDesktopFormat;
 
     gfx::PresentParams params;
+    // The test draws into textures of its own: the back buffer only has to exist.
+    params.backBufferWidth = 1;
+    params.backBufferHeight = 1;
     params.backBufferFormat = desktop.format;
     params.windowed = true;
     params.depthBuffer = false;
     params.swapInterval = 0;
-    params.windowId = 0;
+    params.windowId = host.windowId;
     std::shared_ptr<gfx::Device> made;
     if (system->createDevice(adapter, params, made) != gfx::Result::ok || !made) return stageDevice;
     if (host.deviceMade) host.deviceMade(*made);

@@ -9,13 +9,13 @@
 namespace QV {
 class LuaState;
 
-// Decides at start-up, before the window and the renderer exist, whether this machine can run
-// the game: a real display driver, GL, an adapter that meets the renderer's minimum needs, and a
-// throw-away device on which textures are made, locked, uploaded, drawn and read back. On
-// failure it shows the localised box "<text>\n\n<help> <code>" (texts "ERROR_NO_DRIVER" ND,
-// "ERROR_WRONG_DIRECTX" DX, "ERROR_NO_HARDWARESUPPORT" HS<n>, "ERROR_WRONG_DRIVER" WD<n>,
-// captioned "ERROR") and run answers false. Made, run once and destroyed by the application's
-// start-up; the test device goes with it, before the renderer makes its own. Main thread only.
+// Decides at start-up, before the renderer exists, whether this machine can run the game: a real
+// display driver, GL, an adapter that meets the renderer's minimum needs, and a test device on
+// which textures are made, locked, uploaded, drawn and read back. On failure it shows the
+// localised box "<text>\n\n<help> <code>" (texts "ERROR_NO_DRIVER" ND, "ERROR_WRONG_DIRECTX" DX,
+// "ERROR_NO_HARDWARESUPPORT" HS<n>, "ERROR_WRONG_DRIVER" WD<n>, captioned "ERROR") and run answers
+// false. Made, run once and destroyed by the application's start-up; the test device goes with
+// it unless takeSystem hands it on to the renderer. Main thread only.
 class HardwareCheck {
 public:
     // What the check runs over: the real display and GL unless a test puts stand-ins here.
@@ -26,6 +26,9 @@ public:
             platform::gfx::openGlSystem;
         // Told of the test device as soon as it exists (tests attach a call log); may be empty.
         std::function<void(platform::gfx::Device&)> deviceMade;
+        // The window the test device is made on: the game's, so that the renderer can take the
+        // device over; 0: a hidden window of its own.
+        uint32_t windowId = 0;
     };
 
     // The error texts come from the Lua table "texts" of luaState (borrowed; may be null, and
@@ -44,6 +47,12 @@ public:
     // The adapter that passed; -1 until one does.
     int32_t getChosenAdapter() const { return chosenAdapter; }
 
+    // After a run that passed: the system, keeping the test device for the next device made on
+    // its adapter and window (see System::keepDevice), so that the renderer opens neither the
+    // system nor a device again. Null after a run that failed, before any run and on a second
+    // call.
+    std::unique_ptr<platform::gfx::System> takeSystem();
+
 private:
     // 0, or the adapter result 1 .. 10.
     int32_t checkAdapters(platform::gfx::OpenError openError);
@@ -58,6 +67,7 @@ private:
     std::unique_ptr<platform::gfx::System> system;
     std::shared_ptr<platform::gfx::Device> device;
     int32_t chosenAdapter = -1;
+    bool passed = false;
     LuaState* luaState = nullptr;
     Host host;
 };

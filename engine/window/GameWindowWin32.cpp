@@ -222,8 +222,8 @@ void GameWindowWin32::updateSize() {
 }
 
 bool GameWindowWin32::sizeChangedUnreported() const {
-    // A full-screen window only: SDL reports the screen's size once it asked for full screen and
-    // tells nothing when the window gets it later or never; a window otherwise reports its sizes.
+    // A full-screen window only: a window otherwise reports its sizes. One round trip to the
+    // window system, so only when an event says that something may have changed.
     if (!fullscreen || !ownsWindow() || !windowExists()) return false;
     int32_t width = 0, height = 0;
     platform::window::getDrawableSize(windowId, width, height);
@@ -305,6 +305,12 @@ void GameWindowWin32::handleEvent(const WindowEvent& event) {
     switch (event.kind) {
         case Kind::quit:
         case Kind::close: closeRequested(); break;
+        case Kind::exposed:
+            // Full screen, SDL reports the screen's size at the request and nothing when the
+            // window gets it later or never; the exposure that comes with a real resize is the
+            // moment to ask the window system.
+            if (!sizeChangedUnreported()) break;
+            [[fallthrough]];
         case Kind::restored:
         case Kind::resized:
             if (minimised) {
@@ -476,12 +482,6 @@ bool GameWindowWin32::pumpEvent() {
         WindowEvent event;
         if (platform::window::pollEvent(event)) {
             if (GameWindowWin32* target = eventTarget) target->handleEvent(event);
-            return true;
-        }
-        if (GameWindowWin32* target = eventTarget; target && target->sizeChangedUnreported()) {
-            event.kind = Kind::resized;
-            event.windowId = target->windowId;
-            target->handleEvent(event);
             return true;
         }
     }

@@ -76,8 +76,8 @@ public:
     // The window whose procedure pumpWindowMessage calls: the newest live one; null before any.
     static GameWindowWin32* getEventTarget();
     // What pumpWindowMessage does: one event of the window layer through the event target's
-    // procedure; else, when the event target's full-screen window has changed size unreported,
-    // a resize through that procedure; else one of the extra source. False when none had anything.
+    // procedure; else one of the extra source. False when neither had anything. An exposure of a
+    // full-screen window whose real size is not its client size counts as a resize.
     static bool pumpEvent();
 
 protected:
@@ -86,7 +86,8 @@ protected:
 private:
     // Opens the window, falling back to windowed when fullscreen cannot be had.
     bool openWindow();
-    // The window is full screen and its real size is not the client size (see updateSize).
+    // The window is full screen and its real size is not the client size (see updateSize); asks
+    // the window system.
     bool sizeChangedUnreported() const;
     // The style of the mode: resizable only windowed, and only when scripts ask for it.
     void computeStyle();

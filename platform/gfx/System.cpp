@@ -74,6 +74,16 @@ Result System::createDevice(int32_t adapter, const PresentParams& params, std::s
     }
     DeviceCaps caps;
     if (!doAdapterCaps(adapter, caps)) return Result::notAvailable;
+    std::shared_ptr<Device> reused = std::move(kept);
+    if (reused && keptAdapter == adapter && params.windowId != 0 &&
+        reused->presentParams().windowId == params.windowId) {
+        if (reused->reset(params) == Result::ok) {
+            out = std::move(reused);
+            return Result::ok;
+        }
+        platform::sys::writeLog("gfx: the kept device could not be reset; a new one is made\n");
+    }
+    reused.reset();
     int32_t width = 0, height = 0;
     result = Result::failed;
     std::unique_ptr<Backend> backend = doCreateBackend(adapter, params, width, height, result);
@@ -81,6 +91,11 @@ Result System::createDevice(int32_t adapter, const PresentParams& params, std::s
     out = Device::create(std::move(backend), caps, params, width, height);
     deviceCreated(*out);
     return Result::ok;
+}
+
+void System::keepDevice(int32_t adapter, std::shared_ptr<Device> device) {
+    kept = std::move(device);
+    keptAdapter = kept ? adapter : -1;
 }
 
 }  // namespace platform::gfx

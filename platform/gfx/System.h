@@ -33,8 +33,14 @@ public:
     int32_t adapterOfWindow(uint32_t windowId);
     // Whether textures of textureFormat can be drawn into on this adapter.
     bool checkRenderTargetFormat(int32_t adapter, Format displayFormat, Format textureFormat);
-    // A device on the adapter for params.windowId (0: a hidden window of its own).
+    // A device on the adapter for params.windowId (0: a hidden window of its own). A kept
+    // device of the same adapter and window (see keepDevice) is reset to params and handed out
+    // instead of a new one; one whose reset fails is dropped, and a new one is made.
     Result createDevice(int32_t adapter, const PresentParams& params, std::shared_ptr<Device>& out);
+    // Keeps a device that nobody else will use for the next createDevice on its adapter and
+    // window, so that the window's GL context and programs are made once. A device kept before
+    // goes; so does the kept one with the system, or when a createDevice does not take it.
+    void keepDevice(int32_t adapter, std::shared_ptr<Device> device);
 
     // Test switch: failures of the calls above, by method name.
     FailurePlan& failures() { return plan; }
@@ -56,6 +62,8 @@ protected:
 private:
     bool validAdapter(int32_t adapter);
     FailurePlan plan;
+    std::shared_ptr<Device> kept;
+    int32_t keptAdapter = -1;
 };
 
 // Why a system could not be opened; each step stands for one start-up failure of the renderer.

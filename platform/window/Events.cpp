@@ -46,6 +46,7 @@ void translateWindowEvent(const SDL_WindowEvent& e, WindowEvent& out) {
         case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = Kind::focusLost; break;
         case SDL_WINDOWEVENT_LEAVE: out.kind = Kind::leave; break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: out.kind = Kind::displayChanged; break;
+        case SDL_WINDOWEVENT_EXPOSED: out.kind = Kind::exposed; break;
         default: break;
     }
 }
@@ -173,6 +174,7 @@ Uint8 windowEventId(WindowEvent::Kind kind) {
         case Kind::focusLost: return SDL_WINDOWEVENT_FOCUS_LOST;
         case Kind::leave: return SDL_WINDOWEVENT_LEAVE;
         case Kind::displayChanged: return SDL_WINDOWEVENT_DISPLAY_CHANGED;
+        case Kind::exposed: return SDL_WINDOWEVENT_EXPOSED;
         default: return SDL_WINDOWEVENT_NONE;
     }
 }

@@ -19,6 +19,8 @@ struct WindowEvent {
         focusGained,
         focusLost,
         displayChanged,  // a display was added, removed or changed its mode
+        exposed,         // the window's area was shown again (mapped, uncovered or resized):
+                         // after a resize that SDL took for granted, the only sign of it
         wheel,
         leave,           // the pointer left the client area
         dropBegin,

@@ -2,15 +2,82 @@
 #include "platform/window/Video.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/system/Log.h"
+
+// Last: X's headers define names (None, Bool, Status) that others use.
+#ifdef QV_HAVE_X11
+#include <X11/Xlib.h>
+#endif
 
 namespace platform::window {
 
 namespace {
 bool ready = false;
+
+#ifdef QV_HAVE_X11
+// The GL warm-up's thread, and what it opened: read only after the thread has been joined.
+struct GlWarmUp {
+    std::thread thread;
+    Display* display = nullptr;
+    void* library = nullptr;
+};
+// On the heap, so that no destructor joins the thread while the process ends: only endGlWarmUp
+// does, and lets it go.
+GlWarmUp* warmUp = nullptr;
+
+// Starting GLX on a display loads the driver and does its one-time set-up; the connection stays
+// open until endGlWarmUp, so that the driver stays loaded until SDL's own connection holds it.
+void warmUpOn(GlWarmUp* target) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    target->display = display;
+    target->library = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!target->library) return;
+    using QueryExtensions = const char* (*)(Display*, int);
+    if (auto query = reinterpret_cast<QueryExtensions>(dlsym(target->library, "glXQueryExtensionsString"))) {
+        query(display, DefaultScreen(display));
+    }
+}
+#endif
+}  // namespace
+
+void warmUpGl() {
+#ifdef QV_HAVE_X11
+    static bool asked = false;
+    if (asked) return;
+    asked = true;
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!std::getenv("DISPLAY") || (driver && *driver && std::strcmp(driver, "x11") != 0)) return;
+    // Two threads speak to the X library from here on.
+    if (!XInitThreads()) return;
+    warmUp = new GlWarmUp();
+    try {
+        warmUp->thread = std::thread(warmUpOn, warmUp);
+    } catch (const std::system_error&) {
+        // No thread to spare: the window loads GL itself, as without the warm-up.
+        delete warmUp;
+        warmUp = nullptr;
+    }
+#endif
+}
+
+void endGlWarmUp() {
+#ifdef QV_HAVE_X11
+    if (!warmUp) return;
+    if (warmUp->thread.joinable()) warmUp->thread.join();
+    if (warmUp->display) XCloseDisplay(warmUp->display);
+    if (warmUp->library) dlclose(warmUp->library);
+    delete warmUp;
+    warmUp = nullptr;
+#endif
 }
 
 bool initVideo() {

@@ -16,4 +16,13 @@ bool initVideo();
 // True once initVideo has succeeded.
 bool isVideoReady();
 
+// Starts loading the system's GL on a thread of its own, over a display connection of its own,
+// so that the first GL window, whose making loads and sets up the driver, finds most of that done
+// while the program did other start-up work. Only where SDL's video will be X's; once per process,
+// later calls do nothing. endGlWarmUp waits for the thread and closes its connection: the window
+// layer does so once it has made a GL window (GL then stays loaded for it), and a start-up that
+// ends before must do so itself. Main thread only.
+void warmUpGl();
+void endGlWarmUp();
+
 }  // namespace platform::window

@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/system/Log.h"
+#include "platform/window/Video.h"
 
 // Last: X's headers define names (None, Bool, Status) that others use.
 #ifdef QV_HAVE_X11
@@ -45,6 +46,35 @@ bool serverRect(SDL_Window* window, WindowRect& rect, bool withPlace) {
 #endif
 }
 
+// Paints the window black through the X server: its background, set, cleared to and taken back
+// again (the server would otherwise paint it over the GL picture at every expose). No GL context
+// is made for it: a process's first one costs much on a software driver, and the renderer makes
+// its own anyway. False off X.
+bool fillOnServer(SDL_Window* window) {
+#ifdef QV_HAVE_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    const ::Window handle = info.info.x11.window;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, handle, &attributes) == 0 || !attributes.visual) return false;
+    // Black is 0 in the colour bits; the bits beyond them (alpha in a 32-bit visual) are set, so
+    // that a compositor shows it opaque.
+    const unsigned long colourBits =
+        attributes.visual->red_mask | attributes.visual->green_mask | attributes.visual->blue_mask;
+    const unsigned long depthBits = attributes.depth >= 32 ? 0xFFFFFFFFul : (1ul << attributes.depth) - 1;
+    XSetWindowBackground(display, handle, depthBits & ~colourBits);
+    XClearWindow(display, handle);
+    XSetWindowBackgroundPixmap(display, handle, None);
+    XFlush(display);
+    return true;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
 }  // namespace
 
 uint32_t openWindow(const WindowOptions& options) {
@@ -59,6 +89,8 @@ uint32_t openWindow(const WindowOptions& options) {
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), options.client.x, options.client.y,
                                           options.client.width > 0 ? options.client.width : 1,
                                           options.client.height > 0 ? options.client.height : 1, flags);
+    // GL is loaded for this window now (or could not be): the warm-up's connection has served.
+    if (options.openGl) endGlWarmUp();
     if (!window) {
         logFailure("opening the window");
         return 0;
@@ -116,6 +148,7 @@ bool setWindowFullscreen(uint32_t id, bool fullscreen) {
 bool fillWindowBlack(uint32_t id) {
     SDL_Window* window = find(id);
     if (!window || (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) == 0) return false;
+    if (fillOnServer(window)) return true;
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
     SDL_GLContext context = SDL_GL_CreateContext(window);  // current from here

@@ -49,9 +49,10 @@ void restoreWindow(uint32_t id);
 void setWindowResizable(uint32_t id, bool resizable);
 // Desktop-sized fullscreen on the same window; false when SDL refused.
 bool setWindowFullscreen(uint32_t id, bool fullscreen);
-// Paints the client area black once, through a GL context made and dropped for it, so that
-// nothing stale shows before the renderer's first frame; the GL context that was current stays
-// current. False, with one log line, when GL cannot draw into the window.
+// Paints the client area of a GL window black once, so that nothing stale shows before the
+// renderer's first frame: on X through the server, elsewhere through a GL context made and
+// dropped for it. The GL context that was current stays current. False, with one log line, when
+// GL cannot draw into the window; false without a line for a window without GL.
 bool fillWindowBlack(uint32_t id);
 // Places the client area at (x, y) with the given size.
 void setClientRect(uint32_t id, const WindowRect& client);

@@ -12,31 +12,18 @@
 #include <cstdint>
 #include <memory>
 
+#include "bench/support/NullRenderer.h"
 #include "engine/app/TaskPurge.h"
 #include "engine/app/TaskRender.h"
 #include "engine/app/TaskTickUpdate.h"
 #include "engine/render/ImageFrame.h"
-#include "engine/render/RendererD3D.h"
 #include "engine/scene/GameTree.h"
 #include "engine/scene/Sprite.h"
-#include "engine/window/GameWindowWin32.h"
-#include "platform/gfx/null/NullSystem.h"
 
 namespace {
 
-namespace gfx = platform::gfx;
-
 constexpr float kWidth = 1024;
 constexpr float kHeight = 768;
-
-// The device renderer on the null system, which needs a window id of some kind.
-class NullRenderer : public QV::RendererD3D {
-public:
-    explicit NullRenderer(QV::GameWindow* window) : RendererD3D(window, nullptr) {}
-
-protected:
-    uint32_t getWindowHandle() const override { return 1; }
-};
 
 // Moves by its speed every tick, turning back at the window's edges.
 class BouncingSprite : public QV::Sprite {
@@ -59,15 +46,13 @@ private:
 void spriteWalks(benchmark::State& state) {
     const auto sprites = static_cast<int32_t>(state.range(0));
     const int64_t part = state.range(1);
-    QV::GameWindowWin32 window{nullptr};
-    window.setClientSize(static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight));
-    auto renderer = boost::make_shared<NullRenderer>(&window);
-    renderer->setSystemOpener([](gfx::OpenError&) { return std::unique_ptr<gfx::System>(new gfx::NullSystem()); });
-    renderer->setVertexCapacity(QV::Renderer::kMaxVertexCapacity);
-    if (renderer->init() != 0) {
+    benchsupport::NullStage stage(static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight),
+                                  QV::Renderer::kMaxVertexCapacity);
+    if (!stage.started) {
         state.SkipWithError("the null renderer did not start");
         return;
     }
+    QV::Renderer* renderer = stage.renderer.get();
     auto texture = renderer->createImageData("sprite", 0, 32, 32, false, false);
     auto frame = boost::make_shared<QV::ImageFrame>(texture, QV::Rectangle_t<int32_t>{}, 0, 0, 0, 0, 0, 0);
     QV::SmartPtr<QV::GameTree> root(new QV::GameTree(nullptr));
@@ -82,7 +67,7 @@ void spriteWalks(benchmark::State& state) {
         root->addChild(sprite);
     }
     QV::TaskTickUpdate tick(root, nullptr, nullptr);
-    QV::TaskRender render(root, renderer.get());
+    QV::TaskRender render(root, renderer);
     QV::TaskPurge purge(root, nullptr);
     tick.update(16);  // warm-up: Lua lookups settled, buffers sized
     render.update(16);

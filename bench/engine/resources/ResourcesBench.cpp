@@ -27,34 +27,20 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/NullRenderer.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/ObjectFactory.h"
 #include "engine/render/Image.h"
 #include "engine/render/ImageData.h"
-#include "engine/render/RendererD3D.h"
 #include "engine/resources/ImageLoader.h"
 #include "engine/resources/ResourceImage.h"
 #include "engine/resources/ResourceManager.h"
-#include "engine/window/GameWindowWin32.h"
-#include "platform/gfx/null/NullSystem.h"
 #include "tests/engine/resources/ImageFixtures.h"
 
 namespace {
 
-namespace gfx = platform::gfx;
-
 constexpr int kPerSection = 100;
 constexpr int32_t kSide = 1024;
-
-class NullRenderer : public QV::RendererD3D {
-public:
-    explicit NullRenderer(QV::GameWindow* window) : RendererD3D(window, nullptr) {
-        setSystemOpener([](gfx::OpenError&) { return std::unique_ptr<gfx::System>(std::make_unique<gfx::NullSystem>()); });
-    }
-
-protected:
-    uint32_t getWindowHandle() const override { return 1; }
-};
 
 // A private folder for the files, removed at exit.
 struct Folder {
@@ -88,15 +74,12 @@ struct World {
                                          .lexically_normal()
                                          .string()),
                       false);
-        window.setClientSize(1024, 768);
-        renderer = boost::make_shared<NullRenderer>(&window);
-        ok = renderer->init() == 0;
+        ok = stage.started;
         registry = boost::make_shared<QV::ObjectFactory>(&state);
         registry->registerSharedFactory(
-            "Image", boost::make_shared<QV::ResourceFactory<QV::ResourceImage, QV::Renderer>>(renderer.get()));
+            "Image", boost::make_shared<QV::ResourceFactory<QV::ResourceImage, QV::Renderer>>(stage.renderer.get()));
     }
-    QV::GameWindowWin32 window{nullptr};
-    boost::shared_ptr<NullRenderer> renderer;
+    benchsupport::NullStage stage{1024, 768};
     QV::LuaState state;
     boost::shared_ptr<QV::ObjectFactory> registry;
     bool ok = false;
@@ -298,7 +281,7 @@ void BM_CopyDecodedPng1024(benchmark::State& state) {
         state.SkipWithError("the PNG did not decode");
         return;
     }
-    boost::shared_ptr<QV::ImageData> target = w.renderer->createImageData("copy target", 0, width, height, false, false);
+    boost::shared_ptr<QV::ImageData> target = w.stage.renderer->createImageData("copy target", 0, width, height, false, false);
     if (!target) {
         state.SkipWithError("no image data");
         return;
@@ -324,7 +307,7 @@ void BM_LoadImageResource1024(benchmark::State& state) {
     const QV::utf8string file(bigFile(alpha));
     for (auto _ : state) {
         // Made and dropped here: its image and texture go with it, so every load decodes.
-        QV::ResourceImage resource(w.renderer.get(), file, 1, 1);
+        QV::ResourceImage resource(w.stage.renderer.get(), file, 1, 1);
         resource.load(nullptr);
         if (!resource.isLoaded() || resource.getError() != QV::ResourceObject::kErrorNone) {
             state.SkipWithError("the image resource did not load");

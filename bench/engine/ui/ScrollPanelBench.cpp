@@ -14,33 +14,21 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/NullRenderer.h"
 #include "engine/core/SmartPtr.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/ImageFrame.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/RendererD3D.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/ScrollPanel.h"
-#include "engine/window/GameWindowWin32.h"
-#include "platform/gfx/null/NullSystem.h"
 
 namespace {
 
-namespace gfx = platform::gfx;
 using QV::SmartPtr;
 
 constexpr int32_t kRows = 200;
 constexpr float kRowHeight = 24.0f;
-
-// The device renderer on the null system, which needs a window id of some kind.
-class NullRenderer : public QV::RendererD3D {
-public:
-    explicit NullRenderer(QV::GameWindow* window) : RendererD3D(window, nullptr) {}
-
-protected:
-    uint32_t getWindowHandle() const override { return 1; }
-};
 
 // What the render task pushes per node; popped when the walk leaves it.
 struct Pushes {
@@ -81,14 +69,12 @@ void drawTree(QV::GameNode* root, QV::Graphics& graphics) {
 }
 
 void BM_ScrollPanelRotatedFrame(benchmark::State& state) {
-    QV::GameWindowWin32 window{nullptr};
-    window.setClientSize(1024, 768);
-    auto renderer = boost::make_shared<NullRenderer>(&window);
-    renderer->setSystemOpener([](gfx::OpenError&) { return std::unique_ptr<gfx::System>(new gfx::NullSystem()); });
-    if (renderer->init() != 0) {
+    benchsupport::NullStage stage(1024, 768);
+    if (!stage.started) {
         state.SkipWithError("the null renderer did not start");
         return;
     }
+    QV::Renderer* renderer = stage.renderer.get();
     auto texture = renderer->createImageData("rows", 0, 32, 32, false, false);
     auto frame = boost::make_shared<QV::ImageFrame>(texture, QV::Rectangle_t<int32_t>{}, 0, 0, 0, 0, 0, 0);
 

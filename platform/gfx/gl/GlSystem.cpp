@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "platform/gfx/gl/GlBackend.h"
 #include "platform/gfx/gl/GlFunctions.h"
@@ -97,15 +96,8 @@ std::unique_ptr<System> openGlSystem(OpenError& error) {
     SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
-    // The hardware check and the renderer each open the system at start-up: the same GL is
-    // reported once.
-    static std::string reported;
-    std::string report = "GL " + version + ", " + probe.vendor + ", " + probe.renderer +
-                         (probe.usable ? "" : " (not usable: a required feature is missing)");
-    if (report != reported) {
-        logLine(report);
-        reported = std::move(report);
-    }
+    logLine("GL " + version + ", " + probe.vendor + ", " + probe.renderer +
+            (probe.usable ? "" : " (not usable: a required feature is missing)"));
     return std::make_unique<gl::GlSystem>(probe);
 }
 

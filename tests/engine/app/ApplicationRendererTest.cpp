@@ -10,6 +10,7 @@
 #include "ApplicationTestSupport.h"
 #include "engine/app/TaskManager.h"
 #include "engine/render/Renderer.h"
+#include "engine/window/GameWindowWin32.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/Log.h"
 
@@ -85,6 +86,63 @@ TEST_F(ApplicationRendererTest, OnADisplayTheRendererStartsAndItsTasksRunInOrder
     for (int i = 0; i < 3; ++i) probe.getTaskManager()->updateTasks(16);
     probe.releaseComponents();
     EXPECT_EQ(probe.getRenderer(), nullptr);
+}
+
+// Where GL draws right after the "HardwareCheck" entry: the window of the check's test device.
+class CheckWatchApp : public ProbeApp {
+public:
+    void initComponent(const QV::LuaVar& entry) override {
+        ProbeApp::initComponent(entry);
+        if (entry.getField("name").toString() == "HardwareCheck") glWindowAfterCheck = SDL_GL_GetCurrentWindow();
+    }
+    SDL_Window* glWindowAfterCheck = nullptr;
+};
+
+// The hardware check tests its device on the game window and hands its GL system and that device
+// to the renderer: GL is opened once (its line is logged once) and the renderer draws. A check
+// before the window tests a device of its own, which the renderer does not take; GL is still
+// opened once.
+TEST_F(ApplicationRendererTest, TheRendererTakesOverWhatTheHardwareCheckOpened) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (!videoReady() || currentDriver() != "x11") GTEST_SKIP() << "needs SDL's X11 driver";
+    struct Case {
+        const char* list;
+        bool checkOnGameWindow;
+    };
+    const Case cases[] = {
+        {"{ name = 'GameTree' }, { name = 'TaskManager' }, { name = 'GameWindow', width = 320, height = 240 }, "
+         "{ name = 'HardwareCheck' }, { name = 'Renderer' }",
+         true},
+        {"{ name = 'GameTree' }, { name = 'TaskManager' }, { name = 'HardwareCheck' }, "
+         "{ name = 'GameWindow', width = 320, height = 240 }, { name = 'Renderer' }",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        platform::sys::ScopedLogCapture log;
+        RecordingMessageBoxSink sink;
+        writeList(c.list);
+        enter();
+        auto made = std::make_unique<CheckWatchApp>();
+        CheckWatchApp& probe = *made;
+        app = std::move(made);
+        probe.init();
+        ASSERT_TRUE(probe.isRunning()) << probe.callText() << "\n" << log.text();
+        EXPECT_TRUE(sink.calls().empty());
+        auto* window = dynamic_cast<QV::GameWindowWin32*>(probe.getGameWindow());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(probe.glWindowAfterCheck == SDL_GetWindowFromID(window->getWindowId()), c.checkOnGameWindow);
+        for (int i = 0; i < 3; ++i) probe.getTaskManager()->updateTasks(16);
+        const std::string text = log.text();
+        int glLines = 0;
+        for (size_t at = text.find("gfx: GL "); at != std::string::npos; at = text.find("gfx: GL ", at + 1)) ++glLines;
+        EXPECT_EQ(glLines, 1) << text;
+        EXPECT_EQ(text.find("could not be reset"), std::string::npos) << text;
+        EXPECT_EQ(text.find("refused"), std::string::npos) << text;
+        probe.releaseComponents();
+        app.reset();
+    }
 }
 
 }  // namespace

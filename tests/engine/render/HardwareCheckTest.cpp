@@ -16,6 +16,7 @@
 #include "platform/system/Log.h"
 #include "platform/system/MessageBox.h"
 #include "platform/window/Video.h"
+#include "platform/window/Window.h"
 #include "support/LuaFixture.h"
 
 namespace QV {
@@ -340,6 +341,57 @@ TEST_F(HardwareCheckTest, WithBufferingTheQuadIsDrawnIntoTheTargetAndReadBack) {
     EXPECT_TRUE(watch.called("clear 1 00000000"));
 }
 
+// A passing check made its test device on the game window and hands its system on with that
+// device kept: the renderer's device on the window is the tested one. A failing check, and a
+// second call, hand on nothing.
+TEST_F(HardwareCheckTest, APassingCheckHandsOnItsSystemWithTheTestDeviceForTheWindow) {
+    constexpr uint32_t kWindow = 7;
+    DeviceWatch watch;
+    HardwareCheck::Host host;
+    host.isGenericFrameBuffer = [] { return false; };
+    host.openSystem = [](gfx::OpenError& error) -> std::unique_ptr<gfx::System> {
+        error = gfx::OpenError::none;
+        return adapters({withCaps(1024), NullAdapter{}});
+    };
+    host.deviceMade = watch.attach();
+    host.windowId = kWindow;
+    std::unique_ptr<gfx::System> system;
+    {
+        platform::sys::RecordingMessageBoxSink sink;
+        HardwareCheck check(&state, std::move(host));
+        EXPECT_EQ(check.takeSystem(), nullptr) << "nothing before a run";
+        ASSERT_TRUE(check.run(true));
+        ASSERT_EQ(check.getChosenAdapter(), 1);
+        system = check.takeSystem();
+        EXPECT_EQ(check.takeSystem(), nullptr) << "handed on once";
+    }
+    ASSERT_NE(system, nullptr);
+    ASSERT_FALSE(watch.device.expired()) << "kept past the check";
+    EXPECT_EQ(watch.device.lock()->presentParams().windowId, kWindow);
+
+    gfx::PresentParams params;
+    params.backBufferWidth = 640;
+    params.backBufferHeight = 480;
+    params.windowId = kWindow;
+    std::shared_ptr<gfx::Device> device;
+    ASSERT_EQ(system->createDevice(1, params, device), gfx::Result::ok);
+    EXPECT_EQ(device, watch.device.lock());
+    EXPECT_EQ(device->backBufferWidth(), 640);
+
+    // A failing check keeps nothing for anyone.
+    host = HardwareCheck::Host{};
+    host.isGenericFrameBuffer = [] { return false; };
+    host.openSystem = [](gfx::OpenError& error) -> std::unique_ptr<gfx::System> {
+        error = gfx::OpenError::none;
+        return adapters({withCaps(1024)});
+    };
+    host.windowId = kWindow;
+    platform::sys::RecordingMessageBoxSink sink;
+    HardwareCheck failing(&state, std::move(host));
+    EXPECT_FALSE(failing.run(true));
+    EXPECT_EQ(failing.takeSystem(), nullptr);
+}
+
 TEST_F(HardwareCheckTest, MessagesAreCutToTheirBufferAndNeedALuaState) {
     exec("texts.ERROR_NO_HARDWARESUPPORT = string.rep('x', 2000)");
     Outcome outcome = runOver([] { return adapters({withCaps(1024)}); });
@@ -373,6 +425,39 @@ TEST_F(HardwareCheckTest, TheSoftwareRendererQualifies) {
         // The layer logs every call it refuses; the check makes none.
         EXPECT_EQ(outcome.log.find("refused"), std::string::npos) << outcome.log;
     }
+
+    // On a window of the game's: the device the renderer then asks for on that window is the
+    // tested one, and it draws and presents there.
+    platform::window::WindowOptions options;
+    options.client = {0, 0, 320, 240};
+    const uint32_t window = platform::window::openWindow(options);
+    ASSERT_NE(window, 0u);
+    DeviceWatch watch;
+    HardwareCheck::Host host;
+    host.windowId = window;
+    host.deviceMade = watch.attach();
+    std::unique_ptr<gfx::System> system;
+    {
+        platform::sys::ScopedLogCapture capture;
+        HardwareCheck check(&state, std::move(host));
+        ASSERT_TRUE(check.run(true));
+        system = check.takeSystem();
+        EXPECT_EQ(capture.text().find("refused"), std::string::npos) << capture.text();
+    }
+    ASSERT_NE(system, nullptr);
+    gfx::PresentParams params;
+    params.windowId = window;
+    params.swapInterval = 0;
+    std::shared_ptr<gfx::Device> device;
+    ASSERT_EQ(system->createDevice(0, params, device), gfx::Result::ok);
+    EXPECT_EQ(device, watch.device.lock());
+    EXPECT_EQ(device->backBufferWidth(), 320);
+    EXPECT_EQ(device->backBufferHeight(), 240);
+    EXPECT_EQ(device->clear(gfx::clearTarget, 0xFF00FF00, 1.0f), gfx::Result::ok);
+    EXPECT_EQ(device->present(), gfx::Result::ok);
+    device.reset();
+    system.reset();
+    platform::window::closeWindow(window);
 }
 
 }  // namespace

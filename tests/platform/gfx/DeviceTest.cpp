@@ -121,6 +121,60 @@ TEST(NullSystemTest, InjectedFailuresAndAdapterDescriptions) {
     EXPECT_EQ(texture->lock(0, rect), Result::ok);
 }
 
+// A kept device serves the next createDevice of its adapter and window once, reset to the new
+// parameters with every state back at its default; any other call, and a reset that fails, gets
+// a new device, and the kept one goes.
+TEST(NullSystemTest, AKeptDeviceServesTheNextDeviceOfItsAdapterAndWindowOnce) {
+    struct Case {
+        const char* name;
+        int32_t adapter;
+        uint32_t window;
+        bool resetFails;
+        bool reused;
+    };
+    const Case cases[] = {
+        {"its adapter and window", 1, 7, false, true},
+        {"another window", 1, 8, false, false},
+        {"a hidden window of the device's own", 1, 0, false, false},
+        {"another adapter", 0, 7, false, false},
+        {"its adapter and window, but the reset fails", 1, 7, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::sys::ScopedLogCapture log;
+        NullSystem system({NullAdapter{}, NullAdapter{}});
+        PresentParams tested;
+        tested.backBufferWidth = tested.backBufferHeight = 1;
+        tested.windowId = 7;
+        std::shared_ptr<Device> kept;
+        ASSERT_EQ(system.createDevice(1, tested, kept), Result::ok);
+        kept->setRenderState(RenderState::alphaBlendEnable, 1);
+        if (c.resetFails) kept->failures().fail("reset", 1, Result::deviceLost);
+        const std::weak_ptr<Device> watch = kept;
+        system.keepDevice(1, std::move(kept));
+        ASSERT_FALSE(watch.expired());
+
+        PresentParams wanted;
+        wanted.backBufferWidth = 640;
+        wanted.backBufferHeight = 480;
+        wanted.windowId = c.window;
+        std::shared_ptr<Device> device;
+        ASSERT_EQ(system.createDevice(c.adapter, wanted, device), Result::ok);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device == watch.lock(), c.reused);
+        EXPECT_EQ(watch.expired(), !c.reused);
+        EXPECT_EQ(device->backBufferWidth(), 640);
+        EXPECT_EQ(device->backBufferHeight(), 480);
+        EXPECT_EQ(device->presentParams().windowId, c.window);
+        EXPECT_EQ(device->getRenderState(RenderState::alphaBlendEnable), 0u);
+        EXPECT_EQ(log.text().find("could not be reset") != std::string::npos, c.resetFails) << log.text();
+
+        std::shared_ptr<Device> next;
+        ASSERT_EQ(system.createDevice(c.adapter, wanted, next), Result::ok);
+        EXPECT_NE(next, device) << "handed out once";
+    }
+}
+
 TEST_F(DeviceTest, LockRules) {
     std::shared_ptr<Texture> managed, target;
     ASSERT_EQ(device->createTexture(8, 4, 0, Format::a8r8g8b8, Pool::managed, managed), Result::ok);

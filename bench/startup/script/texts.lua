@@ -1,0 +1,1 @@
+texts.GAME_TITLE = "startup"
