@@ -27,6 +27,9 @@ struct DrawRecord {
     ShaderHandle secondShader;
     int32_t blendMode = 0;
     bool alphaBlend = true;
+    // Every texture coordinate lies within 0..1, so the texture's edges may be clamped: noted by
+    // the renderer when the record is filled (false until then).
+    bool texCoordsInUnit = false;
     Color color;  // the clear colour of kind 0
     int32_t firstVertex = 0;
     int32_t vertexCount = 0;

@@ -107,6 +107,7 @@ bool Graphics::end() {
 DrawRecord& Graphics::allocRecord(int32_t v, int32_t i) {
     if (usedRecords >= records.size()) records.resize(usedRecords + kRecordGrowth);
     DrawRecord& record = records[usedRecords];
+    record.texCoordsInUnit = false;
 
     VertexBuffer* vertices = renderer->getVertexBuffer().get();
     IndexBuffer* indices = renderer->getIndexBuffer().get();
@@ -148,6 +149,7 @@ void Graphics::flush() {
         while (k < usedRecords && canMerge(run, records[k])) {
             run.vertexCount += records[k].vertexCount;
             run.indexCount += records[k].indexCount;
+            run.texCoordsInUnit = run.texCoordsInUnit && records[k].texCoordsInUnit;
             ++k;
         }
         renderer->drawRecord(run);

@@ -1,6 +1,7 @@
-// Image data's shared part: its registry membership and clear; see ImageData.h.
+// Image data's shared part: its registry membership, clear and opacity; see ImageData.h.
 #include "engine/render/ImageData.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/render/Renderer.h"
@@ -40,6 +41,23 @@ void ImageData::clear() {
         }
     }
     unlock();
+}
+
+void ImageData::updateAlpha() {
+    const uint8_t* bits = getBits();
+    if (!bits) return;
+    const int32_t rows = std::min(height + 1, textureHeight);
+    const int32_t columns = std::min(width + 1, textureWidth);
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* row = bits + static_cast<ptrdiff_t>(y) * pitch;
+        for (int32_t x = 0; x < columns; ++x) {
+            if (row[x * 4 + 3] != 0xFF) {
+                alpha = true;
+                return;
+            }
+        }
+    }
+    alpha = false;
 }
 
 }  // namespace QV

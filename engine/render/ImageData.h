@@ -41,6 +41,9 @@ public:
     virtual void clear();
     // No caller; does nothing.
     virtual void reserved14(int32_t value) { (void)value; }
+    // While locked: alpha becomes whether any pixel a draw can sample (the image, and the row
+    // and column beyond it that filtering reaches where the texture is larger) is below 255.
+    void updateAlpha();
 
     const utf8string& getName() const { return name; }
     // The renderer that made it; none once that renderer is gone.
@@ -52,7 +55,7 @@ public:
     int32_t height;
     int32_t textureWidth;   // the allocated (padded) size
     int32_t textureHeight;
-    bool alpha = true;      // the pixels' alpha is meaningful
+    bool alpha = true;      // false when every pixel is opaque or the format has none: drawn unblended
     uint64_t lastUse = 0;   // ms, the renderer's frame time when made or last bound
 
 protected:

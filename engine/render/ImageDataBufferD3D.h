@@ -52,7 +52,6 @@ protected:
 private:
     std::shared_ptr<platform::gfx::Surface> systemSurface;
     platform::gfx::Format format;
-    bool lockedForWriting = false;  // the lock in force asked for writing (the base forgets at unlock)
 };
 
 }  // namespace QV

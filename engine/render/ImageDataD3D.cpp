@@ -21,6 +21,7 @@ bool ImageDataD3D::doLock(int32_t mode) {
     const uint32_t flags = (mode & kWrite) ? 0u : (gfx::lockReadOnly | gfx::lockNoDirtyUpdate);
     gfx::LockedRect locked;
     if (texture->lock(flags, locked) != gfx::Result::ok) return false;
+    lockedForWriting = (mode & kWrite) != 0;
     lockedBits = locked.bits;
     pitch = locked.pitch;
     return true;
@@ -28,6 +29,8 @@ bool ImageDataD3D::doLock(int32_t mode) {
 
 bool ImageDataD3D::doUnlock() {
     if (!texture) return false;
+    // Written pixels decide again whether drawing the image has to blend.
+    if (lockedForWriting) updateAlpha();
     if (texture->unlock() != gfx::Result::ok) return false;
     lockedBits = nullptr;
     return true;

@@ -31,6 +31,7 @@ protected:
     bool doUnlock() override;
 
     uint8_t* lockedBits = nullptr;
+    bool lockedForWriting = false;  // the lock in force asked for writing (the base forgets at unlock)
     std::shared_ptr<platform::gfx::Texture> texture;
 };
 

@@ -11,6 +11,7 @@
 #include "engine/core/Mutex.h"
 #include "engine/core/MutexLock.h"
 #include "engine/core/Platform.h"
+#include "engine/render/FrameVertex.h"
 #include "engine/render/Image.h"
 #include "engine/render/ImageData.h"
 #include "engine/render/IndexBuffer.h"
@@ -129,6 +130,23 @@ void Renderer::setTexture(const boost::shared_ptr<ImageData>& image) {
 void Renderer::setFirstShader(const ShaderHandle& shader) { currentFirstShader = shader; }
 
 void Renderer::setSecondShader(const ShaderHandle& shader) { currentSecondShader = shader; }
+
+void Renderer::recordFilled(DrawRecord& record) {
+    if (record.kind != DrawRecord::kTriangles || !record.texture || !record.vertexBuffer) return;
+    const FrameVertex* vertices = verticesOf(record);
+    if (!vertices) return;
+    bool inUnit = true;
+    uint32_t alphas = 0xFF000000u;
+    for (int32_t i = 0; i < record.vertexCount; ++i) {
+        const FrameVertex& v = vertices[i];
+        inUnit = inUnit && v.u >= 0.0f && v.u <= 1.0f && v.v >= 0.0f && v.v <= 1.0f;
+        alphas &= v.color;
+    }
+    record.texCoordsInUnit = inUnit;
+    // Writers leave blending off for an opaque image drawn at full alpha by the context's
+    // colour; a vertex's own colour below full alpha still has to blend.
+    if (!record.alphaBlend && record.blendMode == kBlend && alphas != 0xFF000000u) record.alphaBlend = true;
+}
 
 void Renderer::registerImageData(const boost::shared_ptr<ImageData>& image) {
     if (!image) return;

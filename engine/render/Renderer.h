@@ -124,8 +124,9 @@ public:
     // Every registered image frees its rebuildable GPU copy.
     virtual void releaseAll();
     virtual void evictManagedResources() {}
-    // A draw context filled a record.
-    virtual void recordFilled(const DrawRecord& record) { (void)record; }
+    // A draw context filled a record, vertices included: notes what they tell the drawing
+    // (texCoordsInUnit, and blending for vertex colours below full alpha).
+    virtual void recordFilled(DrawRecord& record);
     // Every registered image's restore (no image kind does anything there).
     virtual void restoreAll();
     // No caller in the engine; does nothing.

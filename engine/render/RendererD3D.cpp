@@ -207,6 +207,8 @@ int32_t RendererD3D::buildPresentParameters() {
 void RendererD3D::setDefaultRenderStates() {
     textureStageMode = 0;
     alphaBlendOn = true;
+    textureAddress = gfx::addressClamp;
+    frameCleared = false;
     srcBlend = gfx::blendSrcAlpha;
     destBlend = gfx::blendInvSrcAlpha;
     destBlendAlpha = gfx::blendSrcAlpha;
@@ -222,8 +224,11 @@ void RendererD3D::setDefaultRenderStates() {
     device->setRenderState(gfx::RenderState::destBlend, gfx::blendInvSrcAlpha);
     device->setSamplerState(0, gfx::SamplerState::magFilter, gfx::filterLinear);
     device->setSamplerState(0, gfx::SamplerState::minFilter, gfx::filterLinear);
-    device->setSamplerState(0, gfx::SamplerState::addressU, gfx::addressMirror);
-    device->setSamplerState(0, gfx::SamplerState::addressV, gfx::addressMirror);
+    // Clamped unless a record's texture coordinates leave 0..1 (tiling, drawRecord): inside that
+    // square both sample the same texels (a software rasteriser may round a filtered pixel one
+    // step apart), and clamping is the cheaper there.
+    device->setSamplerState(0, gfx::SamplerState::addressU, textureAddress);
+    device->setSamplerState(0, gfx::SamplerState::addressV, textureAddress);
     device->setStageState(0, gfx::StageState::colorArg2, gfx::argDiffuse);
     device->setStageState(0, gfx::StageState::alphaArg2, gfx::argDiffuse);
     device->setStageState(0, gfx::StageState::alphaOp, gfx::opModulate);
@@ -294,7 +299,15 @@ void RendererD3D::applyViewport() {
 // ---- Frames ----------------------------------------------------------------------------------
 
 void RendererD3D::beginScene() {
-    clear(Color(1.0f, 0.0f, 0.0f, 0.0f), kClearDepth);
+    // The back buffer keeps nothing from one frame to the next (a swap leaves it undefined), so
+    // the frame's first scene on it starts from black: a picture without a full backdrop would
+    // otherwise show what moved as trails.
+    int32_t flags = kClearDepth;
+    if (!frameCleared && currentTarget && currentTarget == backBufferTarget) {
+        flags |= kClearColor;
+        frameCleared = true;
+    }
+    clear(Color(1.0f, 0.0f, 0.0f, 0.0f), flags);
     if (device) device->beginScene();
 }
 
@@ -332,6 +345,7 @@ bool RendererD3D::endScene() {
 }
 
 void RendererD3D::present() {
+    frameCleared = false;
     if (!device || device->present() != gfx::Result::ok) reset();
     if (messageSender) {
         Message presented(kMessagePresented);
@@ -430,6 +444,13 @@ void RendererD3D::setTextureStageMode(int32_t mode) {
     }
 }
 
+void RendererD3D::setTextureAddress(uint32_t mode) {
+    if (mode == textureAddress || !device) return;
+    textureAddress = mode;
+    device->setSamplerState(0, gfx::SamplerState::addressU, mode);
+    device->setSamplerState(0, gfx::SamplerState::addressV, mode);
+}
+
 void RendererD3D::setRenderTarget(const boost::shared_ptr<iRenderTarget>& target) {
     if (target != currentTarget && device) {
         if (auto buffer = boost::dynamic_pointer_cast<BufferD3D>(target)) {
@@ -474,6 +495,7 @@ void RendererD3D::drawRecord(const DrawRecord& record) {
         // Pixels being written must not be drawn half-done.
         if (record.texture && record.texture->lockCount > 0) return;
         setTexture(record.texture);
+        if (record.texture) setTextureAddress(record.texCoordsInUnit ? gfx::addressClamp : gfx::addressMirror);
         switch (record.form) {
             case DrawRecord::kList:
                 if (record.indexCount / 3 < 1) return;

@@ -97,6 +97,9 @@ public:
     bool separateAlphaOn = false;
     int32_t textureStageMode = 0;  // 0 textured, 1 untextured
     bool alphaBlendOn = true;
+    uint32_t textureAddress = platform::gfx::addressClamp;  // of both axes
+    // The back buffer's colour was cleared since the last present.
+    bool frameCleared = false;
 
 protected:
     // The platform window id of the game window; 0 when it has none.
@@ -111,6 +114,7 @@ private:
     void createDefaults();
     void releaseDefaults();
     void setTextureStageMode(int32_t mode);
+    void setTextureAddress(uint32_t mode);
     void fillBars();
 
     SystemOpener systemOpener;

@@ -80,6 +80,8 @@ public:
     virtual void fillTarget(GpuId target, const Rect& rect, uint32_t argb) = 0;
     virtual void clearTarget(GpuId target, uint32_t flags, uint32_t argb, float z) = 0;
     virtual void draw(GpuId target, const StateBlock& states, const DrawCall& call) = 0;
+    // Ends the frame. It may be shown later, but by the next frame's first change to the back
+    // buffer at the latest; until then reading the back buffer reads it.
     virtual Result present() = 0;
 
     // The pointer image over the window (a copy of the pixels is taken).

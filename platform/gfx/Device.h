@@ -110,6 +110,8 @@ public:
     // Index i names vertex baseVertex + i; minIndex and vertexCount bound the indices used.
     Result drawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, int32_t minIndex, int32_t vertexCount,
                                 int32_t startIndex, int32_t primitiveCount);
+    // Ends the frame; the window shows it by the next frame's first change to the back buffer at
+    // the latest (Backend::present).
     Result present();
 
     // Drops the card's copies of managed textures; they are sent again when drawn.

@@ -2,7 +2,9 @@
 #include "platform/gfx/gl/GlBackend.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/system/Log.h"
 #include "platform/window/Window.h"
@@ -18,10 +20,10 @@ enum : GLuint { attribPosition = 0, attribColor = 1, attribTexCoord = 2 };
 
 // The one place where the renderer's coordinates meet GL's. The renderer counts rows from the
 // top of every target and puts pixel centres on integer coordinates (its projection is shifted
-// by half a pixel for that); GL counts from y = 0 with centres on halves. Every target here
-// keeps its top row at y = 0 (the back buffer is flipped once, at present), so the mapping is
-// the same for all: y is mirrored in clip space and both axes move by half a pixel. Depth goes
-// from 0 .. 1 to GL's -1 .. 1.
+// by half a pixel for that); GL counts from y = 0 at the bottom with centres on halves. Textures
+// keep their top row at GL's y = 0, so rows are mirrored in clip space for them (yScale -1); the
+// window keeps its top row at its top, so they are not (yScale 1). Both axes move by half a
+// pixel towards higher columns and rows. Depth goes from 0 .. 1 to GL's -1 .. 1.
 const char* const vertexSource = R"(#version 120
 attribute vec4 position;
 attribute vec4 color;
@@ -29,6 +31,7 @@ attribute vec2 texCoord;
 uniform mat4 toClip;
 uniform vec2 targetSize;
 uniform float screenSpace;
+uniform float yScale;
 varying vec4 vertexColor;
 varying vec2 vertexTexCoord;
 void main() {
@@ -40,10 +43,21 @@ void main() {
     } else {
         d = toClip * vec4(position.xyz, 1.0);
     }
-    gl_Position = vec4(d.x + d.w / targetSize.x, -d.y + d.w / targetSize.y, 2.0 * d.z - d.w, d.w);
+    gl_Position = vec4(d.x + d.w / targetSize.x, yScale * (d.y - d.w / targetSize.y), 2.0 * d.z - d.w, d.w);
     // The colour word's bytes arrive as B, G, R, A.
     vertexColor = color.bgra;
     vertexTexCoord = texCoord;
+}
+)";
+
+// The common combine (both stages modulate texel and colour) as the plain product: software
+// rasterisers find a cheaper path for it than for the weighted form below.
+const char* const modulatedSource = R"(#version 120
+uniform sampler2D texture0;
+varying vec4 vertexColor;
+varying vec2 vertexTexCoord;
+void main() {
+    gl_FragColor = texture2D(texture0, vertexTexCoord) * vertexColor;
 }
 )";
 
@@ -191,14 +205,21 @@ GlBackend::~GlBackend() {
         SDL_FreeCursor(cursor);
     }
     if (context && current()) {
+        // The last frame is shown before the device goes.
+        showPendingFrame();
         for (auto& [id, texture] : textures) {
             if (texture.framebuffer) gl.DeleteFramebuffers(1, &texture.framebuffer);
             gl.DeleteTextures(1, &texture.name);
         }
-        for (auto& [id, buffer] : buffers) gl.DeleteBuffers(1, &buffer.name);
+        for (auto& [id, buffer] : buffers) {
+            for (GLuint storage : buffer.storage) {
+                if (storage) gl.DeleteBuffers(1, &storage);
+            }
+        }
         releaseBackBuffer();
-        if (textured.program) gl.DeleteProgram(textured.program);
-        if (untextured.program) gl.DeleteProgram(untextured.program);
+        for (const Program* program : {&modulated, &textured, &untextured}) {
+            if (program->program) gl.DeleteProgram(program->program);
+        }
         for (GLuint shader : shaders) {
             if (shader) gl.DeleteShader(shader);
         }
@@ -226,10 +247,10 @@ void GlBackend::drainErrors() {
     }
 }
 
-bool GlBackend::buildProgram(Program& program, const char* fragmentSource) {
+bool GlBackend::buildProgram(Program& program, int shaderSlot, const char* fragmentSource) {
     GLuint fragment = gl.CreateShader(GL_FRAGMENT_SHADER);
     names++;
-    shaders[&program == &textured ? 1 : 2] = fragment;
+    shaders[shaderSlot] = fragment;
     gl.ShaderSource(fragment, 1, &fragmentSource, nullptr);
     gl.CompileShader(fragment);
     GLint ok = 0;
@@ -258,6 +279,7 @@ bool GlBackend::buildProgram(Program& program, const char* fragmentSource) {
     program.toClip = gl.GetUniformLocation(program.program, "toClip");
     program.targetSize = gl.GetUniformLocation(program.program, "targetSize");
     program.screenSpace = gl.GetUniformLocation(program.program, "screenSpace");
+    program.yScale = gl.GetUniformLocation(program.program, "yScale");
     program.weights = gl.GetUniformLocation(program.program, "weights");
     program.sampler = gl.GetUniformLocation(program.program, "texture0");
     gl.UseProgram(program.program);
@@ -280,7 +302,8 @@ bool GlBackend::buildPrograms() {
         logLine(std::string("vertex shader: ") + text);
         return false;
     }
-    return buildProgram(textured, texturedSource) && buildProgram(untextured, untexturedSource);
+    return buildProgram(modulated, 1, modulatedSource) && buildProgram(textured, 2, texturedSource) &&
+           buildProgram(untextured, 3, untexturedSource);
 }
 
 void GlBackend::releaseBackBuffer() {
@@ -300,44 +323,82 @@ void GlBackend::releaseBackBuffer() {
     applied.framebuffer = ~0u;
 }
 
-Result GlBackend::setupBackBuffer(const PresentParams& params, int32_t& width, int32_t& height) {
-    if (!current()) return Result::failed;
-    if (params.windowId != 0 && params.windowId != windowId) {
-        logLine("reset: the device keeps drawing to window " + std::to_string(windowId));
-    }
-    int32_t drawableWidth = 0, drawableHeight = 0;
-    drawableSize(drawableWidth, drawableHeight);
-    width = params.backBufferWidth > 0 ? params.backBufferWidth : std::max(drawableWidth, 1);
-    height = params.backBufferHeight > 0 ? params.backBufferHeight : std::max(drawableHeight, 1);
-    releaseBackBuffer();
+bool GlBackend::makeOffscreenBackBuffer(int32_t width, int32_t height, bool withAlpha, bool withDepth,
+                                        GLenum& error) {
     drainErrors();
     gl.GenFramebuffers(1, &back.framebuffer);
     gl.GenRenderbuffers(1, &back.color);
     names += 2;
     gl.BindRenderbuffer(GL_RENDERBUFFER, back.color);
-    gl.RenderbufferStorage(GL_RENDERBUFFER, params.backBufferFormat == Format::a8r8g8b8 ? GL_RGBA8 : GL_RGB8, width,
-                           height);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, withAlpha ? GL_RGBA8 : GL_RGB8, width, height);
     gl.BindFramebuffer(GL_FRAMEBUFFER, back.framebuffer);
     applied.framebuffer = back.framebuffer;
     gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, back.color);
-    if (params.depthBuffer) {
+    if (withDepth) {
         gl.GenRenderbuffers(1, &back.depth);
         names++;
         gl.BindRenderbuffer(GL_RENDERBUFFER, back.depth);
         gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, back.depth);
     }
-    const GLenum error = gl.GetError();
-    if (error != GL_NO_ERROR || gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        logLine("back buffer of " + std::to_string(width) + " x " + std::to_string(height) + " could not be made");
-        releaseBackBuffer();
-        return error == GL_OUT_OF_MEMORY ? Result::outOfVideoMemory : Result::failed;
+    error = gl.GetError();
+    if (error == GL_NO_ERROR && gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        error = GL_INVALID_OPERATION;
+    }
+    return error == GL_NO_ERROR;
+}
+
+bool GlBackend::windowFramebufferFits(int32_t width, int32_t height, const PresentParams& params) {
+    // The hidden window of a device made without one is a stand-in of 1 x 1; a depth buffer
+    // asked for is kept as the 16 bits it promises.
+    if (ownWindow || params.depthBuffer) return false;
+    int32_t drawableWidth = 0, drawableHeight = 0;
+    drawableSize(drawableWidth, drawableHeight);
+    if (width != drawableWidth || height != drawableHeight) return false;
+    // SDL reads the channels of the framebuffer bound now.
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    applied.framebuffer = 0;
+    int red = 0, green = 0, blue = 0, alpha = 0, doubled = 0;
+    SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &red);
+    SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &green);
+    SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &blue);
+    SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha);
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubled);
+    // Eight bits a channel, and alpha only where the format has it: blending with the
+    // destination's alpha and read-backs then see what a framebuffer object of the format holds.
+    const int wantedAlpha = params.backBufferFormat == Format::a8r8g8b8 ? 8 : 0;
+    return red == 8 && green == 8 && blue == 8 && alpha == wantedAlpha && doubled == 1;
+}
+
+Result GlBackend::setupBackBuffer(const PresentParams& params, int32_t& width, int32_t& height) {
+    if (!current()) return Result::failed;
+    if (params.windowId != 0 && params.windowId != windowId) {
+        logLine("reset: the device keeps drawing to window " + std::to_string(windowId));
+    }
+    // A frame still waiting is shown before the back buffer changes under it.
+    showPendingFrame();
+    int32_t drawableWidth = 0, drawableHeight = 0;
+    drawableSize(drawableWidth, drawableHeight);
+    width = params.backBufferWidth > 0 ? params.backBufferWidth : std::max(drawableWidth, 1);
+    height = params.backBufferHeight > 0 ? params.backBufferHeight : std::max(drawableHeight, 1);
+    releaseBackBuffer();
+    back.withAlpha = params.backBufferFormat == Format::a8r8g8b8;
+    if (windowFramebufferFits(width, height, params)) {
+        back.inWindow = true;
+    } else {
+        GLenum error = GL_NO_ERROR;
+        if (!makeOffscreenBackBuffer(width, height, back.withAlpha, params.depthBuffer, error)) {
+            logLine("back buffer of " + std::to_string(width) + " x " + std::to_string(height) + " could not be made");
+            releaseBackBuffer();
+            return error == GL_OUT_OF_MEMORY ? Result::outOfVideoMemory : Result::failed;
+        }
     }
     back.width = width;
     back.height = height;
     // Its first contents are whatever the driver left; black is what a test can rely on.
+    int32_t boundWidth = 0, boundHeight = 0;
+    bindTarget(0, true, boundWidth, boundHeight);
     gl.Disable(GL_SCISSOR_TEST);
-    gl.Viewport(0, 0, width, height);
     gl.ClearColor(0, 0, 0, 0);
     gl.Clear(GL_COLOR_BUFFER_BIT);
     if (SDL_GL_SetSwapInterval(params.swapInterval) != 0 && params.swapInterval != 0) {
@@ -423,17 +484,31 @@ GpuId GlBackend::createBuffer(int32_t bytes, bool indices, Result& result) {
     Buffer buffer;
     buffer.target = indices ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
     buffer.bytes = bytes;
-    gl.GenBuffers(1, &buffer.name);
+    gl.GenBuffers(1, &buffer.storage[0]);
     names++;
-    bindBuffer(buffer.target, buffer.name);
+    bindBuffer(buffer.target, buffer.name());
     gl.BufferData(buffer.target, bytes, nullptr, GL_STREAM_DRAW);
     const GLenum error = gl.GetError();
     if (error != GL_NO_ERROR) {
-        gl.DeleteBuffers(1, &buffer.name);
+        gl.DeleteBuffers(1, &buffer.storage[0]);
         names--;
         (indices ? applied.elementBuffer : applied.arrayBuffer) = ~0u;
         result = error == GL_OUT_OF_MEMORY ? Result::outOfVideoMemory : Result::failed;
         return 0;
+    }
+    for (; buffer.storages < kBufferRing; ++buffer.storages) {
+        GLuint& storage = buffer.storage[buffer.storages];
+        gl.GenBuffers(1, &storage);
+        names++;
+        bindBuffer(buffer.target, storage);
+        gl.BufferData(buffer.target, bytes, nullptr, GL_STREAM_DRAW);
+        if (gl.GetError() != GL_NO_ERROR) {
+            gl.DeleteBuffers(1, &storage);
+            names--;
+            storage = 0;
+            (indices ? applied.elementBuffer : applied.arrayBuffer) = ~0u;
+            break;
+        }
     }
     const GpuId id = nextId++;
     buffers.emplace(id, buffer);
@@ -444,10 +519,14 @@ GpuId GlBackend::createBuffer(int32_t bytes, bool indices, Result& result) {
 void GlBackend::destroyBuffer(GpuId id) {
     auto it = buffers.find(id);
     if (it == buffers.end()) return;
-    if (current()) gl.DeleteBuffers(1, &it->second.name);
-    names--;
-    if (applied.arrayBuffer == it->second.name) applied.arrayBuffer = ~0u;
-    if (applied.elementBuffer == it->second.name) applied.elementBuffer = ~0u;
+    const bool deleting = current();
+    for (GLuint storage : it->second.storage) {
+        if (!storage) continue;
+        if (deleting) gl.DeleteBuffers(1, &storage);
+        names--;
+        if (applied.arrayBuffer == storage) applied.arrayBuffer = ~0u;
+        if (applied.elementBuffer == storage) applied.elementBuffer = ~0u;
+    }
     buffers.erase(it);
 }
 
@@ -467,9 +546,14 @@ void GlBackend::bindBuffer(GLenum target, GLuint name) {
 void GlBackend::uploadBuffer(GpuId id, int32_t offset, const uint8_t* data, int32_t size, bool orphan) {
     auto it = buffers.find(id);
     if (it == buffers.end() || !current()) return;
-    const Buffer& buffer = it->second;
-    bindBuffer(buffer.target, buffer.name);
-    if (orphan) gl.BufferData(buffer.target, buffer.bytes, nullptr, GL_STREAM_DRAW);
+    Buffer& buffer = it->second;
+    if (orphan && buffer.storages > 1) {
+        buffer.current = (buffer.current + 1) % buffer.storages;
+    } else if (orphan) {
+        bindBuffer(buffer.target, buffer.name());
+        gl.BufferData(buffer.target, buffer.bytes, nullptr, GL_STREAM_DRAW);
+    }
+    bindBuffer(buffer.target, buffer.name());
     gl.BufferSubData(buffer.target, offset, size, data);
 }
 
@@ -484,18 +568,46 @@ bool GlBackend::uploadTexture(GpuId id, const uint8_t* pixels, int32_t pitch, in
     return gl.GetError() == GL_NO_ERROR;
 }
 
-bool GlBackend::bindTarget(GpuId target, int32_t& width, int32_t& height) {
-    GLuint framebuffer = back.framebuffer;
-    width = back.width;
-    height = back.height;
-    if (target != 0) {
+void GlBackend::showPendingFrame() {
+    if (!framePending) return;
+    framePending = false;
+    if (SDL_Window* target = window()) SDL_GL_SwapWindow(target);
+}
+
+bool GlBackend::bindTarget(GpuId target, bool writing, int32_t& width, int32_t& height) {
+    GLuint framebuffer = 0;
+    if (target == 0) {
+        if (!back.inWindow && back.framebuffer == 0) return false;
+        // The frame's first change to the back buffer: the frame before it is shown first.
+        if (writing) showPendingFrame();
+        if (back.inWindow && writing && !back.drawn) {
+            // A window whose size changed since the reset gets a framebuffer object of the back
+            // buffer's size until the next reset, stretched over it at present as before.
+            int32_t drawableWidth = 0, drawableHeight = 0;
+            drawableSize(drawableWidth, drawableHeight);
+            GLenum error = GL_NO_ERROR;
+            if (drawableWidth != back.width || drawableHeight != back.height) {
+                back.inWindow = false;
+                if (!makeOffscreenBackBuffer(back.width, back.height, back.withAlpha, false, error)) {
+                    logLine("back buffer of " + std::to_string(back.width) + " x " + std::to_string(back.height) +
+                            " could not be made");
+                    releaseBackBuffer();
+                    return false;
+                }
+            } else {
+                back.drawn = true;
+            }
+        }
+        framebuffer = back.framebuffer;
+        width = back.width;
+        height = back.height;
+    } else {
         auto it = textures.find(target);
         if (it == textures.end() || it->second.framebuffer == 0) return false;
         framebuffer = it->second.framebuffer;
         width = it->second.width;
         height = it->second.height;
     }
-    if (framebuffer == 0) return false;
     if (applied.framebuffer != framebuffer) {
         gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         applied.framebuffer = framebuffer;
@@ -506,9 +618,22 @@ bool GlBackend::bindTarget(GpuId target, int32_t& width, int32_t& height) {
 
 bool GlBackend::readTarget(GpuId target, uint8_t* pixels, int32_t pitch, int32_t width, int32_t height) {
     int32_t targetWidth = 0, targetHeight = 0;
-    if (!current() || !bindTarget(target, targetWidth, targetHeight)) return false;
+    // Reading changes nothing: a frame waiting for its swap is what is read.
+    if (!current() || !bindTarget(target, false, targetWidth, targetHeight)) return false;
     if (width > targetWidth || height > targetHeight) return false;
     drainErrors();
+    if (target == 0 && back.inWindow) {
+        // The window's rows run upwards from its bottom: the top `height` rows are read and
+        // turned over.
+        std::vector<uint8_t> rows(static_cast<size_t>(width) * 4 * static_cast<size_t>(height));
+        gl.ReadPixels(0, targetHeight - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+        const size_t rowBytes = static_cast<size_t>(width) * 4;
+        for (int32_t y = 0; y < height; ++y) {
+            std::memcpy(pixels + static_cast<ptrdiff_t>(y) * pitch, rows.data() + (height - 1 - y) * rowBytes,
+                        rowBytes);
+        }
+        return gl.GetError() == GL_NO_ERROR;
+    }
     gl.PixelStorei(GL_PACK_ROW_LENGTH, pitch / 4);
     gl.ReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
@@ -517,9 +642,10 @@ bool GlBackend::readTarget(GpuId target, uint8_t* pixels, int32_t pitch, int32_t
 
 void GlBackend::fillTarget(GpuId target, const Rect& rect, uint32_t argb) {
     int32_t width = 0, height = 0;
-    if (!current() || !bindTarget(target, width, height)) return;
+    if (!current() || !bindTarget(target, true, width, height)) return;
     gl.Enable(GL_SCISSOR_TEST);
-    gl.Scissor(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    const int32_t y = target == 0 && back.inWindow ? height - rect.bottom : rect.top;
+    gl.Scissor(rect.left, y, rect.right - rect.left, rect.bottom - rect.top);
     gl.ClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
                   (argb >> 24) / 255.0f);
     gl.Clear(GL_COLOR_BUFFER_BIT);
@@ -528,7 +654,7 @@ void GlBackend::fillTarget(GpuId target, const Rect& rect, uint32_t argb) {
 
 void GlBackend::clearTarget(GpuId target, uint32_t flags, uint32_t argb, float z) {
     int32_t width = 0, height = 0;
-    if (!current() || !bindTarget(target, width, height)) return;
+    if (!current() || !bindTarget(target, true, width, height)) return;
     GLbitfield mask = 0;
     if (flags & platform::gfx::clearTarget) {
         gl.ClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
@@ -544,7 +670,7 @@ void GlBackend::clearTarget(GpuId target, uint32_t flags, uint32_t argb, float z
     if (mask) gl.Clear(mask);
 }
 
-void GlBackend::applyStates(const StateBlock& states, bool depth) {
+void GlBackend::applyStates(const StateBlock& states, bool depth, bool inWindow) {
     auto render = [&states](RenderState s) { return states.render[static_cast<int>(s)]; };
     const int blend = render(RenderState::alphaBlendEnable) ? 1 : 0;
     if (blend != applied.blend) {
@@ -573,7 +699,13 @@ void GlBackend::applyStates(const StateBlock& states, bool depth) {
         applied.cull = cull;
     }
     // Triangles the renderer winds clockwise (rows downward) wind counter-clockwise in GL's
-    // terms here, because rows are not mirrored: they are GL's front faces.
+    // terms in a texture, whose rows are mirrored, and clockwise in the window, whose rows are
+    // not: they are GL's front faces either way.
+    const GLenum front = inWindow ? GL_CW : GL_CCW;
+    if (cull && front != applied.frontFace) {
+        gl.FrontFace(front);
+        applied.frontFace = front;
+    }
     const GLenum face = cullMode == cullClockwise ? GL_FRONT : GL_BACK;
     if (cull && face != applied.cullFace) {
         gl.CullFace(face);
@@ -609,14 +741,17 @@ void GlBackend::applySampler(Texture& texture, const StateBlock& states) {
 
 void GlBackend::draw(GpuId target, const StateBlock& states, const DrawCall& call) {
     int32_t width = 0, height = 0;
-    if (!current() || !bindTarget(target, width, height)) return;
+    if (!current() || !bindTarget(target, true, width, height)) return;
     auto vertexBuffer = buffers.find(call.vertexBuffer);
     if (vertexBuffer == buffers.end()) return;
-    applyStates(states, target == 0 && back.depth != 0);
+    const bool inWindow = target == 0 && back.inWindow;
+    applyStates(states, target == 0 && back.depth != 0, inWindow);
 
     auto texture = textures.find(call.texture);
     const bool texturing = call.combine.usesTexture() && texture != textures.end();
-    const Program& program = texturing ? textured : untextured;
+    const StageCombine& c = call.combine;
+    const bool plain = c.textureRgb == 1 && c.textureAlpha == 1 && c.colorRgb == 1 && c.colorAlpha == 1;
+    const Program& program = !texturing ? untextured : plain ? modulated : textured;
     if (applied.program != program.program) {
         gl.UseProgram(program.program);
         applied.program = program.program;
@@ -625,14 +760,14 @@ void GlBackend::draw(GpuId target, const StateBlock& states, const DrawCall& cal
     gl.UniformMatrix4fv(program.toClip, 1, GL_FALSE, call.toClip.m);  // row vectors: GL reads the transpose
     gl.Uniform2f(program.targetSize, static_cast<float>(width), static_cast<float>(height));
     gl.Uniform1f(program.screenSpace, screen ? 1.0f : 0.0f);
-    gl.Uniform4f(program.weights, call.combine.textureRgb, call.combine.textureAlpha, call.combine.colorRgb,
-                 call.combine.colorAlpha);
+    gl.Uniform1f(program.yScale, inWindow ? 1.0f : -1.0f);
+    if (program.weights >= 0) gl.Uniform4f(program.weights, c.textureRgb, c.textureAlpha, c.colorRgb, c.colorAlpha);
     if (texturing) {
         bindTexture(texture->second.name);
         applySampler(texture->second, states);
     }
 
-    bindBuffer(GL_ARRAY_BUFFER, vertexBuffer->second.name);
+    bindBuffer(GL_ARRAY_BUFFER, vertexBuffer->second.name());
     const intptr_t base = call.attributeOffset;
     gl.VertexAttribPointer(attribPosition, screen ? 4 : 3, GL_FLOAT, GL_FALSE, call.stride, byteOffset(base));
     gl.VertexAttribPointer(attribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, call.stride,
@@ -642,7 +777,7 @@ void GlBackend::draw(GpuId target, const StateBlock& states, const DrawCall& cal
     if (call.indexed) {
         auto indexBuffer = buffers.find(call.indexBuffer);
         if (indexBuffer == buffers.end()) return;
-        bindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer->second.name);
+        bindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer->second.name());
         gl.DrawElements(mode, call.count, call.indexBytes == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                         byteOffset(call.indexOffset));
     } else {
@@ -653,19 +788,32 @@ void GlBackend::draw(GpuId target, const StateBlock& states, const DrawCall& cal
 Result GlBackend::present() {
     SDL_Window* target = window();
     if (!target || !current()) return Result::failed;
-    int32_t width = 0, height = 0;
-    drawableSize(width, height);
-    if (width > 0 && height > 0 && back.framebuffer) {
-        // Row 0 is the top of the back buffer and the top of the window is GL's last row.
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, back.framebuffer);
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        const bool sameSize = width == back.width && height == back.height;
-        gl.BlitFramebuffer(0, 0, back.width, back.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                           sameSize ? GL_NEAREST : GL_LINEAR);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, back.framebuffer);
-        applied.framebuffer = back.framebuffer;
+    if (back.inWindow) {
+        // A frame that drew nothing leaves the window showing the one before.
+        if (!back.drawn) {
+            showPendingFrame();
+            return Result::ok;
+        }
+        back.drawn = false;
+    } else {
+        int32_t width = 0, height = 0;
+        drawableSize(width, height);
+        showPendingFrame();
+        if (width > 0 && height > 0 && back.framebuffer) {
+            // Row 0 is the top of the back buffer and the top of the window is GL's last row.
+            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, back.framebuffer);
+            gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            const bool sameSize = width == back.width && height == back.height;
+            gl.BlitFramebuffer(0, 0, back.width, back.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                               sameSize ? GL_NEAREST : GL_LINEAR);
+            gl.BindFramebuffer(GL_FRAMEBUFFER, back.framebuffer);
+            applied.framebuffer = back.framebuffer;
+        }
     }
-    SDL_GL_SwapWindow(target);
+    // On a software driver the swap waits for every pixel: it is left for the next frame, and
+    // the flush starts the raster now.
+    gl.Flush();
+    framePending = true;
     return Result::ok;
 }
 

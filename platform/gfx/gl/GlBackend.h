@@ -8,11 +8,17 @@
 
 namespace platform::gfx::gl {
 
-// A device's GL side: one context on the device's window, the back buffer as a framebuffer
-// object of the back-buffer size (shown by a flipped blit at present), render-target textures
-// as colour textures of framebuffer objects, and one shader pair for stage 0 (texel x colour,
-// and colour). Every target keeps row 0 at GL's y = 0, so all of them share one viewport
-// transform. Main thread only.
+// A device's GL side: one context on the device's window, render-target textures as colour
+// textures of framebuffer objects, and shader programs for stage 0 (texel x colour, the general
+// combine, and colour). The back buffer is the window's own framebuffer when that matches it
+// (size, channels, no depth buffer asked for); otherwise a framebuffer object of the back-buffer
+// size, shown by a flipped blit at present. Textures keep row 0 at GL's y = 0, the window keeps
+// it at its top: the vertex stage mirrors rows for one and not the other.
+//
+// Present ends the frame with a flush and leaves the swap pending until the next frame's first
+// change to the back buffer (or the next present, a reset, the device's end), so that the
+// caller's work on the next frame overlaps the raster of this one; reading the back buffer
+// meanwhile reads the frame waiting to be shown. Main thread only.
 class GlBackend : public Backend {
 public:
     // Null with the reason in result when the window is unknown or GL cannot make a context.
@@ -47,16 +53,24 @@ private:
         int32_t height = 0;
         uint32_t sampler[4] = {};  // the sampler states last applied to it (0: none yet)
     };
+    // Each orphaning moves on to the next storage of a small ring rather than asking GL for new
+    // storage: what a draw of the frame before still reads stays, and nothing is allocated per
+    // frame (software drivers allocate and clear the whole buffer at each orphaning).
+    static constexpr int kBufferRing = 3;
     struct Buffer {
-        GLuint name = 0;
+        GLuint storage[kBufferRing] = {};
+        int storages = 1;  // those made (GL may refuse room for all)
+        int current = 0;
         GLenum target = 0;
         int32_t bytes = 0;
+        GLuint name() const { return storage[current]; }
     };
     struct Program {
         GLuint program = 0;
         GLint toClip = -1;
         GLint targetSize = -1;
         GLint screenSpace = -1;
+        GLint yScale = -1;
         GLint weights = -1;
         GLint sampler = -1;
     };
@@ -71,6 +85,7 @@ private:
         GLenum blendFactors[4] = {};
         int cull = -1;
         GLenum cullFace = 0;
+        GLenum frontFace = 0;
         int depthTest = -1;
         GLenum depthFunc = 0;
         int depthWrite = -1;
@@ -83,13 +98,21 @@ private:
     // getDrawableSize): a full-screen request may not have changed the window.
     void drawableSize(int32_t& width, int32_t& height) const;
     bool buildPrograms();
-    bool buildProgram(Program& program, const char* fragmentSource);
+    bool buildProgram(Program& program, int shaderSlot, const char* fragmentSource);
     void releaseBackBuffer();
+    // The back buffer as a framebuffer object of its own; false (nothing made) when GL refuses.
+    bool makeOffscreenBackBuffer(int32_t width, int32_t height, bool withAlpha, bool withDepth, GLenum& error);
+    // Whether the window's framebuffer can stand for a back buffer of this size and format.
+    bool windowFramebufferFits(int32_t width, int32_t height, const PresentParams& params);
     // Binds the target's framebuffer and a viewport over all of it; false for an unknown target.
-    bool bindTarget(GpuId target, int32_t& width, int32_t& height);
+    // writing: the caller changes the target's pixels, so a pending swap goes first.
+    bool bindTarget(GpuId target, bool writing, int32_t& width, int32_t& height);
+    // Shows the frame waiting for its swap, if any.
+    void showPendingFrame();
     void bindTexture(GLuint name);
     void bindBuffer(GLenum target, GLuint name);
-    void applyStates(const StateBlock& states, bool depth);
+    // inWindow: drawing into the window, whose rows are not mirrored in clip space.
+    void applyStates(const StateBlock& states, bool depth, bool inWindow);
     void applySampler(Texture& texture, const StateBlock& states);
     void drainErrors();
 
@@ -102,15 +125,20 @@ private:
     SDL_Cursor* cursor = nullptr;
 
     struct BackBuffer {
-        GLuint framebuffer = 0;
+        bool inWindow = false;  // drawn straight into the window's framebuffer
+        GLuint framebuffer = 0;  // otherwise this framebuffer object, blitted at present
         GLuint color = 0;
         GLuint depth = 0;
         int32_t width = 0;
         int32_t height = 0;
+        bool withAlpha = false;
+        bool drawn = false;  // the window's framebuffer was written since the last swap
     } back;
-    Program textured;
+    bool framePending = false;  // a presented frame waits for its swap
+    Program modulated;   // texel x colour
+    Program textured;    // the general combine of texel and colour
     Program untextured;
-    GLuint shaders[3] = {};
+    GLuint shaders[4] = {};
     GLuint vertexArray = 0;
     std::unordered_map<GpuId, Texture> textures;
     std::unordered_map<GpuId, Buffer> buffers;

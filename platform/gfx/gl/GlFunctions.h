@@ -21,7 +21,7 @@ namespace platform::gfx::gl {
     X(EnableVertexAttribArray) X(VertexAttribPointer) X(GenFramebuffers) X(DeleteFramebuffers)     \
     X(BindFramebuffer) X(FramebufferTexture2D) X(CheckFramebufferStatus) X(GenRenderbuffers)       \
     X(DeleteRenderbuffers) X(BindRenderbuffer) X(RenderbufferStorage) X(FramebufferRenderbuffer)   \
-    X(BlitFramebuffer)
+    X(BlitFramebuffer) X(Flush)
 
 // Used when present: separate alpha factors, and a vertex-array object for core-style drivers.
 #define QV_GL_OPTIONAL(X) X(BlendFuncSeparate) X(GenVertexArrays) X(DeleteVertexArrays) X(BindVertexArray)

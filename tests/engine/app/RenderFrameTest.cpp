@@ -1,7 +1,7 @@
-// A frame of the program on GL under a display: the render task draws a small scene through
+// Frames of the program on GL under a display: the render task draws a small scene through
 // the back buffer's draw context, at a unit scale of 1.25, and the grabbed back buffer shows
-// each node where the walk put it. The frame is also written to <build>/test-frames/ as a PNG
-// for inspection.
+// each node where the walk put it (the frame is also written to <build>/test-frames/ as a PNG
+// for inspection); a sprite moving over a scene without a backdrop shows only where it is.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/window/Window.h"
 #include "support/Pixels.h"
 #include "support/PngWriter.h"
+#include "tests/engine/app/GlFrameSupport.h"
 #include "tests/engine/render/ContextQuads.h"
 #include "tests/engine/render/RendererTestSupport.h"
 
@@ -133,6 +135,35 @@ TEST_F(RenderFrame, TheRenderTaskDrawsTheTreeScaledIntoTheBackBuffer) {
     int magenta = 0;
     for (uint32_t p : pixels) magenta += p == kMagenta;
     EXPECT_EQ(magenta, 0) << "the hidden group was drawn";
+}
+
+// Nothing covers the whole picture, so each frame starts from the clear alone: where the sprite
+// was in earlier frames is black again, in every frame of its way.
+TEST_F(RenderFrame, AMovingSpriteLeavesNoTrailWithoutABackdrop) {
+    ASSERT_TRUE(apptest::openGlWindow("moving sprite", 160, 120, windowId, window, renderer));
+    auto image = renderer->createImageData("sprite", 0, 4, 4, false, true);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(QV::test::fillImage(*image, [](int32_t, int32_t) { return kRed; }));
+
+    SmartPtr<QV::GameTree> root(new QV::GameTree(nullptr));
+    GameNode* sprite = root->addChild(new QuadNode(0, 0, 20, 20, {0xFFFFFFFFu, image}));
+    QV::TaskRender task(root, renderer.get());
+    struct Step {
+        float x, y;
+    };
+    const Step way[] = {{10, 10}, {60, 10}, {60, 70}, {120, 90}};
+    for (size_t i = 0; i < std::size(way); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        sprite->setPosition(way[i].x, way[i].y);
+        task.update(16);
+        boost::shared_ptr<QV::ImageData> grab = renderer->grabBackBuffer();
+        ASSERT_TRUE(grab);
+        const std::vector<uint32_t> pixels = QV::test::pixelsOf(*grab);
+        ASSERT_EQ(pixels.size(), 160u * 120u);
+        auto centre = [&](const Step& s) { return hex(pixels[size_t(s.y + 10) * 160 + size_t(s.x + 10)]); };
+        EXPECT_EQ(centre(way[i]), hex(kRed)) << "where the sprite is";
+        for (size_t j = 0; j < i; ++j) EXPECT_EQ(centre(way[j]), hex(0xFF000000u)) << "where it was in frame " << j;
+    }
 }
 
 }  // namespace

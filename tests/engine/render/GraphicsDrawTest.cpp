@@ -249,6 +249,60 @@ TEST_F(GraphicsDrawTest, FlipsAndTheTileRectMapTheTextureCoordinates) {
     }
 }
 
+// What the renderer notes of a filled record: whether its texture coordinates stay within 0..1
+// (a merged record only when all of its parts do), and that a vertex colour below full alpha
+// keeps blending on for an image that is opaque.
+TEST_F(GraphicsDrawTest, RecordsNoteTheirTextureCoordinatesAndVertexAlpha) {
+    auto opaque = boost::make_shared<StubImage>();
+    opaque->alpha = false;
+    auto translucent = boost::make_shared<StubImage>();
+    struct Case {
+        const char* name;
+        boost::shared_ptr<ImageData> image;
+        float cornerAlpha;
+        int32_t blendMode;
+        Rectangle_t<float> tile;
+        bool alphaBlend;
+        bool inUnit;
+    };
+    const Rectangle_t<float> whole{0, 0, 1, 1};
+    const Case cases[] = {
+        {"opaque image", opaque, 1, 0, whole, false, true},
+        {"opaque image, a corner below full alpha", opaque, 0.5f, 0, whole, true, true},
+        {"opaque image copied, a corner below full alpha", opaque, 0.5f, 4, whole, false, true},
+        {"translucent image", translucent, 1, 0, whole, true, true},
+        {"part of the image", opaque, 1, 0, {0.25f, 0.5f, 0.5f, 0.5f}, false, true},
+        {"tiled twice", opaque, 1, 0, {0, 0, 2, 2}, false, false},
+    };
+    g.end();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(g.begin());
+        Drawn s(c.image);
+        Quad q(0, 0, 10, 10);
+        q.corners[2].color = Color(c.cornerAlpha, 1, 1, 1);
+        s.copyQuad(q);
+        s.blendMode = c.blendMode;
+        s.setTileRect(c.tile);
+        drawState(s);
+        ASSERT_EQ(g.getUsedRecords(), 1);
+        EXPECT_EQ(g.getRecords()[0].alphaBlend, c.alphaBlend);
+        EXPECT_EQ(g.getRecords()[0].texCoordsInUnit, c.inUnit);
+        g.end();
+    }
+
+    renderer.log.clear();
+    ASSERT_TRUE(g.begin());
+    drawState(Drawn(opaque, 0, 0));
+    Drawn tiled(opaque, 20, 0);
+    tiled.setTileRect({0, 0, 3, 1});
+    drawState(tiled);
+    drawState(Drawn(opaque, 40, 0));
+    EXPECT_TRUE(g.end());
+    EXPECT_EQ(draws(renderer), "draw 1/0 v0+12 i0+18");
+    EXPECT_FALSE(g.getRecords()[0].texCoordsInUnit) << "merged with a tiled part";
+}
+
 TEST_F(GraphicsDrawTest, ColourAndFillRequestsAreUntexturedAndTakeTheCurrentColour) {
     Drawn s;
     s.drawStyle = GraphicsSettings::kDrawColor;

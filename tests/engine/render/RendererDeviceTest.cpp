@@ -224,7 +224,7 @@ TEST_F(RendererDevice, DefaultStatesAndTheBackBufferProjection) {
     EXPECT_EQ(device().getRenderState(gfx::RenderState::alphaBlendEnable), 1u);
     EXPECT_EQ(device().getRenderState(gfx::RenderState::lighting), 0u);
     EXPECT_EQ(device().getSamplerState(0, gfx::SamplerState::magFilter), gfx::filterLinear);
-    EXPECT_EQ(device().getSamplerState(0, gfx::SamplerState::addressU), gfx::addressMirror);
+    EXPECT_EQ(device().getSamplerState(0, gfx::SamplerState::addressU), gfx::addressClamp) << "until a record tiles";
     EXPECT_EQ(device().getStageState(0, gfx::StageState::alphaOp), gfx::opModulate);
     EXPECT_EQ(device().getStageState(0, gfx::StageState::colorArg2), gfx::argDiffuse);
     EXPECT_EQ(renderer->destBlendAlpha, static_cast<int32_t>(gfx::blendZero)) << "read back from the device";
@@ -240,6 +240,140 @@ TEST_F(RendererDevice, DefaultStatesAndTheBackBufferProjection) {
     EXPECT_FLOAT_EQ(device().getTransform(gfx::TransformKind::projection).m[0], 2.0f / 64);
     renderer->setRenderTarget(renderer->backBufferTarget);
     EXPECT_EQ(device().getTransform(gfx::TransformKind::projection), p);
+}
+
+// Records whose texture coordinates stay within 0..1 sample clamped; a record that leaves the
+// unit square (tiling) samples mirrored as before. The state is sent only when it changes, and
+// untextured records leave it alone.
+TEST_F(RendererDevice, TextureAddressingClampsUnlessARecordLeavesTheUnitSquare) {
+    auto texture = renderer->createImageData("t", 0, 4, 4, true, false);
+    ASSERT_TRUE(texture);
+    struct Step {
+        const char* name;
+        float u1, v1;
+        bool textured;
+        uint32_t address;
+        const char* sent;
+    };
+    const Step steps[] = {
+        {"inside", 1, 1, true, gfx::addressClamp, ""},
+        {"tiled across", 3, 1, true, gfx::addressMirror,
+         "setSamplerState 0 addressU 2 | setSamplerState 0 addressV 2"},
+        {"tiled down", 1, 2.5f, true, gfx::addressMirror, ""},
+        {"untextured", 1, 1, false, gfx::addressMirror, ""},
+        {"part of the texture", 0.5f, 0.25f, true, gfx::addressClamp,
+         "setSamplerState 0 addressU 3 | setSamplerState 0 addressV 3"},
+    };
+    renderer->setRenderTarget(renderer->backBufferTarget);
+    renderer->beginScene();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        DrawRecord record = quadRecord(*renderer, 0, 0, 4, 4, 0xFFFFFFFF,
+                                       s.textured ? texture : boost::shared_ptr<ImageData>(), s.u1, s.v1);
+        EXPECT_EQ(record.texCoordsInUnit, s.textured && s.u1 <= 1 && s.v1 <= 1);
+        log.clear();
+        renderer->drawRecord(record);
+        EXPECT_EQ(joined(only(log, {"setSamplerState"})), s.sent);
+        EXPECT_EQ(device().getSamplerState(0, gfx::SamplerState::addressU), s.address);
+        EXPECT_EQ(device().getSamplerState(0, gfx::SamplerState::addressV), s.address);
+    }
+    device().endScene();
+}
+
+// The frame's first scene on the back buffer clears its colour to black; later scenes of the
+// frame, and scenes on render textures, keep what is there.
+TEST_F(RendererDevice, TheBackBufferIsClearedOnceAFrame) {
+    auto image = renderer->createRenderTexture("rt", 8, 8, true, true, true);
+    auto target = boost::dynamic_pointer_cast<ImageDataBufferD3D>(image);
+    ASSERT_TRUE(target);
+    struct Scene {
+        bool backBuffer;
+        bool presentAfter;
+        const char* clears;
+    };
+    const Scene scenes[] = {
+        {false, false, ""},
+        {true, false, "clear 1 ff000000"},
+        {true, false, ""},
+        {false, true, ""},
+        {true, false, "clear 1 ff000000"},
+        {true, true, ""},
+        {false, true, ""},
+        {true, false, "clear 1 ff000000"},
+    };
+    int index = 0;
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE("scene " + std::to_string(index++));
+        renderer->setRenderTarget(scene.backBuffer ? renderer->backBufferTarget : target);
+        log.clear();
+        renderer->beginScene();
+        EXPECT_EQ(joined(only(log, {"clear"})), scene.clears);
+        ASSERT_TRUE(renderer->endScene());
+        renderer->setRenderTarget(renderer->backBufferTarget);
+        if (scene.presentAfter) renderer->present();
+    }
+}
+
+// Write locks decide whether drawing the image has to blend: it does not when every pixel a draw
+// can sample (the image, and the row and column beyond it where the texture is larger) is
+// opaque. Render textures keep what their format says: drawing into them changes their pixels
+// without a lock.
+TEST_F(RendererDevice, WrittenPixelsDecideWhetherAnImageBlends) {
+    auto opaque = [](int32_t, int32_t) { return 0xFF336699u; };
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        bool pow2;
+        bool beyond;  // the pixels beyond the image are written too
+        uint32_t (*fill)(int32_t, int32_t);
+        bool alpha;
+    };
+    const Case cases[] = {
+        {"opaque", 4, 4, false, false, opaque, false},
+        {"one pixel below full alpha", 4, 4, false, false,
+         [](int32_t x, int32_t y) { return x == 3 && y == 2 ? 0xFE336699u : 0xFF336699u; }, true},
+        {"opaque in a larger texture, clear beyond", 3, 3, true, false, opaque, true},
+        {"opaque in a larger texture, opaque beyond", 3, 3, true, true, opaque, false},
+        {"transparent", 4, 4, false, false, [](int32_t, int32_t) { return 0u; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer->pow2Only = c.pow2;
+        auto image = renderer->createImageData("i", 0, c.width, c.height, false, false);
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(image->alpha) << "before any write";
+        ASSERT_TRUE(image->lock(QV::Lockable::kWrite));
+        const int32_t rows = c.beyond ? image->textureHeight : image->height;
+        const int32_t columns = c.beyond ? image->textureWidth : image->width;
+        for (int32_t y = 0; y < rows; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(image->getBits() + ptrdiff_t(y) * image->pitch);
+            for (int32_t x = 0; x < columns; ++x) row[x] = c.fill(x, y);
+        }
+        ASSERT_TRUE(image->unlock());
+        EXPECT_EQ(image->alpha, c.alpha);
+    }
+
+    // Each write decides again; a read changes nothing.
+    renderer->pow2Only = false;
+    auto image = renderer->createImageData("again", 0, 4, 4, false, false);
+    ASSERT_TRUE(fillImage(*image, opaque));
+    EXPECT_FALSE(image->alpha);
+    image->clear();
+    EXPECT_TRUE(image->alpha) << "cleared to transparent white";
+    ASSERT_TRUE(fillImage(*image, opaque));
+    EXPECT_FALSE(image->alpha);
+    image->alpha = true;
+    ASSERT_TRUE(image->lock(QV::Lockable::kRead));
+    ASSERT_TRUE(image->unlock());
+    EXPECT_TRUE(image->alpha);
+
+    for (bool withAlpha : {true, false}) {
+        SCOPED_TRACE(withAlpha ? "render texture with alpha" : "opaque render texture");
+        auto rt = renderer->createRenderTexture("rt", 4, 4, withAlpha, false, false);
+        ASSERT_TRUE(rt);
+        ASSERT_TRUE(fillImage(*rt, opaque));
+        EXPECT_EQ(rt->alpha, withAlpha);
+    }
 }
 
 TEST_F(RendererDevice, FrameBuffersLocksAndLoss) {

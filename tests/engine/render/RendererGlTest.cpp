@@ -1,11 +1,13 @@
 // The device renderer on GL under a display (Xvfb with Mesa's software renderer in CI): texels
-// land on pixels one to one, render textures keep their rows top first, opaque render textures
-// read alpha 1, the letterbox bars are black, and pixels survive forced device losses.
+// land on pixels one to one, an opaque image draws the same pixels whether it blends or not,
+// render textures keep their rows top first, opaque render textures read alpha 1, the letterbox
+// bars are black, and pixels survive forced device losses.
 #include <gtest/gtest.h>
 
 #include <boost/shared_ptr.hpp>
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +112,48 @@ TEST_F(RendererGl, ACheckerAtIntegerPositionsIsTexelExact) {
     // A quad at the origin covers the top row, and only that.
     for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(hex(pixels[x]), hex(kRed)) << x;
     EXPECT_EQ(hex(pixels[64]), hex(kWhite));
+}
+
+// An opaque image drawn without blending gives the pixels it gives blended, filtered between
+// texels and at its edges too: placed off the pixel grid and stretched, side by side 21 pixels
+// apart over the same background. Clamped rather than mirrored at its edges it may differ by one
+// in a channel where texels are filtered (a software rasteriser takes an 8-bit path then).
+TEST_F(RendererGl, AnOpaqueImageDrawsTheSamePixelsUnblended) {
+    start(64, 48);
+    auto image = renderer->createImageData("opaque", 0, 4, 4, false, true);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(fillImage(*image, [](int32_t x, int32_t y) {
+        return 0xFF000000u | uint32_t(x * 80) << 16 | uint32_t(y * 60) << 8 | uint32_t(200 - x * y * 10);
+    }));
+    ASSERT_FALSE(image->alpha);
+    struct Copy {
+        bool alphaBlend;
+        bool clamped;
+    };
+    const Copy copies[] = {{true, false}, {false, false}, {false, true}};
+    std::vector<DrawRecord> records = {quadRecord(*renderer, 0, 0, 64, 48, 0xFF208040)};
+    for (size_t i = 0; i < std::size(copies); ++i) {
+        DrawRecord r = quadRecord(*renderer, 3.3f + 21.0f * float(i), 2.6f, 13.7f, 17.2f, 0xFFE0C0A0, image, 1, 1, false);
+        ASSERT_TRUE(r.texCoordsInUnit);
+        r.alphaBlend = copies[i].alphaBlend;
+        r.texCoordsInUnit = copies[i].clamped;
+        records.push_back(r);
+    }
+    drawInto(renderer->backBufferTarget, records);
+    const std::vector<uint32_t> pixels = backBuffer();
+    ASSERT_EQ(pixels.size(), 64u * 48u);
+    int32_t covered = 0;
+    for (int32_t y = 0; y < 48; ++y) {
+        for (int32_t x = 0; x < 21; ++x) {
+            const uint32_t blended = pixels[y * 64 + x];
+            covered += blended != 0xFF208040u;
+            ASSERT_EQ(hex(pixels[y * 64 + x + 21]), hex(blended)) << x << ", " << y;
+            const uint32_t clamped = pixels[y * 64 + x + 42];
+            ASSERT_TRUE(testsupport::nearRgb(clamped, blended, 1)) << x << ", " << y << ": " << hex(clamped)
+                                                                    << " clamped, " << hex(blended) << " mirrored";
+        }
+    }
+    EXPECT_GT(covered, 13 * 16) << "the image was drawn";
 }
 
 TEST_F(RendererGl, ARenderTextureDrawnIntoReadsBackTopRowFirst) {

@@ -76,7 +76,7 @@ struct Vertex {
 static_assert(sizeof(Vertex) == 24);
 
 // Writes an upright quad into the renderer's frame buffers (locked with discard when first is
-// set) and describes it as a triangle-list record.
+// set) and describes it as a triangle-list record, handed to recordFilled as a draw context does.
 inline DrawRecord quadRecord(Renderer& renderer, float x, float y, float w, float h, uint32_t color,
                              const boost::shared_ptr<ImageData>& texture = {}, float u1 = 1, float v1 = 1,
                              bool first = true) {
@@ -103,6 +103,7 @@ inline DrawRecord quadRecord(Renderer& renderer, float x, float y, float w, floa
     record.indexBuffer = &ib;
     vb.used += 4;
     ib.used += 6;
+    renderer.recordFilled(record);
     EXPECT_TRUE(renderer.unlockVertices());
     EXPECT_TRUE(renderer.unlockIndices());
     return record;

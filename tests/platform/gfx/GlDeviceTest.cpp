@@ -1,9 +1,12 @@
 // The GL backend under a display (Xvfb with Mesa's software renderer in CI): pixels drawn,
-// read back and kept across forced device losses.
+// read back and kept across forced device losses. What involves the back buffer runs on both of
+// its kinds: a framebuffer object of its own (the device's hidden window is smaller) and the
+// window's own framebuffer (a window of the back buffer's size).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -108,6 +111,38 @@ protected:
     PresentParams params;
 };
 
+enum class BackBufferKind { offscreen, window };
+
+const char* kindName(BackBufferKind kind) { return kind == BackBufferKind::window ? "window" : "offscreen"; }
+void PrintTo(BackBufferKind kind, std::ostream* out) { *out << kindName(kind); }
+
+class GlBackBufferTest : public GlDeviceTest, public ::testing::WithParamInterface<BackBufferKind> {
+protected:
+    void SetUp() override {
+        GlDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure() || GetParam() == BackBufferKind::offscreen) return;
+        platform::window::WindowOptions options;
+        options.title = "gfx back buffer";
+        options.client = {0, 0, params.backBufferWidth, params.backBufferHeight};
+        window = platform::window::openWindow(options);
+        ASSERT_NE(window, 0u);
+        device.reset();
+        params.windowId = window;
+        ASSERT_EQ(system->createDevice(0, params, device), Result::ok);
+        rendererStates();
+    }
+    void TearDown() override {
+        GlDeviceTest::TearDown();
+        if (window != 0) platform::window::closeWindow(window);
+    }
+
+    uint32_t window = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(BackBuffers, GlBackBufferTest,
+                         ::testing::Values(BackBufferKind::offscreen, BackBufferKind::window),
+                         [](const ::testing::TestParamInfo<BackBufferKind>& info) { return kindName(info.param); });
+
 TEST_F(GlDeviceTest, AdaptersModesAndCaps) {
     ASSERT_GE(system->adapterCount(), 1);
     DisplayMode desktop;
@@ -195,9 +230,81 @@ TEST_F(GlDeviceTest, DeviceOutlivesItsWindowAndSystem) {
     texture.reset();
 }
 
+// The back buffer is the window's own framebuffer where the window has its size; otherwise, and
+// once the window's size changes under it, a framebuffer object of its own (two GL names more:
+// the framebuffer and its colour buffer) until a reset to the new size. Pixels read the same.
+TEST_F(GlDeviceTest, TheWindowsFramebufferIsTheBackBufferWhereItFits) {
+    struct Made {
+        uint32_t window = 0;
+        std::shared_ptr<Device> device;
+    };
+    auto make = [&](int32_t width, int32_t height) {
+        Made made;
+        platform::window::WindowOptions options;
+        options.title = "gfx fit";
+        options.client = {0, 0, width, height};
+        made.window = platform::window::openWindow(options);
+        EXPECT_NE(made.window, 0u);
+        PresentParams windowParams = params;
+        windowParams.windowId = made.window;
+        EXPECT_EQ(system->createDevice(0, windowParams, made.device), Result::ok);
+        return made;
+    };
+    // One frame: a white quad on black at (2, 1); what the back buffer reads.
+    auto drawn = [](Device& on) {
+        Frame frame(on);
+        on.setTransform(TransformKind::projection, projection(32, 16));
+        on.setStageState(0, StageState::colorOp, opSelectArg1);
+        on.setStageState(0, StageState::colorArg1, argDiffuse);
+        on.setStageState(0, StageState::alphaOp, opSelectArg1);
+        on.setStageState(0, StageState::alphaArg1, argDiffuse);
+        EXPECT_EQ(on.clear(clearTarget, kBlack, 1.0f), Result::ok);
+        EXPECT_EQ(on.beginScene(), Result::ok);
+        EXPECT_EQ(frame.quad(2, 1, 3, 2, kWhite), Result::ok);
+        EXPECT_EQ(on.endScene(), Result::ok);
+        std::shared_ptr<Surface> back;
+        EXPECT_EQ(on.getBackBuffer(back), Result::ok);
+        const std::vector<uint32_t> pixels = readBack(on, *back);
+        EXPECT_EQ(hex(pixels[1 * 32 + 2]), hex(kWhite));
+        EXPECT_EQ(hex(pixels[2 * 32 + 4]), hex(kWhite));
+        EXPECT_EQ(hex(pixels[0 * 32 + 2]), hex(kBlack));
+        EXPECT_EQ(hex(pixels[3 * 32 + 2]), hex(kBlack));
+        EXPECT_EQ(on.present(), Result::ok);
+        // Unbound, the frame's buffers go with it and leave only the back buffer's names.
+        on.setStreamSource(nullptr, 0, 0);
+        on.setIndices(nullptr);
+    };
+
+    Made fits = make(32, 16);
+    Made larger = make(64, 48);
+    ASSERT_TRUE(fits.device && larger.device);
+    drawn(*fits.device);
+    drawn(*larger.device);
+    const int32_t inWindow = fits.device->liveObjects().backendObjects;
+    EXPECT_EQ(larger.device->liveObjects().backendObjects, inWindow + 2);
+
+    platform::window::setClientRect(fits.window, {0, 0, 48, 24});
+    {
+        SCOPED_TRACE("after the window grew");
+        drawn(*fits.device);
+    }
+    EXPECT_EQ(fits.device->liveObjects().backendObjects, inWindow + 2);
+    PresentParams grown = params;
+    grown.windowId = fits.window;
+    grown.backBufferWidth = 48;
+    grown.backBufferHeight = 24;
+    ASSERT_EQ(fits.device->reset(grown), Result::ok);
+    EXPECT_EQ(fits.device->liveObjects().backendObjects, inWindow) << "reset to the window's size";
+
+    for (Made* made : {&fits, &larger}) {
+        made->device.reset();
+        platform::window::closeWindow(made->window);
+    }
+}
+
 // Drawn 1:1 at integer positions with linear filtering, every texel lands on one pixel: no
 // blur and no half-pixel shift, in the back buffer and in a render texture alike.
-TEST_F(GlDeviceTest, CheckerAtIntegerPositionsIsTexelExact) {
+TEST_P(GlBackBufferTest, CheckerAtIntegerPositionsIsTexelExact) {
     std::shared_ptr<Texture> texture = checkerTexture();
     RenderTexture renderTarget = renderTexture(20, 12);
     struct Case {
@@ -233,7 +340,7 @@ TEST_F(GlDeviceTest, CheckerAtIntegerPositionsIsTexelExact) {
 }
 
 // Row 0 of a render texture is its top row: in the read-back, and when it is drawn with.
-TEST_F(GlDeviceTest, RenderTextureRowsReadTopFirst) {
+TEST_P(GlBackBufferTest, RenderTextureRowsReadTopFirst) {
     RenderTexture renderTarget = renderTexture(8, 8);
     Frame frame(*device);
     target(renderTarget.surface);
@@ -262,7 +369,7 @@ TEST_F(GlDeviceTest, RenderTextureRowsReadTopFirst) {
     EXPECT_EQ(hex(pixels[3 * 32 + 10]), hex(kWhite));
 }
 
-TEST_F(GlDeviceTest, OpaqueRenderTexturesReadAlphaOne) {
+TEST_P(GlBackBufferTest, OpaqueRenderTexturesReadAlphaOne) {
     struct Case {
         Format format;
         uint32_t readBack;  // after a fill with alpha 0
@@ -333,7 +440,7 @@ TEST_F(GlDeviceTest, BlendFactorsAndSeparateAlpha) {
 
 // Counter-clockwise triangles (rows counted downward) are dropped by default, as the renderer's
 // quads wind clockwise.
-TEST_F(GlDeviceTest, DefaultCullingDropsCounterClockwiseTriangles) {
+TEST_P(GlBackBufferTest, DefaultCullingDropsCounterClockwiseTriangles) {
     stage(false);
     struct Case {
         const char* name;
@@ -362,7 +469,7 @@ TEST_F(GlDeviceTest, DefaultCullingDropsCounterClockwiseTriangles) {
 }
 
 // A managed texture goes to the card again only after a write; reading never uploads.
-TEST_F(GlDeviceTest, ManagedTexturesUploadAfterWritesOnly) {
+TEST_P(GlBackBufferTest, ManagedTexturesUploadAfterWritesOnly) {
     std::shared_ptr<Texture> texture;
     ASSERT_EQ(device->createTexture(1, 1, 0, Format::a8r8g8b8, Pool::managed, texture), Result::ok);
     test::fill(*texture, 1, 1, [](int32_t, int32_t) { return 0xFFFF0000u; });
@@ -430,7 +537,7 @@ TEST_F(GlDeviceTest, ScreenSpaceQuadCoversItsTarget) {
 }
 
 // A one-pixel line through pixel centres covers exactly the pixels between its ends.
-TEST_F(GlDeviceTest, LinesThroughPixelCentres) {
+TEST_P(GlBackBufferTest, LinesThroughPixelCentres) {
     stage(false);
     Frame frame(*device);
     target(nullptr);
@@ -448,9 +555,51 @@ TEST_F(GlDeviceTest, LinesThroughPixelCentres) {
     EXPECT_EQ(hex(pixels[3 * 32 + 11]), hex(kBlack));
 }
 
+// Fills (the bars around the picture) count rows from the top, and a fill touching the bottom
+// edge ends there.
+TEST_P(GlBackBufferTest, FillsCountRowsFromTheTop) {
+    std::shared_ptr<Surface> back = backBuffer();
+    ASSERT_EQ(device->colorFill(*back, nullptr, kBlack), Result::ok);
+    const Rect top{2, 0, 6, 3};
+    const Rect bottomRight{28, 13, 32, 16};
+    ASSERT_EQ(device->colorFill(*back, &top, 0xFFFF0000), Result::ok);
+    ASSERT_EQ(device->colorFill(*back, &bottomRight, 0xFF00FF00), Result::ok);
+    const std::vector<uint32_t> pixels = readBack(*device, *back);
+    struct Probe {
+        int32_t x, y;
+        uint32_t expected;
+    };
+    const Probe probes[] = {{2, 0, 0xFFFF0000}, {5, 2, 0xFFFF0000}, {6, 2, kBlack},    {2, 3, kBlack},
+                            {1, 0, kBlack},     {28, 13, 0xFF00FF00}, {31, 15, 0xFF00FF00}, {27, 15, kBlack},
+                            {31, 12, kBlack},   {0, 15, kBlack}};
+    for (const Probe& p : probes) EXPECT_EQ(hex(pixels[p.y * 32 + p.x]), hex(p.expected)) << p.x << ", " << p.y;
+}
+
+// Present leaves the frame to be shown; until the next frame draws, reading the back buffer
+// reads that frame, and the next frame's drawing is read as soon as it is made.
+TEST_P(GlBackBufferTest, APresentedFrameReadsBackUntilTheNextFrameDraws) {
+    stage(false);
+    std::vector<uint32_t> drawn;
+    for (uint32_t background : {0xFF204060u, 0xFF604020u, 0xFF206040u}) {
+        SCOPED_TRACE(hex(background));
+        Frame frame(*device);
+        target(nullptr);
+        ASSERT_EQ(device->clear(clearTarget, background, 1.0f), Result::ok);
+        EXPECT_EQ(hex(readBack(*device, *backBuffer())[0]), hex(background)) << "the frame's own clear";
+        ASSERT_EQ(device->beginScene(), Result::ok);
+        ASSERT_EQ(frame.quad(4, 2, 8, 6, kWhite), Result::ok);
+        ASSERT_EQ(device->endScene(), Result::ok);
+        drawn = readBack(*device, *backBuffer());
+        EXPECT_EQ(hex(drawn[3 * 32 + 5]), hex(kWhite));
+        EXPECT_EQ(hex(drawn[15 * 32 + 31]), hex(background));
+        ASSERT_EQ(device->present(), Result::ok);
+        EXPECT_EQ(readBack(*device, *backBuffer()), drawn) << "after present";
+    }
+}
+
 // The renderer's recovery, step by step: what it keeps (managed textures, the system-memory
 // copies of render textures) comes back with its pixels.
-TEST_F(GlDeviceTest, ForcedLossKeepsManagedAndRenderTexturePixels) {
+TEST_P(GlBackBufferTest, ForcedLossKeepsManagedAndRenderTexturePixels) {
     std::shared_ptr<Texture> texture = checkerTexture();
     RenderTexture renderTarget = renderTexture(8, 8);
     std::shared_ptr<Surface> systemCopy;
@@ -499,7 +648,7 @@ TEST_F(GlDeviceTest, ForcedLossKeepsManagedAndRenderTexturePixels) {
     }
 }
 
-TEST_F(GlDeviceTest, ManyForcedLossesLeaveLiveObjectsUnchanged) {
+TEST_P(GlBackBufferTest, ManyForcedLossesLeaveLiveObjectsUnchanged) {
     std::shared_ptr<Texture> texture = checkerTexture();
     std::shared_ptr<Surface> systemCopy;
     ASSERT_EQ(device->createOffscreenSurface(8, 8, Format::a8r8g8b8, systemCopy), Result::ok);
