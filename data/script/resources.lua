@@ -30,6 +30,24 @@ resourceList = {
     shop_plant = { class = "Image", id = "shop_plant", file = "images/shop_plant.png", sections = "level" },
     shop_bell = { class = "Image", id = "shop_bell", file = "images/shop_bell.png", sections = "level" },
     shop_note = { class = "Image", id = "shop_note", file = "images/shop_note.png", sections = "level" },
+    -- The open shop's clerk (section "clerk"): her looks by name (base, animation, mood and side
+    -- in the order the images exist), the right walk drawn mirrored for the left one, shadows of
+    -- a shorter name, the apron drawn over her idle frames, and the bag over the counter.
+    clerk = { class = "Image", id = "clerk", file = "images/clerk.png", sections = "clerk" },
+    clerk_idle_happy = { class = "Image", id = "clerk_idle_happy", file = "images/clerk_idle_happy.png",
+                         sections = "clerk", cols = 4, frames = 4 },
+    clerk_wave = { class = "Image", id = "clerk_wave", file = "images/clerk_wave.png", sections = "clerk", cols = 2,
+                   frames = 2 },
+    clerk_happy_walk_right = { class = "Image", id = "clerk_happy_walk_right", file = "images/clerk_happy_walk_right.png",
+                               sections = "clerk", cols = 4, frames = 4 },
+    clerk_shadow = { class = "Image", id = "clerk_shadow", file = "images/clerk_shadow.png", sections = "clerk" },
+    clerk_idle_shadow = { class = "Image", id = "clerk_idle_shadow", file = "images/clerk_idle_shadow.png",
+                          sections = "clerk" },
+    ["clerk_idle_happy_apron=clerk_idle_happy"] = { class = "Image", id = "clerk_idle_happy_apron=clerk_idle_happy",
+                                                    file = "images/clerk_apron.png", sections = "clerk", cols = 4,
+                                                    frames = 4 },
+    icon_bag = { class = "Image", id = "icon_bag", file = "images/icon_bag.png", sections = "gamescene", cols = 2,
+                 frames = 2 },
     -- The frame painters' demo: nine parts of a frame (corners, edges, centre tile, row by row), a
     -- centre picture and a corner mask rounded at its four corners.
     painter_0 = { class = "Image", id = "painter_0", file = "images/painter_0.png", sections = "painters" },

@@ -67,4 +67,21 @@ boost::shared_ptr<ModifierLocationLine> ModifierLocationLine::createMoveY(GameNo
     return made;
 }
 
+boost::shared_ptr<ModifierLocationLine> ModifierLocationLine::createMoveYBetween(GameNode* node, float y0, float y1,
+                                                                                 int32_t duration,
+                                                                                 const FractionFunctionPair& curves) {
+    auto made = boost::make_shared<ModifierLocationLine>(0.0f, y0, 0.0f, y1, duration, curves);
+    made->setClient(node);
+    made->setMoveX(false);
+    return made;
+}
+
+boost::shared_ptr<ModifierLocationLine> ModifierLocationLine::createMoveTo(GameNode* node, float x, float y,
+                                                                           int32_t duration, bool relative,
+                                                                           const FractionFunctionPair& curves) {
+    auto made = boost::make_shared<ModifierLocationLine>(x, y, duration, relative, curves);
+    made->setClient(node);
+    return made;
+}
+
 }  // namespace QV

@@ -35,6 +35,13 @@ public:
                                                                const FractionFunctionPair& curves);
     static boost::shared_ptr<ModifierLocationLine> createMoveY(GameNode* node, float y, int32_t duration,
                                                                const FractionFunctionPair& curves);
+    // The node's y from y0 to y1 whatever it stands at (x untouched).
+    static boost::shared_ptr<ModifierLocationLine> createMoveYBetween(GameNode* node, float y0, float y1,
+                                                                      int32_t duration,
+                                                                      const FractionFunctionPair& curves);
+    // From where the node stands when the move starts to (x, y), or by (x, y) when relative.
+    static boost::shared_ptr<ModifierLocationLine> createMoveTo(GameNode* node, float x, float y, int32_t duration,
+                                                                bool relative, const FractionFunctionPair& curves);
 
 private:
     void applyFraction();

@@ -59,4 +59,14 @@ boost::shared_ptr<ModifierScale> ModifierScale::create(GraphicsSettings* renderS
     return m;
 }
 
+boost::shared_ptr<ModifierScale> ModifierScale::createBetween(GraphicsSettings* renderState, float startX,
+                                                              float startY, float endX, float endY, int32_t duration,
+                                                              const FractionFunctionPair& curves) {
+    boost::shared_ptr<ModifierScale> m(new ModifierScale(startX, startY, endX, endY, duration, curves, 1));
+    m->setApplyX(startX != endX);
+    m->setApplyY(startY != endY);
+    m->setGraphicsTarget(renderState);
+    return m;
+}
+
 }  // namespace QV

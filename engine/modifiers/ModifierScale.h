@@ -34,6 +34,11 @@ public:
     // To (scale, scale), captured start, one cycle.
     static boost::shared_ptr<ModifierScale> create(GraphicsSettings* renderState, float scale, int32_t duration,
                                                    const FractionFunctionPair& curves);
+    // From (startX, startY) to (endX, endY), one cycle. An axis whose two values are equal is
+    // not written: it keeps whatever scale it has meanwhile.
+    static boost::shared_ptr<ModifierScale> createBetween(GraphicsSettings* renderState, float startX, float startY,
+                                                          float endX, float endY, int32_t duration,
+                                                          const FractionFunctionPair& curves);
 
 private:
     void apply();

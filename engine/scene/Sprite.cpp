@@ -232,6 +232,11 @@ void Sprite::sizeToFrame() {
 }
 
 void Sprite::draw(Graphics& graphics) {
+    loadDrawState(graphics);
+    graphics.draw();
+}
+
+void Sprite::loadDrawState(Graphics& graphics) {
     graphics.copyFrom(*this);
     // The copy marks the context's matrices stale, and it would compute the sprite's own again
     // from the same fields: it takes the sprite's, which every setter keeps current. Not with
@@ -242,7 +247,6 @@ void Sprite::draw(Graphics& graphics) {
         graphics.inverse = inverse;
         graphics.transformDirty = false;
     }
-    graphics.draw();
 }
 
 void Sprite::setX(float value) {

@@ -49,6 +49,8 @@ public:
     const boost::shared_ptr<ClipShape>& getClipShape() const override { return clipShape; }
     // Copies the whole render state into the context, then draws the frame onto the quad.
     void draw(Graphics& graphics) override;
+    // The render state and the sprite's own matrices made the context's, as draw does first.
+    void loadDrawState(Graphics& graphics);
     // The position is the node's; changing it marks the transform.
     float getX() const override { return GameNode::getX(); }
     float getY() const override { return GameNode::getY(); }

@@ -1,6 +1,6 @@
-// The level sprite: construction and copies, set-up from a description, floors and the depth
-// order of the game layer, appearance parts and the slots that the animation, overhead, shadow
-// and effect code fills.
+// The level sprite: construction and copies, set-up from a description, the tick, floors and
+// the depth order of the game layer. Animations, the overhead and shadow, effects, sounds and
+// timed values live in SpriteExtAnimation.cpp, SpriteExtOverhead.cpp and SpriteExtEffects.cpp.
 #include "game/level/SpriteExt.h"
 
 #include <boost/make_shared.hpp>
@@ -14,9 +14,6 @@
 #include "game/level/Level.h"
 
 namespace {
-
-// The tables of the sprite's own Lua table that each sprite gets a copy of.
-constexpr const char* kValueModifierTables[] = {"valueAdders", "valueMultipliers", "timedValueMultipliers"};
 
 // Whether the node's parent is the current level's game layer: the only place sorted by depth.
 bool underGameLayer(const QV::GameNode* node) {
@@ -105,6 +102,7 @@ SpriteExt::~SpriteExt() {
     if (shadow) shadow->setObsolete(true);
     if (effect) effect->setObsolete(true);
     if (overhead) overhead->setObsolete(true);
+    stopLoopSample();
 }
 
 // ---- GameNode
@@ -130,7 +128,13 @@ QV::GameNode* SpriteExt::addChild(QV::GameNode* child) {
     return added;
 }
 
-void SpriteExt::tick(int32_t /*elapsedMs*/) {}
+void SpriteExt::tick(int32_t elapsedMs) {
+    // A timed value's expiry, a level question or a frame change may run scripts.
+    QV::SmartPtr<QV::GameNode> keep(this);
+    expireTimedModifiers(elapsedMs);
+    advanceAnimation(elapsedMs);
+    updateOverheadAlpha();
+}
 
 // ---- Sprite
 
@@ -185,39 +189,7 @@ void SpriteExt::setup(const QV::LuaVar& desc) {
     loadValueModifiers();
 }
 
-// ---- Appearance
-
-void SpriteExt::setBaseAnimation(const QV::utf8string& value) { setAppearance("base", value, 0); }
-
-QV::utf8string SpriteExt::getBaseAnimation() { return getAppearance("base"); }
-
-QV::utf8string SpriteExt::getAppearance(const QV::utf8string& part) {
-    for (const AppearancePart& entry : appearance) {
-        if (entry.part == part) return entry.value;
-    }
-    appearance.push_back({part, QV::utf8string(), 0});
-    return QV::utf8string();
-}
-
-void SpriteExt::setAppearance(const QV::utf8string& part, const QV::utf8string& value, uint32_t flags) {
-    for (AppearancePart& entry : appearance) {
-        if (entry.part != part) continue;
-        if (entry.value == value && (flags == 0 || flags == entry.flags)) return;
-        entry.value = value;
-        if (flags != 0) entry.flags = flags;
-        return;
-    }
-    appearance.push_back({part, value, flags});
-}
-
-void SpriteExt::removeAppearance(const QV::utf8string& part) {
-    for (int i = 0; i < appearance.size(); ++i) {
-        if (appearance[i].part == part) {
-            appearance.erase(appearance.begin() + i);
-            return;
-        }
-    }
-}
+// ---- Visibility
 
 void SpriteExt::setVisibilityMode(int32_t mode) {
     visibilityMode = mode;
@@ -230,66 +202,6 @@ void SpriteExt::setVisibilityMode(int32_t mode) {
         setAlpha(1.0f);
     }
 }
-
-// ---- Animations
-
-void SpriteExt::playAnimation(const QV::utf8string& name, int32_t cycles, int32_t whenFinished, int32_t frameTime,
-                              bool reversed) {
-    playAnimationRecord(Animation(name, cycles, frameTime, whenFinished, reversed));
-}
-
-void SpriteExt::playAnimationRecord(const Animation& record) { currentRecord.assign(record); }
-
-void SpriteExt::replayCurrentAnimation() { playAnimationRecord(currentRecord); }
-
-void SpriteExt::resolveAnimationImages(const Animation& /*record*/, AnimationPartList& /*parts*/) {}
-
-void SpriteExt::collectAnimationParts(const QV::utf8string& /*name*/, AnimationPartList& /*parts*/) {}
-
-QV::utf8string SpriteExt::composeAnimationName(AnimationPartList /*parts*/, const QV::utf8string& /*section*/,
-                                               bool& complete) {
-    complete = false;
-    return QV::utf8string();
-}
-
-int32_t SpriteExt::getAnimationFrameTime(const QV::utf8string& /*name*/) { return defaultRecord.frameTime; }
-
-// ---- Blink
-
-void SpriteExt::blink(float /*alphaA*/, float /*alphaB*/, int32_t /*t1*/, int32_t /*t2*/, int32_t /*t3*/,
-                      int32_t /*t4*/, int32_t /*count*/) {}
-
-void SpriteExt::blink(float alphaA, float alphaB, int32_t count) { blink(alphaA, alphaB, 100, 50, 0, 100, count); }
-
-void SpriteExt::blink(int32_t count) { blink(1.0f, 0.0f, count); }
-
-void SpriteExt::blink() { blink(3); }
-
-// ---- Overhead
-
-void SpriteExt::setOverheadPositionX(float x) { overheadPosition.x = x; }
-
-void SpriteExt::setOverheadPositionY(float y) {
-    overheadPosition.y = y;
-    overheadFlags |= 0x20u;
-}
-
-void SpriteExt::setOverheadParent(QV::GameNode* node) { overheadParent = node; }
-
-void SpriteExt::setOverheadFrameTime(int32_t ms) { overheadFrameTime = ms; }
-
-void SpriteExt::createOverhead(const QV::utf8string& /*id*/, QV::GameNode* /*parent*/,
-                               const QV::utf8string& /*soundId*/, int32_t /*popMode*/) {}
-
-void SpriteExt::createOverheadSprite(const boost::shared_ptr<QV::Image>& /*image*/, QV::GameNode* /*parent*/,
-                                     const QV::utf8string& /*soundId*/, int32_t /*popMode*/) {}
-
-void SpriteExt::setOverhead(SpriteExt* /*node*/, QV::GameNode* /*parent*/, const QV::utf8string& /*soundId*/,
-                            int32_t /*popMode*/) {}
-
-void SpriteExt::removeOverhead(bool /*animated*/) {}
-
-void SpriteExt::updateOverheadPosition() {}
 
 // ---- Floors and depth order
 
@@ -335,39 +247,4 @@ float SpriteExt::worldFloorOf(const QV::GameNode* node) {
     return sprite ? sprite->getWorldFloor() : 0.0f;
 }
 
-// ---- World position, drawing, values, shadow, hit test
-
-QV::Point_t<float> SpriteExt::getFloaterScreenPosition() {
-    const QV::Point_t<float> screen = getScreenLocation();
-    return {screen.x + floaterPosition.x, screen.y + floaterPosition.y};
-}
-
-void SpriteExt::updateWorldPosition() { updateOverheadPosition(); }
-
-void SpriteExt::drawImage(QV::Graphics& /*graphics*/) {}
-
-float SpriteExt::calcValue(const QV::utf8string& /*name*/, float defaultValue) { return defaultValue; }
-
-void SpriteExt::setShadowResource(const QV::utf8string& name) {
-    shadowResource = name;
-    updateShadow();
-}
-
-void SpriteExt::updateShadow() {}
-
-bool SpriteExt::def_isInside(float x, float y) { return QV::Sprite::isInside(x, y); }
-
 QV::SmartPtr<SpriteExt> SpriteExt::clone() { return QV::SmartPtr<SpriteExt>(new SpriteExt()); }
-
-// ---- Effect and value modifiers
-
-void SpriteExt::setEffect(const QV::LuaVar& /*value*/) {}
-
-void SpriteExt::loadValueModifiers() {
-    QV::LuaVar own = getLuaTable();
-    if (!own.isTable()) return;
-    for (const char* key : kValueModifierTables) {
-        QV::LuaVar value = own.getField(key);
-        if (!value.isNil()) own[key] = value.copy(-1);
-    }
-}

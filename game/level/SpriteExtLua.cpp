@@ -7,15 +7,20 @@
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaVar.h"
 #include "engine/lua/LuaWrapper.h"
+#include "engine/lua/LuaObjectCast.h"
+#include "engine/modifiers/ModifierGroup.h"
 #include "engine/particles/ParticleEffect.h"
 #include "game/level/Animation.h"
+#include "game/level/EffectBuilders.h"
 #include "game/level/SpriteExt.h"
 
 namespace {
 
 // Worth of an appearance part set from Lua without one, or as "high".
 constexpr uint32_t kHighWorth = 8192;
-constexpr uint32_t kWorthMask = 0x3FFFFFFFu;
+constexpr uint32_t kWorthMask = animation_flags::kWorthMask;
+// The overhead pop modes by name, in the order of their numbers.
+constexpr const char* kPopModeNames[] = {"never", "always", "if_new", nullptr};
 
 // ---- Getters
 
@@ -27,11 +32,14 @@ QV::utf8string luaGetBaseAnimation(SpriteExt* self) { return self->getBaseAnimat
 QV::utf8string luaGetAnimationFull(SpriteExt* self) { return self->animationFull; }
 QV::utf8string luaGetDefaultAnimation(SpriteExt* self) { return self->defaultRecord.animation; }
 QV::utf8string luaGetDefaultSection(SpriteExt* self) { return self->defaultSection; }
+QV::utf8string luaGetCalcSection(SpriteExt* self) { return self->calcSection(); }
 int32_t luaGetDefaultFrameTime(SpriteExt* self) { return self->defaultRecord.frameTime; }
 int32_t luaGetCurrentFrameTime(SpriteExt* self) { return self->currentRecord.frameTime; }
 int32_t luaGetDefaultCycles(SpriteExt* self) { return self->defaultRecord.cycles; }
 SpriteExt* luaGetOverhead(SpriteExt* self) { return self->overhead.get(); }
 float luaGetWorldFloor(SpriteExt* self) { return self->getWorldFloor(); }
+float luaGetWorldX(SpriteExt* self) { return self->getLevelWorldX(); }
+float luaGetWorldY(SpriteExt* self) { return self->getLevelWorldY(); }
 bool luaIsPlayingAnimation(SpriteExt* self) { return self->currentRecord.cycles != 0; }
 bool luaIsInfiniteAnimation(SpriteExt* self) { return self->currentRecord.cycles < 0 && self->getFrameCount() > 1; }
 bool luaIsCyclingAnimation(SpriteExt* self) { return self->currentRecord.cycles > 0; }
@@ -56,9 +64,13 @@ QV::Point_t<float> luaGetScreenTopLeft(SpriteExt* self) { return self->toGlobal(
 QV::Point_t<float> luaGetScreenCenter(SpriteExt* self) {
     return self->toGlobal(self->getWidth() * 0.5f, self->getHeight() * 0.5f);
 }
+QV::Point_t<float> luaGetFloaterPosition(SpriteExt* self) { return self->getFloaterScreenPosition(); }
 bool luaGetAllowAutoHorizontalFlip(SpriteExt* self) { return self->allowAutoHorizontalFlip; }
+QV::Point_t<float> luaGetHintArrowPosition(SpriteExt* self) { return self->getHintArrowPoint(); }
+QV::Point_t<float> luaGetHintDialogPos(SpriteExt* self) { return self->getHintDialogPoint(); }
 QV::utf8string luaGetIntroductionTextId(SpriteExt* self) { return self->introductionTextId; }
 bool luaGetRetainFrame(SpriteExt* self) { return self->retainFrame; }
+float luaGetIsInsidePriority(SpriteExt* self) { return self->getIsInsidePriority(); }
 
 // ---- Setters
 
@@ -81,6 +93,8 @@ void luaSetFloaterPosition(SpriteExt* self, const QV::Point_t<float>& p) {
     self->setFloaterPositionX(p.x);
     self->setFloaterPositionY(p.y);
 }
+// Anything but a name or a description only takes the effect away.
+void luaSetEffect(SpriteExt* self, const QV::LuaVar& value) { self->setEffect(value); }
 // A change plays the current animation again, now mirrored or not.
 void luaSetAllowAutoHorizontalFlip(SpriteExt* self, bool on) {
     if (self->allowAutoHorizontalFlip == on) return;
@@ -97,6 +111,130 @@ void luaSetIsInsidePriority(SpriteExt* self, float value) { self->isInsidePriori
 
 // ---- Methods
 
+// The named field, else the element at index.
+QV::LuaVar namedOrAt(const QV::LuaVar& table, const char* name, int index) {
+    QV::LuaVar named = table.getField(name);
+    return named.isNil() ? table.getIndex(index) : named;
+}
+
+// A number, or the name of a tuning value worked out for the sprite, as whole milliseconds.
+void luaMatchFrameTimeTo(SpriteExt* self, const QV::LuaVar& value) {
+    if (value.isNumber()) {
+        self->matchFrameTimeTo(QV::luaNumberToInteger<int32_t>(value.toNumber()));
+    } else if (value.isString()) {
+        self->matchFrameTimeTo(QV::luaNumberToInteger<int32_t>(self->calcValue(value.toString(), 0.0f)));
+    }
+}
+
+// A sound's name, or {sound, volume, pan, pitch} by name ("sound", "vol" or "volume", "pan",
+// "pitch") or by position. Volume and pitch default to 1, the pan to where the sprite stands on
+// the screen. False for no name.
+struct SoundRequest {
+    QV::utf8string name;
+    float volume = 1.0f;
+    float pan = 0.0f;
+    float pitch = 1.0f;
+};
+bool readSoundRequest(SpriteExt* self, const QV::LuaVar& arg, SoundRequest& out) {
+    out.pan = SpriteExt::panOf(self);
+    if (arg.isString()) {
+        out.name = arg.toString();
+    } else if (arg.isTable()) {
+        if (QV::LuaVar v = namedOrAt(arg, "sound", 1); v.isString()) out.name = v.toString();
+        if (QV::LuaVar v = namedOrAt(arg, "vol|volume", 2); v.isNumber()) {
+            out.volume = QV::luaNumberToFloat(v.toNumber());
+        }
+        if (QV::LuaVar v = namedOrAt(arg, "pan", 3); v.isNumber()) out.pan = QV::luaNumberToFloat(v.toNumber());
+        if (QV::LuaVar v = namedOrAt(arg, "pitch", 4); v.isNumber()) out.pitch = QV::luaNumberToFloat(v.toNumber());
+    }
+    return !out.name.empty();
+}
+void luaPlaySample(SpriteExt* self, const QV::LuaVar& arg) {
+    SoundRequest request;
+    if (readSoundRequest(self, arg, request)) {
+        SpriteExt::playSample(request.name, request.volume, request.pan, request.pitch);
+    }
+}
+void luaLoopSample(SpriteExt* self, const QV::LuaVar& arg) {
+    SoundRequest request;
+    if (readSoundRequest(self, arg, request)) {
+        self->loopSample(request.name, request.volume, request.pan, request.pitch);
+    }
+}
+
+// A name (default 0), or {id, default} by name or position (default 1); 0 for anything else.
+float luaCalcValue(SpriteExt* self, const QV::LuaVar& arg) {
+    if (arg.isString()) return self->calcValue(arg.toString(), 0.0f);
+    if (!arg.isTable()) return 0.0f;
+    const QV::LuaVar name = namedOrAt(arg, "id", 1);
+    if (!name.isString()) return 0.0f;
+    const QV::LuaVar fallback = namedOrAt(arg, "default", 2);
+    return self->calcValue(name.toString(), fallback.isNumber() ? QV::luaNumberToFloat(fallback.toNumber()) : 1.0f);
+}
+
+// An id ("name:section" or an image name in "gamescene"), or a table: {id, soundId, doPop,
+// parent} by name or position, or a sprite (the table itself, its "sprite" or [1]) in place of
+// the id; its "showDuringStory" (else [4]) as a boolean goes to the overhead's table.
+void luaCreateOverhead(SpriteExt* self, const QV::LuaVar& v) {
+    if (!v.isTable()) {
+        self->createOverhead(v.toString(), nullptr, QV::utf8string(), SpriteExt::kPopIfNew);
+        return;
+    }
+    QV::utf8string soundId;
+    if (QV::LuaVar sound = namedOrAt(v, "soundId", 2); sound.isString()) soundId = sound.toString();
+    int32_t popMode = namedOrAt(v, "doPop", 3).toEnumIndex(kPopModeNames, -1);
+    if (popMode < 0) popMode = SpriteExt::kPopIfNew;
+    QV::GameNode* parent = nullptr;
+    if (!namedOrAt(v, "parent", 4).toObject(parent)) parent = nullptr;
+    if (QV::LuaVar id = namedOrAt(v, "id", 1); id.isString()) {
+        self->createOverhead(id.toString(), parent, soundId, popMode);
+    } else {
+        SpriteExt* node = nullptr;
+        if (!v.toObject(node) || !node) {
+            if (!v.getField("sprite").toObject(node) || !node) {
+                if (!v.getIndex(1).toObject(node)) node = nullptr;
+            }
+        }
+        if (node) self->setOverhead(node, parent, soundId, popMode);
+    }
+    QV::LuaVar showDuringStory = v.getField("showDuringStory");
+    if (!showDuringStory.isBoolean()) showDuringStory = v.getIndex(4);
+    if (self->overhead && showDuringStory.isBoolean()) {
+        QV::LuaVar overheadTable = self->overhead->getLuaTable();
+        if (overheadTable.isTable()) overheadTable["showDuringStory"] = showDuringStory;
+    }
+}
+
+// With a pop-out, unless false is given.
+void luaRemoveOverhead(SpriteExt* self, const QV::LuaVar& animated) {
+    self->removeOverhead(animated.isBoolean() ? animated.toBool() : true);
+}
+
+// The pop of the effect builders on the sprite, with the options "delayBefore", "delayAfter"
+// (ms), "remove", "popIn", "hide", "popOut"; its group, or nil without a scene.
+QV::ModifierGroup* luaPop(SpriteExt* self, const QV::LuaVar& options) {
+    int32_t delayBefore = 0;
+    int32_t delayAfter = 0;
+    bool remove = false;
+    bool popIn = true;
+    bool hide = false;
+    bool popOut = false;
+    if (options.isTable()) {
+        if (QV::LuaVar v = options.getField("delayBefore"); v.isNumber()) {
+            delayBefore = QV::luaNumberToInteger<int32_t>(v.toNumber());
+        }
+        if (QV::LuaVar v = options.getField("delayAfter"); v.isNumber()) {
+            delayAfter = QV::luaNumberToInteger<int32_t>(v.toNumber());
+        }
+        options.tryGetBool("remove", remove);
+        options.tryGetBool("popIn", popIn);
+        options.tryGetBool("hide", hide);
+        options.tryGetBool("popOut", popOut);
+    }
+    // The scene's animation root holds the group; Lua gets its table.
+    return addPopAnimation(self, delayBefore, delayAfter, remove, popIn, hide, popOut).get();
+}
+
 // A string or a table becomes the record played; anything else does nothing.
 void luaPlayAnimation(SpriteExt* self, const QV::LuaVar& value) {
     if (!value.isString() && !value.isTable()) return;
@@ -107,12 +245,6 @@ void luaPlayAnimation(SpriteExt* self, const QV::LuaVar& value) {
 // The node becomes this sprite's first child (drawn below the others), no longer obsolete.
 void luaLinkNodeUnderAtFront(SpriteExt* self, QV::Sprite* node) {
     if (node && node != self) QV::GameNode::prependChild(self, node);
-}
-
-// The named field, else the element at index.
-QV::LuaVar namedOrAt(const QV::LuaVar& table, const char* name, int index) {
-    QV::LuaVar named = table.getField(name);
-    return named.isNil() ? table.getIndex(index) : named;
 }
 
 // {part, value, worth, mandatory} by name ("id", "value", "worth", "mandatory") or by position.
@@ -166,11 +298,14 @@ void SpriteExt::registerLuaClass(QV::LuaState* state) {
     getters["animationFull"] = QV::boundFunction(state, &luaGetAnimationFull);
     getters["defaultAnimation"] = QV::boundFunction(state, &luaGetDefaultAnimation);
     getters["defaultSection"] = QV::boundFunction(state, &luaGetDefaultSection);
+    getters["calcSection"] = QV::boundFunction(state, &luaGetCalcSection);
     getters["defaultFrameTime"] = QV::boundFunction(state, &luaGetDefaultFrameTime);
     getters["currentFrameTime"] = QV::boundFunction(state, &luaGetCurrentFrameTime);
     getters["defaultCycles"] = QV::boundFunction(state, &luaGetDefaultCycles);
     getters["overhead"] = QV::boundFunction(state, &luaGetOverhead);
     getters["worldFloor"] = QV::boundFunction(state, &luaGetWorldFloor);
+    getters["worldX"] = QV::boundFunction(state, &luaGetWorldX);
+    getters["worldY"] = QV::boundFunction(state, &luaGetWorldY);
     getters["isPlayingAnimation"] = QV::boundFunction(state, &luaIsPlayingAnimation);
     getters["isInfiniteAnimation"] = QV::boundFunction(state, &luaIsInfiniteAnimation);
     getters["isCyclingAnimation"] = QV::boundFunction(state, &luaIsCyclingAnimation);
@@ -183,9 +318,13 @@ void SpriteExt::registerLuaClass(QV::LuaState* state) {
     getters["scaledSpriteCenter"] = QV::boundFunction(state, &luaGetScaledSpriteCenter);
     getters["screenTopLeft"] = QV::boundFunction(state, &luaGetScreenTopLeft);
     getters["screenCenter"] = QV::boundFunction(state, &luaGetScreenCenter);
+    getters["floaterPosition"] = QV::boundFunction(state, &luaGetFloaterPosition);
     getters["allowAutoHorizontalFlip"] = QV::boundFunction(state, &luaGetAllowAutoHorizontalFlip);
+    getters["hintArrowPosition"] = QV::boundFunction(state, &luaGetHintArrowPosition);
+    getters["hintDialogPos"] = QV::boundFunction(state, &luaGetHintDialogPos);
     getters["introductionTextId"] = QV::boundFunction(state, &luaGetIntroductionTextId);
     getters["retainFrame"] = QV::boundFunction(state, &luaGetRetainFrame);
+    getters["isInsidePriority"] = QV::boundFunction(state, &luaGetIsInsidePriority);
 
     QV::LuaVar setters = cls.getSettersTable();
     setters["baseAnimation"] = QV::boundMethod(state, &SpriteExt::setBaseAnimation);
@@ -204,7 +343,11 @@ void SpriteExt::registerLuaClass(QV::LuaState* state) {
     setters["floaterPosition"] = QV::boundFunction(state, &luaSetFloaterPosition);
     setters["floaterPositionX"] = QV::boundMethod(state, &SpriteExt::setFloaterPositionX);
     setters["floaterPositionY"] = QV::boundMethod(state, &SpriteExt::setFloaterPositionY);
+    setters["effectEnabled"] = QV::boundMethod(state, &SpriteExt::setEffectEnabled);
+    setters["effect"] = QV::boundFunction(state, &luaSetEffect);
     setters["shadowResource"] = QV::boundMethod(state, &SpriteExt::setShadowResource);
+    setters["shadowVisible"] = QV::boundMethod(state, &SpriteExt::setShadowVisible);
+    setters["shadowFloorOffset"] = QV::boundMethod(state, &SpriteExt::setShadowFloorOffset);
     setters["allowAutoHorizontalFlip"] = QV::boundFunction(state, &luaSetAllowAutoHorizontalFlip);
     setters["hintArrowPosition"] = QV::boundFunction(state, &luaSetHintArrowPosition);
     setters["introductionTextId"] = QV::boundFunction(state, &luaSetIntroductionTextId);
@@ -212,8 +355,31 @@ void SpriteExt::registerLuaClass(QV::LuaState* state) {
     setters["isInsidePriority"] = QV::boundFunction(state, &luaSetIsInsidePriority);
 
     cls["calcSpriteObstructs"] = QV::boundMethod(state, &SpriteExt::calcSpriteObstructs);
+    cls["canPlayAnimation"] = QV::boundMethod(state, &SpriteExt::canPlayAnimation);
     cls["playAnimation"] = QV::boundFunction(state, &luaPlayAnimation);
+    cls["matchFrameTimeTo"] = QV::boundFunction(state, &luaMatchFrameTimeTo);
+    cls["playDefaultAnimation"] = QV::boundMethod(state, &SpriteExt::playDefaultAnimation);
+    cls["playSample"] = QV::boundFunction(state, &luaPlaySample);
+    cls["loopSample"] = QV::boundFunction(state, &luaLoopSample);
+    cls["stopLoopSample"] = QV::boundMethod(state, &SpriteExt::stopLoopSample);
+    // Not "isInside": the node's class binds that name, and a script's own "isInside" replaces
+    // the hit test (SpriteExt::isInside).
+    cls["def_isInside"] = QV::boundMethod(state, &SpriteExt::def_isInside);
+    cls["calcValue"] = QV::boundFunction(state, &luaCalcValue);
+    cls["createOverhead"] = QV::boundFunction(state, &luaCreateOverhead);
+    cls["removeOverhead"] = QV::boundFunction(state, &luaRemoveOverhead);
     cls["linkNodeUnderAtFront"] = QV::boundFunction(state, &luaLinkNodeUnderAtFront);
+    cls["finishCycleAnimation"] = QV::boundMethod(state, &SpriteExt::finishCycleAnimation);
+    cls["startEffect"] = QV::boundMethod(state, &SpriteExt::startEffect);
+    cls["stopEffect"] = QV::boundMethod(state, &SpriteExt::stopEffect);
     cls["setAppearance"] = QV::boundFunction(state, &luaSetAppearance);
     cls["removeAppearance"] = QV::boundMethod(state, &SpriteExt::removeAppearance);
+    cls["removeAllAppearances"] = QV::boundMethod(state, &SpriteExt::removeAllAppearances);
+    cls["addTimedMultiplier"] = QV::boundMethod(state, &SpriteExt::addTimedMultiplier);
+    cls["addTimedAdder"] = QV::boundMethod(state, &SpriteExt::addTimedAdder);
+    cls["hasTimedMultiplier"] = QV::boundMethod(state, &SpriteExt::hasTimedMultiplier);
+    cls["hasTimedAdder"] = QV::boundMethod(state, &SpriteExt::hasTimedAdder);
+    cls["getTimedMultiplierDuration"] = QV::boundMethod(state, &SpriteExt::getTimedMultiplierDuration);
+    cls["getTimedAdderDuration"] = QV::boundMethod(state, &SpriteExt::getTimedAdderDuration);
+    cls["pop"] = QV::boundFunction(state, &luaPop);
 }

@@ -3,7 +3,8 @@
 // lamp, a button and the settings panel's switch, slider thumb and step buttons, the slider's
 // track, a nine-slice frame, a JPEG rug, the open shop's scenery, and the frame painters' parts,
 // centre picture and corner mask; a branding picture in two sizes with its small companion. Each file is written beside its target and renamed into place, so a reader never sees
-// half a file.
+// half a file. The open shop's clerk, her shadows, her apron and the counter's bag icon are
+// described in ClerkImages.h.
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "tests/engine/resources/ImageFixtures.h"
 #include "tools/DemoFiles.h"
+#include "tools/images/ClerkImages.h"
 #include "tools/images/DemoImages.h"
 #include "tools/images/PainterImages.h"
 
@@ -50,6 +52,17 @@ Bytes flatSheet(int frames, int width, int height, const uint32_t* colours, int 
             const int fx = x % width;
             const bool edge = fx < border || fx >= width - border || y < border || y >= height - border;
             putRgb(f.samples, edge ? borderColour : colours[x / width]);
+        }
+    }
+    return QV::test::encodePng(f);
+}
+
+// Frames of one size in a row, each a flat colour with a stripe of `stripe` on its right edge.
+Bytes facingSheet(int frames, int width, int height, const uint32_t* colours, int stripeWidth, uint32_t stripe) {
+    QV::test::PngFixture f{frames * width, height, PNG_COLOR_TYPE_RGB, 8};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < frames * width; ++x) {
+            putRgb(f.samples, x % width >= width - stripeWidth ? stripe : colours[x / width]);
         }
     }
     return QV::test::encodePng(f);
@@ -129,6 +142,23 @@ int main(int argc, char** argv) {
         {"shop_plant.png", flatSheet(1, kPlantWidth, kPlantHeight, &kPlantColour, kSceneryBorder, kSceneryBorderColour)},
         {"shop_bell.png", flatSheet(1, kBellSize, kBellSize, &kBellColour, kSceneryBorder, kSceneryBorderColour)},
         {"shop_note.png", flatSheet(1, kNoteWidth, kNoteHeight, &kNoteColour, kSceneryBorder, kSceneryBorderColour)},
+        {"clerk.png", flatSheet(1, clerk_demo::kWidth, clerk_demo::kHeight, &clerk_demo::kStandColour)},
+        {"clerk_idle_happy.png",
+         flatSheet(clerk_demo::kIdleFrames, clerk_demo::kWidth, clerk_demo::kHeight, clerk_demo::kIdleColours)},
+        {"clerk_wave.png",
+         flatSheet(clerk_demo::kWaveFrames, clerk_demo::kWidth, clerk_demo::kHeight, clerk_demo::kWaveColours)},
+        {"clerk_happy_walk_right.png",
+         facingSheet(clerk_demo::kWalkFrames, clerk_demo::kWidth, clerk_demo::kHeight, clerk_demo::kWalkColours,
+                     clerk_demo::kFaceWidth, clerk_demo::kFaceColour)},
+        {"clerk_shadow.png",
+         flatSheet(1, clerk_demo::kShadowWidth, clerk_demo::kShadowHeight, &clerk_demo::kShadowColour)},
+        {"clerk_idle_shadow.png",
+         flatSheet(1, clerk_demo::kShadowWidth, clerk_demo::kShadowHeight, &clerk_demo::kIdleShadowColour)},
+        {"clerk_apron.png",
+         flatSheet(clerk_demo::kIdleFrames, clerk_demo::kApronWidth, clerk_demo::kApronHeight,
+                   clerk_demo::kApronColours)},
+        {"icon_bag.png",
+         flatSheet(clerk_demo::kIconFrames, clerk_demo::kIconSize, clerk_demo::kIconSize, clerk_demo::kIconColours)},
     };
     for (const auto& [name, bytes] : files) {
         if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;

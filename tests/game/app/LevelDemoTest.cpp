@@ -18,7 +18,7 @@
 #include "game/level/LevelLayer.h"
 #include "game/level/SpriteExt.h"
 #include "platform/system/Log.h"
-#include "tests/game/app/GameDemoFixture.h"
+#include "tests/game/app/OpenShopFixture.h"
 #include "tools/images/DemoImages.h"
 
 namespace {
@@ -26,31 +26,8 @@ namespace {
 using demoapp::mouse;
 using Kind = platform::window::WindowEvent::Kind;
 
-class LevelDemo : public gamedemo::GameDemoTest {
+class LevelDemo : public gamedemo::OpenShopTest {
 protected:
-    KavLevel* level() {
-        auto* scene = currentAs<GameScene>();
-        return scene ? scene->getLevel() : nullptr;
-    }
-
-    // From the splash through a new player's name, PLAY and day 1's story into its open shop.
-    void reachOpenShop() {
-        focusWindow();
-        ASSERT_TRUE(framesUntil([this] { return present("input_name"); }, 400)) << "the name entry";
-        platform::window::WindowEvent typed;
-        typed.kind = Kind::textInput;
-        typed.text = "Lea";
-        deliver(typed);
-        click("BUTTON_OK", 0, 20);
-        ASSERT_TRUE(framesUntil([this] { return activeIs<StartScene>() && present("startPlay"); }, 200));
-        click("startPlay");
-        ASSERT_TRUE(framesUntil([this] { return activeIs<MenuScene>() && present("day_button1"); }, 200));
-        click("day_button1");
-        ASSERT_TRUE(framesUntil(
-            [this] { return activeIs<GameScene>() && level() && level()->isGamePlayLevel && present("bell"); }, 400))
-            << "day 1's open shop";
-    }
-
     // The back buffer's pixel (0xRRGGBB) at a point in game units.
     uint32_t pixelAt(float x, float y) {
         boost::shared_ptr<QV::ImageData> frame = app->getRenderer()->grabBackBuffer();
@@ -66,7 +43,7 @@ TEST_F(LevelDemo, RunsOnRealLevel) {
     startDemo();
     if (HasFatalFailure()) return;
     platform::sys::ScopedLogCapture log;
-    reachOpenShop();
+    reachOpenShop("Lea");
     if (HasFatalFailure()) return;
     KavLevel* shop = level();
 
@@ -78,7 +55,7 @@ TEST_F(LevelDemo, RunsOnRealLevel) {
                      "[Balloon layer][Top layer][Fade layer]");
     std::string order;
     for (QV::GameNode::SiblingIterator it(shop->getGameLayer()); *it; it.next()) order += it->getName().str() + " ";
-    EXPECT_EQ(order, "bellNote bell rack counter plant ");
+    EXPECT_EQ(order, "bellNote bell helper - Shadow clerk - Shadow rack clerk helper counter plant ");
 
     // The scene starts the level's music on its next frames: the room's own tune first.
     for (int i = 0; i < 3; ++i) app->getTaskManager()->updateTasks(16);

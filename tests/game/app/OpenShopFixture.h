@@ -1,0 +1,42 @@
+#pragma once
+// Day 1's open shop reached as a new player reaches it: the name typed into the entry, PLAY, the
+// day browser's first day, and frames until the level plays with its bell up.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/app/GameScene.h"
+#include "game/app/MenuScene.h"
+#include "game/app/StartScene.h"
+#include "game/level/KavLevel.h"
+#include "tests/game/app/GameDemoFixture.h"
+
+namespace gamedemo {
+
+class OpenShopTest : public GameDemoTest {
+protected:
+    KavLevel* level() {
+        auto* scene = currentAs<GameScene>();
+        return scene ? scene->getLevel() : nullptr;
+    }
+
+    // From the splash through a new player's name, PLAY and day 1's story into its open shop.
+    void reachOpenShop(const std::string& playerName) {
+        focusWindow();
+        ASSERT_TRUE(framesUntil([this] { return present("input_name"); }, 400)) << "the name entry";
+        platform::window::WindowEvent typed;
+        typed.kind = platform::window::WindowEvent::Kind::textInput;
+        typed.text = playerName;
+        deliver(typed);
+        click("BUTTON_OK", 0, 20);
+        ASSERT_TRUE(framesUntil([this] { return activeIs<StartScene>() && present("startPlay"); }, 200));
+        click("startPlay");
+        ASSERT_TRUE(framesUntil([this] { return activeIs<MenuScene>() && present("day_button1"); }, 200));
+        click("day_button1");
+        ASSERT_TRUE(framesUntil(
+            [this] { return activeIs<GameScene>() && level() && level()->isGamePlayLevel && present("bell"); }, 400))
+            << "day 1's open shop";
+    }
+};
+
+}  // namespace gamedemo
