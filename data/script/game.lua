@@ -188,10 +188,27 @@ local function scenery(name, image, x, y, extra)
     return desc
 end
 
+-- A shop object that keeps a stock: the pointer lights it, with the hand cursor and a blip panned
+-- to where it stands, and its count shows on a tag at `tag` (from its top left), starting at
+-- `stock` of at most 9.
+local function stocked(desc, tag, stock)
+    desc.class = "Object"
+    desc.clickable = true
+    desc.highlightSound = "blip"
+    desc.maxStock = 9
+    desc.stock = stock
+    desc.stockPos = tag
+    -- The shown count moves with each sale; the tag and the tone follow by themselves.
+    desc.onDisplayStockChange = function(self) end
+    return desc
+end
+
 -- A playable level: the shop floor with a "WIN" and a "LOSE" button that end the day, its music
 -- ("shop"), and its scenery in the level's game layer, drawn in the order in which it stands on
 -- the floor (the counter in front of the rack, whose bottom edge is higher, whatever the order
--- here). The bell is an object: a click on it shows its note.
+-- here). The counter and the rack are one group for the pointer: either lights both, and a click
+-- on either sells a dress off the rack and counts it at the counter. The bell is an object too:
+-- a click on it shows its note.
 function playableLevel(room)
     return {
         class = "KavLevel", name = "level", isGamePlayLevel = true, width = 1024, height = 768, draw = "color",
@@ -213,12 +230,20 @@ function playableLevel(room)
             end),
         },
         objects = {
-            scenery("counter", "shop_counter", 20, 600),
-            scenery("rack", "shop_rack", 60, 470),
+            stocked(scenery("counter", "shop_counter", 20, 600, {
+                onClick = function(self)
+                    local rack = level:getSpriteExt("rack")
+                    if rack and rack.stock > 0 then
+                        rack:decStock({ 1, true })
+                    end
+                    self:incStock({ 1, true })
+                    return true
+                end }), { 270, 30 }, 0),
+            stocked(scenery("rack", "shop_rack", 60, 470), { 100, 20 }, 9),
             scenery("plant", "shop_plant", 900, 560),
             scenery("bellNote", "shop_note", 660, 500, { initialVisible = false }),
             { class = "Object", name = "bell", image = "shop_bell", section = "level", x = 700, y = 560,
-              clickable = true,
+              clickable = true, highlightSound = "blip",
               onClick = function(self)
                   local note = level:getSpriteExt("bellNote")
                   if note then
@@ -227,5 +252,12 @@ function playableLevel(room)
                   return true
               end },
         },
+        -- Once the objects are in: the rack joins the counter's group, whose first member answers.
+        initializeLevel = function(self)
+            local counter, rack = self:getSpriteExt("counter"), self:getSpriteExt("rack")
+            if counter and rack then
+                counter:addObjectToController(rack)
+            end
+        end,
     }
 end

@@ -48,6 +48,9 @@ resourceList = {
                                                     frames = 4 },
     icon_bag = { class = "Image", id = "icon_bag", file = "images/icon_bag.png", sections = "gamescene", cols = 2,
                  frames = 2 },
+    -- The tag an open shop's object shows its stock on: one frame per count, 0 to 9.
+    item_count = { class = "Image", id = "item_count", file = "images/item_count.png", sections = "gamescene",
+                   cols = 10, frames = 10 },
     -- The frame painters' demo: nine parts of a frame (corners, edges, centre tile, row by row), a
     -- centre picture and a corner mask rounded at its four corners.
     painter_0 = { class = "Image", id = "painter_0", file = "images/painter_0.png", sections = "painters" },
@@ -71,6 +74,17 @@ resourceList = {
     -- Three bells in MP3 and a harp's notes in M4A, which the settings panel's "TONES" plays.
     bells = { class = "Sound", id = "bells", file = "sounds/bells.mp3", sections = "sounds" },
     harp = { class = "Sound", id = "harp", file = "sounds/harp.m4a", sections = "sounds" },
+    -- The open shop's stock tones (section "sound", as the objects ask for them): one a step, 9
+    -- for a full stock, lower for each count missing.
+    stock_sounds1 = { class = "Sound", id = "stock_sounds1", file = "sounds/stock_sounds1.ogg", sections = "sound" },
+    stock_sounds2 = { class = "Sound", id = "stock_sounds2", file = "sounds/stock_sounds2.ogg", sections = "sound" },
+    stock_sounds3 = { class = "Sound", id = "stock_sounds3", file = "sounds/stock_sounds3.ogg", sections = "sound" },
+    stock_sounds4 = { class = "Sound", id = "stock_sounds4", file = "sounds/stock_sounds4.ogg", sections = "sound" },
+    stock_sounds5 = { class = "Sound", id = "stock_sounds5", file = "sounds/stock_sounds5.ogg", sections = "sound" },
+    stock_sounds6 = { class = "Sound", id = "stock_sounds6", file = "sounds/stock_sounds6.ogg", sections = "sound" },
+    stock_sounds7 = { class = "Sound", id = "stock_sounds7", file = "sounds/stock_sounds7.ogg", sections = "sound" },
+    stock_sounds8 = { class = "Sound", id = "stock_sounds8", file = "sounds/stock_sounds8.ogg", sections = "sound" },
+    stock_sounds9 = { class = "Sound", id = "stock_sounds9", file = "sounds/stock_sounds9.ogg", sections = "sound" },
     -- The tunes of the start screen and of the day browser.
     MUSIC_themesong = { class = "Stream", id = "MUSIC_themesong", file = "sounds/theme.ogg", sections = "music" },
     MUSIC_menu = { class = "Stream", id = "MUSIC_menu", file = "sounds/menu.ogg", sections = "music" },

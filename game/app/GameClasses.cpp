@@ -25,10 +25,16 @@
 #include "game/feedback/HintManager.h"
 #include "game/feedback/InGameFeedManager.h"
 #include "game/level/Animation.h"
+#include "game/level/Area.h"
+#include "game/level/Event.h"
+#include "game/level/Grid.h"
 #include "game/level/KavLevel.h"
 #include "game/level/Level.h"
 #include "game/level/Object.h"
+#include "game/level/Room.h"
 #include "game/level/SpriteExt.h"
+#include "game/level/Timer.h"
+#include "game/level/TriggerSystem.h"
 #include "game/progress/GameStatistics.h"
 #include "game/progress/KavPlayer.h"
 #include "game/progress/KavTrophyManager.h"
@@ -112,7 +118,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {33, "NameInputDialog", N, &node<NameInputDialog>},
     {34, "PlayerSelectDialog", N},
     {35, "PremiumMenuDialog", N},
-    {36, "Area", N},
+    {36, "Area", N, &node<Area>},
     {37, "AttentionBar", N},
     {38, "CashRegister", N},
     {39, "Character", N},
@@ -131,7 +137,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {52, "FloaterEarnStarSettings", N},
     {53, "FloaterInspiration", N},
     {54, "Focus9Slice", N},
-    {55, "Grid", N},
+    {55, "Grid", N, &node<Grid>},
     {56, "Hero", N},
     {57, "IngredientButton", N},
     {58, "IngredientButton", N},
@@ -145,7 +151,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {66, "ParallaxObject", N},
     {67, "PedestrianSpawner", N},
     {68, "QueueStation", N},
-    {69, "Room", N},
+    {69, "Room", N, &node<Room>},
     {70, "SewingMachine", N},
     {71, "SewingTemplate", N},
     {72, "SpriteExt", N, &node<SpriteExt>},
@@ -155,7 +161,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {76, "TaskSystem", N},
     {77, "ThresholdSprite", N},
     {78, "Tray", N},
-    {79, "TriggerSystem", N},
+    {79, "TriggerSystem", N, &node<TriggerSystem>},
     {80, "Vehicle", N},
     // Shared rows.
     {81, "Animation", S, nullptr, &shared<Animation>},
@@ -165,7 +171,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {85, "KavTrophyManager", S, nullptr, &shared<KavTrophyManager>},
     {86, "DirectionTask", S},
     {87, "EntertainTask", S},
-    {88, "Event", S},
+    {88, "Event", S, nullptr, &shared<Event>},
     {89, "ExitAllCharactersTask", S},
     {90, "ExitTask", S},
     {91, "FloaterManager", S},
@@ -185,7 +191,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {105, "Step", S},
     {106, "Task", S},
     {107, "TasksAnimation", S},
-    {108, "Timer", S},
+    {108, "Timer", S, nullptr, &shared<Timer>},
     {109, "UpdateFuncTask", S},
     {110, "WalkToTask", S},
     {111, "WorkTask", S},

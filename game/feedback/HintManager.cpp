@@ -1,6 +1,9 @@
 // Hints: their definitions and the history of the hints shown.
 #include "game/feedback/HintManager.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaTableRef.h"
 #include "engine/lua/LuaWrapper.h"
@@ -57,3 +60,62 @@ void HintManager::loadHistory(const QV::LuaVar& table) {
 int32_t HintManager::timesArrowHintShown(const QV::utf8string& id) const { return countIn(arrowHistory, id); }
 
 int32_t HintManager::timesDialogHintShown(const QV::utf8string& id) const { return countIn(dialogHistory, id); }
+
+bool HintManager::isHeld(const Hint* hint) const {
+    return hint && std::find(requests.begin(), requests.end(), hint) != requests.end();
+}
+
+Hint* HintManager::requestHint(const QV::utf8string& hintID, const QV::LuaObject* target, bool revokeOnClick,
+                               Hint* parent, Hint::Callback callback) {
+    // A parent this manager does not hold (already revoked) would adopt a child nobody revokes.
+    if (parent && !isHeld(parent)) return nullptr;
+    auto hint = std::make_unique<Hint>();
+    hint->hintID = hintID;
+    hint->target = target;
+    hint->revokeOnClick = revokeOnClick;
+    hint->callback = std::move(callback);
+    hint->parent = parent;
+    Hint* made = hint.get();
+    owned.push_back(std::move(hint));
+    requests.push_back(made);
+    (parent ? parent->children : roots).push_back(made);
+    return made;
+}
+
+Hint* HintManager::findRequest(const std::vector<Hint*>& list, const QV::utf8string& hintID,
+                               const QV::LuaObject* target) {
+    for (Hint* hint : list) {
+        if (hint->hintID == hintID && (!target || hint->target == target)) return hint;
+    }
+    return nullptr;
+}
+
+Hint* HintManager::findRequest(const QV::utf8string& hintID, const QV::LuaObject* target) const {
+    return findRequest(requests, hintID, target);
+}
+
+void HintManager::revokeRequest(Hint* hint) {
+    if (!isHeld(hint)) return;
+    revoke(hint, false);
+}
+
+void HintManager::revoke(Hint* hint, bool withParent) {
+    auto dropFrom = [hint](std::vector<Hint*>& list) {
+        list.erase(std::remove(list.begin(), list.end(), hint), list.end());
+    };
+    // Out of the live list first: a callback below that revokes this hint again (or an ancestor,
+    // which would come back here) then finds nothing to do.
+    dropFrom(requests);
+    // Over a copy: each child's revocation takes it out of the list, and a callback may have
+    // revoked a later child already.
+    const std::vector<Hint*> children = hint->children;
+    for (Hint* child : children) {
+        if (isHeld(child)) revoke(child, true);
+    }
+    dropFrom(hint->parent ? hint->parent->children : roots);
+    // The hint itself lives until its callback returns.
+    if (hint->callback) hint->callback(hint, withParent);
+    owned.erase(std::remove_if(owned.begin(), owned.end(),
+                               [hint](const std::unique_ptr<Hint>& held) { return held.get() == hint; }),
+                owned.end());
+}

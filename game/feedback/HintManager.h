@@ -1,6 +1,10 @@
 #pragma once
+#include <boost/function.hpp>
+
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "engine/core/BaseObject.h"
 #include "engine/core/utf8string.h"
@@ -11,13 +15,49 @@ namespace QV {
 class LuaState;
 }  // namespace QV
 
-// The hints of a profile: the hint definitions ("HintsSettings", "DialogHints", "ArrowHints")
-// and how often each arrow hint and dialog hint has been shown, which the profile saves. A
-// profile owns one (shared pointer). Main thread only.
+class HintManager;
+
+// One hint request: a hint id about one level object (named by its scriptable part, compared
+// by identity and never dereferenced), made under a parent request or as a root. Owned by its
+// manager from the request until it is revoked.
+struct Hint {
+    // Called once when the request is revoked: the hint, and whether it went with its parent.
+    using Callback = boost::function<void(Hint*, bool)>;
+
+    QV::utf8string hintID;
+    const QV::LuaObject* target = nullptr;
+    bool revokeOnClick = true;
+    Callback callback;
+    Hint* parent = nullptr;
+    std::vector<Hint*> children;  // in request order
+};
+
+// The hints of a profile: the hint definitions ("HintsSettings", "DialogHints", "ArrowHints"),
+// how often each arrow hint and dialog hint has been shown, which the profile saves, and the
+// live hint requests. A profile owns one (shared pointer). Main thread only.
 class HintManager : public QV::LuaObject, public QV::BaseObject {
 public:
     HintManager();
+    // Revokes nothing: the requests go without their callbacks.
     ~HintManager() override;
+
+    // ---- Requests. Which requests are shown, and when, comes with the hint display; so far a
+    // request is only kept until it is revoked.
+    // A new request under parent (a root for null), kept until revoked. Borrowed.
+    Hint* requestHint(const QV::utf8string& hintID, const QV::LuaObject* target, bool revokeOnClick, Hint* parent,
+                      Hint::Callback callback);
+    // The first request of the list with this id and, unless target is null, this target.
+    static Hint* findRequest(const std::vector<Hint*>& list, const QV::utf8string& hintID,
+                             const QV::LuaObject* target);
+    // findRequest over every live request, in request order.
+    Hint* findRequest(const QV::utf8string& hintID, const QV::LuaObject* target) const;
+    // Revokes the request and its children (theirs first, each told it went with its parent),
+    // then calls its own callback with false and destroys it. Nothing for null or for a hint
+    // this manager does not hold.
+    void revokeRequest(Hint* hint);
+    // Every live request, in request order; the roots, in request order.
+    const std::vector<Hint*>& getRequests() const { return requests; }
+    const std::vector<Hint*>& getRoots() const { return roots; }
 
     // Takes the three definition tables again (nil where a global is missing).
     void loadSettings();
@@ -48,4 +88,11 @@ private:
     QV::LuaVar arrowHints;
     std::map<QV::utf8string, int32_t> arrowHistory;
     std::map<QV::utf8string, int32_t> dialogHistory;
+
+    // The manager owns every Hint in owned; the lists below borrow them.
+    bool isHeld(const Hint* hint) const;
+    void revoke(Hint* hint, bool withParent);
+    std::vector<std::unique_ptr<Hint>> owned;
+    std::vector<Hint*> roots;
+    std::vector<Hint*> requests;
 };

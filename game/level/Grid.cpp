@@ -1,5 +1,191 @@
+// The walk grid: its cells, their lookups from cell and world coordinates, and the locks that
+// count on them.
 #include "game/level/Grid.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "engine/core/Platform.h"
+#include "engine/lua/LuaVar.h"
+#include "engine/lua/LuaWrapper.h"
+#include "game/level/Level.h"
+
+namespace {
+
+int32_t clampInto(int32_t value, int32_t count) { return std::clamp(value, 0, count - 1); }
+
+// A cell coordinate from a world coordinate: truncated toward zero, saturated at the int range
+// (a point far outside the grid is clamped to the border anyway).
+int32_t cellOf(float world, int32_t cellSize, int32_t offset) {
+    return QV::luaNumberToInteger<int32_t>(static_cast<double>(world / static_cast<float>(cellSize)) + offset);
+}
+
+}  // namespace
+
+// ---- GridNode
+
+GridNode::~GridNode() = default;
+
+// ---- Grid
 
 Grid::Grid() { setLuaClass(kClassName); }
 
 Grid::~Grid() = default;
+
+void Grid::setup(const QV::LuaVar& desc) {
+    QV::Sprite::setup(desc);
+    int32_t width = gridWidth;
+    int32_t height = gridHeight;
+    int32_t cellW = cellWidth;
+    int32_t cellH = cellHeight;
+    if (desc.isTable()) {
+        auto readInt = [&desc](const char* key, int32_t& out) {
+            QV::LuaVar value = desc.getField(key);
+            if (value.isNumber()) out = QV::luaNumberToInteger<int32_t>(value.toNumber());
+        };
+        readInt("gridWidth", width);
+        readInt("gridHeight", height);
+        readInt("cellWidth", cellW);
+        readInt("cellHeight", cellH);
+        QV::LuaVar offsetValue = desc.getField("offset");
+        if (offsetValue.toBool()) {
+            auto readCoordinate = [&offsetValue](const char* key, int index, int32_t& out) {
+                QV::LuaVar value = offsetValue.getField(key);
+                if (!value.isNumber()) value = offsetValue.getIndex(index);
+                if (value.isNumber()) out = QV::luaNumberToInteger<int32_t>(value.toNumber());
+            };
+            if (offsetValue.isTable()) {
+                readCoordinate("x", 1, offset.x);
+                readCoordinate("y", 2, offset.y);
+            }
+        }
+    }
+    init(width, height, cellW, cellH);
+}
+
+void Grid::init(int32_t width, int32_t height, int32_t cellW, int32_t cellH) {
+    // Locks and targets made on the old cells compare generations, never addresses: the new
+    // array may well reuse the old one's memory.
+    ++generation;
+    nodes.reset();
+    gridWidth = gridHeight = cellWidth = cellHeight = 0;
+    setSize(0.0f, 0.0f);
+    if (width <= 0 || height <= 0 || cellW <= 0 || cellH <= 0) return;
+    const int64_t count = static_cast<int64_t>(width) * height;
+    if (count > kMaxCells) {
+        QV::logf("Grid: %d x %d cells is more than a level can hold; the grid stays empty\n", width, height);
+        return;
+    }
+    nodes.reset(new (std::nothrow) GridNode[static_cast<size_t>(count)]);
+    if (!nodes) {
+        QV::logf("Grid: no memory for %d x %d cells; the grid stays empty\n", width, height);
+        return;
+    }
+    gridWidth = width;
+    gridHeight = height;
+    cellWidth = cellW;
+    cellHeight = cellH;
+    for (int32_t row = 0; row < height; ++row) {
+        for (int32_t column = 0; column < width; ++column) {
+            GridNode& node = nodes[static_cast<size_t>(row) * width + column];
+            node.grid = this;
+            node.x = column;
+            node.y = row;
+        }
+    }
+    setSize(static_cast<float>(static_cast<int64_t>(cellW) * width),
+            static_cast<float>(static_cast<int64_t>(cellH) * height));
+}
+
+GridNode* Grid::getNode(int32_t column, int32_t row) const {
+    if (!nodes) return nullptr;
+    const int32_t x = clampInto(column, gridWidth);
+    const int32_t y = clampInto(row, gridHeight);
+    return &nodes[static_cast<size_t>(y) * gridWidth + x];
+}
+
+bool Grid::isValid(int32_t column, int32_t row) const {
+    return column >= 0 && column < gridWidth && row >= 0 && row < gridHeight;
+}
+
+GridNode* Grid::getNodeAtPoint(const QV::Point_t<float>& point) const {
+    if (!nodes) return nullptr;
+    return getNode(cellOf(point.x, cellWidth, offset.x), cellOf(point.y, cellHeight, offset.y));
+}
+
+QV::Point_t<float> Grid::getCellCenter(int32_t column, int32_t row) const {
+    const auto w = static_cast<float>(cellWidth);
+    const auto h = static_cast<float>(cellHeight);
+    return {static_cast<float>(column - offset.x) * w + w * 0.5f, static_cast<float>(row - offset.y) * h + h * 0.5f};
+}
+
+// ---- GridNodeLock
+
+GridNodeLock::GridNodeLock(int32_t kind, int32_t x, int32_t y, GridNode* node) : kind(kind), x(x), y(y) {
+    if (node) lock();
+}
+
+GridNodeLock::GridNodeLock(const GridNodeLock& other) : kind(other.kind), x(other.x), y(other.y) {
+    if (other.node) lock();
+}
+
+GridNodeLock::GridNodeLock(GridNodeLock&& other) noexcept
+    : kind(other.kind),
+      x(other.x),
+      y(other.y),
+      node(std::exchange(other.node, nullptr)),
+      grid(std::move(other.grid)),
+      generation(other.generation) {}
+
+GridNodeLock& GridNodeLock::operator=(const GridNodeLock& other) {
+    if (this == &other) return *this;
+    unlock();
+    kind = other.kind;
+    x = other.x;
+    y = other.y;
+    if (other.node) lock();
+    return *this;
+}
+
+GridNodeLock& GridNodeLock::operator=(GridNodeLock&& other) noexcept {
+    if (this == &other) return *this;
+    unlock();
+    kind = other.kind;
+    x = other.x;
+    y = other.y;
+    node = std::exchange(other.node, nullptr);
+    grid = std::move(other.grid);
+    generation = other.generation;
+    return *this;
+}
+
+int32_t& GridNodeLock::counterOf(GridNode& target) const {
+    return kind == kObstruction ? target.obstructionLocks : target.positionLocks;
+}
+
+void GridNodeLock::lock() {
+    node = nullptr;
+    grid.reset();
+    Grid* current = Level::gridOfCurrent();
+    if (!current || !current->isValid(x, y)) return;
+    node = current->getNode(x, y);
+    grid = current;
+    generation = current->getGeneration();
+    ++counterOf(*node);
+}
+
+GridNode* GridNodeLock::getNode() const {
+    if (!node) return nullptr;
+    Grid* current = Level::gridOfCurrent();
+    // The held grid must still be the current level's, not initialised since.
+    if (!current || grid.lock().get() != current || current->getGeneration() != generation) return nullptr;
+    if (!current->isValid(x, y) || current->getNode(x, y) != node) return nullptr;
+    return node;
+}
+
+void GridNodeLock::unlock() {
+    if (GridNode* held = getNode()) --counterOf(*held);
+    node = nullptr;
+    grid.reset();
+}

@@ -9,27 +9,39 @@
 #include "engine/app/Application.h"
 #include "engine/core/Keys.h"
 #include "engine/core/Platform.h"
+#include "engine/files/ArchiveManager.h"
 #include "engine/files/OpenFile.h"
+#include "engine/lua/DataManager.h"
 #include "engine/lua/LuaObject.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaVar.h"
 #include "engine/lua/LuaVarCall.h"
 #include "engine/lua/LuaWrapper.h"
+#include "engine/lua/NumberFormat.h"
 #include "engine/lua/ObjectFactory.h"
 #include "engine/modifiers/AnimTree.h"
+#include "engine/modifiers/ModifierAlpha.h"
 #include "engine/modifiers/ModifierBlink.h"
+#include "engine/modifiers/ModifierDelay.h"
 #include "engine/modifiers/ModifierFraction.h"
+#include "engine/modifiers/ModifierFrame.h"
 #include "engine/modifiers/ModifierGroup.h"
+#include "engine/modifiers/ModifierOneShot.h"
+#include "engine/modifiers/ModifierScale.h"
 #include "engine/net/AnalyticsTracker.h"
+#include "engine/particles/ParticleEffect.h"
+#include "engine/render/AnchorValue.h"
 #include "engine/resources/ResourceImage.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/ResourceObject.h"
 #include "engine/resources/ResourceSection.h"
 #include "engine/sound/SoundManager.h"
+#include "engine/ui/Label.h"
 #include "engine/ui/Scene.h"
 #include "engine/ui/SceneManager.h"
 #include "engine/window/InputMessages.h"
 #include "game/feedback/HintManager.h"
+#include "game/level/Area.h"
 #include "game/level/Event.h"
 #include "game/level/Grid.h"
 #include "game/level/LevelLayer.h"
@@ -38,6 +50,8 @@
 #include "game/level/SpriteExt.h"
 #include "game/level/Task.h"
 #include "game/level/TaskSystem.h"
+#include "game/level/TriggerSystem.h"
+#include "game/level/View.h"
 #include "game/progress/KavPlayer.h"
 
 namespace {
@@ -84,6 +98,118 @@ int32_t globalInt(QV::LuaState* state, const char* name) {
 // table[key] by ordinary indexing; nil when the table is none.
 QV::LuaVar entryOf(const QV::LuaVar& table, const QV::utf8string& key) {
     return table.isTable() ? QV::LuaVar(table[key]) : QV::LuaVar(table.getState());
+}
+
+// ---- Level scripts
+
+// Whether a mounted archive or folder holds the file (the disk, relative to the current folder,
+// when no archive manager is installed).
+bool heldByArchives(const QV::utf8string& path) {
+    if (QV::ArchiveManager* archives = QV::getArchiveManager()) return archives->exists(path);
+    return QV::openFile(path) != nullptr;
+}
+
+// Why a level script path may not run, or null when it may. The path comes from data (the
+// profile's level table), so it must name a file of the data packages and nothing beyond them.
+const char* scriptPathRefusal(const QV::utf8string& path) {
+    const std::string& text = path.str();
+    if (text.empty()) return "the path is empty";
+    if (text.find('\0') != std::string::npos) return "the path has a NUL byte";
+    if (text.find('\\') != std::string::npos) return "the path has a backslash";
+    const bool drive = text.size() >= 2 && text[1] == ':' &&
+                       ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
+    if (text[0] == '/' || drive) return "the path is absolute";
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('/', start), text.size());
+        if (text.compare(start, end - start, "..") == 0) return "the path has a \"..\" segment";
+        start = end + 1;
+    }
+    if (!heldByArchives(path)) return "no mounted archive or folder holds it";
+    return nullptr;
+}
+
+// ---- Content
+
+// The application's registry (as the nodes' "children" find it).
+QV::ObjectFactory* registry() { return QV::getNodeFactory(); }
+
+// A node made from a description by its "class"; null (logged when the description names no
+// class; the registry reports an unknown one) otherwise.
+QV::SmartPtr<QV::GameNode> makeNode(const QV::LuaVar& description, const char* role) {
+    QV::ObjectFactory* factory = registry();
+    if (!factory) return nullptr;
+    QV::utf8string name;
+    if (!description.isTable() || !description.tryGetStringField("class", name)) {
+        if (!description.isNil()) QV::logf("Level: the %s description names no class; none is made\n", role);
+        return nullptr;
+    }
+    return factory->createFromDescription<QV::GameNode>(description);
+}
+
+// Logs a node made of the wrong class, which is then released.
+void reportWrongClass(const QV::SmartPtr<QV::GameNode>& made, const QV::LuaVar& description, const char* role) {
+    if (!made) return;
+    QV::logf("Level: \"%s\" makes no %s; it is dropped\n", description.getField("class").toString().c_str(), role);
+}
+
+// Sends the current scene's name as a command to every node of root's subtree: each node's Lua
+// "handleCommand"(node, name) when its table has a function there, else its own handleCommand.
+void sendSceneCommand(QV::GameNode* root) {
+    QV::SceneManager* scenes = QV::getApplicationSceneManager();
+    QV::Scene* scene = scenes ? scenes->getCurrentScene() : nullptr;
+    if (!root || !scene) return;
+    const QV::utf8string command = scene->getName();
+    QV::GameNode::walk(root, [&command](QV::GameNode* node) {
+        const QV::LuaVar& own = node->getLuaTable();
+        const QV::LuaVar handler = own.isTable() ? own.getField("handleCommand") : QV::LuaVar();
+        if (handler.isFunction()) {
+            handler.call(own, command);
+        } else {
+            node->handleCommand(command, nullptr);
+        }
+        return 0;
+    });
+}
+
+// A shop upgrade's combination of a table's old entry with the upgrade's value.
+QV::LuaVar multiplyInto(const QV::LuaVar& old, const QV::LuaVar& value) {
+    const double factor = value.isNumber() ? value.toNumber() : 0.0;
+    return QV::LuaVar::fromNumber(value.getState(), old.isNumber() ? factor * old.toNumber() : factor);
+}
+QV::LuaVar addInto(const QV::LuaVar& old, const QV::LuaVar& value) {
+    if (!value.isNumber()) return value;
+    const double sum = old.isNumber() ? value.toNumber() + old.toNumber() : value.toNumber();
+    return QV::LuaVar::fromNumber(value.getState(), sum);
+}
+using Combination = QV::LuaVar (*)(const QV::LuaVar&, const QV::LuaVar&);
+
+// owner[tableName][id] = combine(owner[tableName][id], value); the table is made when missing.
+void combineInto(const QV::LuaVar& owner, const char* tableName, const QV::LuaVar& id, const QV::LuaVar& value,
+                 Combination combine) {
+    if (!owner.isTable()) return;
+    QV::LuaVar values = owner.getField(tableName);
+    if (values.isNil()) {
+        values = owner.newTable();
+        QV::LuaVar writable = owner;
+        writable[tableName] = values;
+    }
+    if (!values.isTable()) {
+        QV::logf("Level: \"%s\" of an upgrade's target is no table; the upgrade leaves it\n", tableName);
+        return;
+    }
+    values[id] = combine(QV::LuaVar(values[id]), value);
+}
+
+// The unlock announcement's default times, ms.
+constexpr int32_t kUnlockDuration = 1550;
+constexpr int32_t kUnlockDelay = 1150;
+// The badge's own steps before and after the wait: it is fully there 600 ms before it goes.
+constexpr int32_t kUnlockBadgeSteps = 600;
+
+int32_t levelInt(const QV::LuaVar& levelTable, const char* key, int32_t fallback) {
+    const QV::LuaVar value = levelTable.isTable() ? levelTable.getField(key) : QV::LuaVar();
+    return value.isNumber() ? QV::luaNumberToInteger<int32_t>(value.toNumber()) : fallback;
 }
 
 }  // namespace
@@ -173,6 +299,10 @@ bool Level::loadScript(const QV::utf8string& path) {
     }
     QV::LuaVar globals = state->getGlobals();
     for (const char* name : kLevelGlobals) globals[name] = QV::LuaVar(state);
+    if (const char* refusal = scriptPathRefusal(path)) {
+        QV::logf("Level: the level script \"%s\" is refused (%s); nothing runs\n", path.c_str(), refusal);
+        return false;
+    }
     state->replayRuns();
     state->runFile(path, false, true);
     // Whatever the level script listed is dropped: the companion alone fills the list.
@@ -185,12 +315,17 @@ bool Level::loadScript(const QV::utf8string& path) {
     companion += "_animations.lua";
     QV::utf8string companionPath(companion);
     companionPath.replace("/levels/", "/animations/", true);
-    if (QV::openFile(companionPath)) {
+    if (heldByArchives(companionPath)) {
         globals["animationsDesc"] = QV::LuaVar(state);
         state->runFile(companionPath, false, true);
         QV::LuaVar desc = globals.getField("animationsDesc");
         if (desc.isTable()) {
             QV::LuaVar list = globals.getField("animationsList");
+            // The companion may have replaced the list with something else: a table it stays.
+            if (!list.isTable()) {
+                list = state->newTable();
+                globals["animationsList"] = list;
+            }
             for (const auto& entry : desc) list.appendValue(entry.value());
         }
     }
@@ -239,6 +374,7 @@ void Level::init(const QV::LuaVar& desc) {
         }
         if (desc.tryGetStringField("layoutId", text)) layoutId = text;
     }
+    if (view) view->setCenter(0.0f, 0.0f);
     // The level's scripts reach the profile's hints as a global; nil without a profile.
     if (QV::LuaState* state = openState()) {
         KavPlayer* player = currentProfile();
@@ -351,6 +487,10 @@ void Level::attachGrid() {
     if (grid && gridLayer) gridLayer->addChild(grid.get());
 }
 
+void Level::attachTriggerSystem() {
+    if (triggerSystem && systemLayer) systemLayer->addChild(triggerSystem.get());
+}
+
 // ---- Content
 
 void Level::removeGrid() {
@@ -360,13 +500,20 @@ void Level::removeGrid() {
 
 Grid* Level::createGrid(const QV::LuaVar& description) {
     removeGrid();
-    QV::Application* app = QV::Application::instance();
-    QV::ObjectFactory* factory = app ? app->getObjectFactory() : nullptr;
-    if (!factory) return nullptr;
-    QV::SmartPtr<QV::GameNode> made = factory->createFromDescription<QV::GameNode>(description);
+    QV::SmartPtr<QV::GameNode> made = makeNode(description, "grid");
     grid = dynamic_cast<Grid*>(made.get());
+    if (!grid) {
+        reportWrongClass(made, description, "grid");
+        return nullptr;
+    }
     attachGrid();
     return grid.get();
+}
+
+View* Level::createView() {
+    view = new View();
+    view->setLevel(this);
+    return view.get();
 }
 
 boost::shared_ptr<QV::ModifierBlink> Level::createBlink() {
@@ -384,14 +531,98 @@ TaskSystem* Level::createTaskSystem() {
 
 Object* Level::getHero() const { return hero.get(); }
 
-void Level::createEvent(const QV::LuaVar& description, bool /*initialize*/) {
-    QV::Application* app = QV::Application::instance();
-    QV::ObjectFactory* factory = app ? app->getObjectFactory() : nullptr;
-    boost::shared_ptr<QV::BaseObject> made = factory ? factory->createSharedFromDescription(description) : nullptr;
+void Level::createEvent(const QV::LuaVar& description, bool initialize) {
+    QV::SmartPtr<Level> self(this);  // the event's set-up and initialisation run scripts
+    QV::ObjectFactory* factory = registry();
+    QV::utf8string className;
+    boost::shared_ptr<QV::BaseObject> made;
+    if (!description.isTable() || !description.tryGetStringField("class", className)) {
+        QV::log("Level: the event description names no class; the level has no event\n");
+    } else if (factory) {
+        made = factory->createSharedFromDescription(description);
+    }
     event = boost::dynamic_pointer_cast<Event>(made);
+    if (made && !event) QV::logf("Level: \"%s\" makes no event; the level has none\n", className.c_str());
     if (QV::LuaState* state = openState()) {
         state->getGlobals()["event"] = event ? event->getLuaTable() : QV::LuaVar(state);
     }
+    if (initialize && event) {
+        boost::shared_ptr<Event> held = event;
+        held->initialize();
+    }
+}
+
+TriggerSystem* Level::createTriggerSystem(const QV::LuaVar& description) {
+    QV::SmartPtr<Level> self(this);  // loading asks the level script
+    if (triggerSystem) triggerSystem->setObsolete(true);
+    triggerSystem = nullptr;
+    QV::SmartPtr<QV::GameNode> made = makeNode(description, "trigger system");
+    QV::SmartPtr<TriggerSystem> system(dynamic_cast<TriggerSystem*>(made.get()));
+    if (!system) {
+        reportWrongClass(made, description, "trigger system");
+        return nullptr;
+    }
+    triggerSystem = system;
+    system->setLevel(this);
+    system->load();
+    attachTriggerSystem();
+    return system.get();
+}
+
+void Level::createShopBar(const QV::LuaVar& description) {
+    QV::SmartPtr<Level> self(this);  // the bar's command handlers run scripts
+    if (shopBar) shopBar->setObsolete(true);
+    shopBar = makeNode(description, "shop bar");
+    if (!shopBar) return;
+    QV::SmartPtr<QV::GameNode> bar = shopBar;
+    if (shopLayer) shopLayer->addChild(bar.get());
+    sendSceneCommand(bar.get());
+}
+
+void Level::createGuiBars(const QV::LuaVar& first, const QV::LuaVar& second) {
+    QV::SmartPtr<Level> self(this);  // the bars' command handlers run scripts
+    if (firstGuiBar) firstGuiBar->setObsolete(true);
+    if (secondGuiBar) secondGuiBar->setObsolete(true);
+    firstGuiBar = nullptr;
+    secondGuiBar = nullptr;
+    auto makeBar = [this](const QV::LuaVar& description, int32_t tag) {
+        QV::SmartPtr<QV::GameNode> made = makeNode(description, "interface bar");
+        QV::SmartPtr<QV::Sprite> bar(dynamic_cast<QV::Sprite*>(made.get()));
+        if (!bar) {
+            reportWrongClass(made, description, "interface bar");
+            return bar;
+        }
+        if (tag != 0) bar->setTag(tag);
+        if (guiLayer) guiLayer->addChild(bar.get());
+        sendSceneCommand(bar.get());
+        return bar;
+    };
+    firstGuiBar = makeBar(first, 0);
+    secondGuiBar = makeBar(second, 1);
+}
+
+void Level::removeAreas() {
+    QV::QVVector<QV::SmartPtr<Area>> old;
+    old.swap(areas);
+    for (const QV::SmartPtr<Area>& area : old) {
+        if (area && area->getParent()) area->setObsolete(true);
+    }
+}
+
+void Level::createAreas(const QV::LuaVar& descriptions) {
+    if (!descriptions.isTable()) return;
+    QV::SmartPtr<Level> self(this);  // the areas' set-up runs scripts
+    for (const auto& entry : descriptions) createArea(entry.value());
+}
+
+void Level::createArea(const QV::LuaVar& description) {
+    QV::SmartPtr<QV::GameNode> made = makeNode(description, "area");
+    QV::SmartPtr<Area> area(dynamic_cast<Area*>(made.get()));
+    if (!area) {
+        reportWrongClass(made, description, "area");
+        return;
+    }
+    areas.push_back(area);
 }
 
 void Level::addObjects(const QV::LuaVar& descriptions) {
@@ -400,21 +631,275 @@ void Level::addObjects(const QV::LuaVar& descriptions) {
     for (const auto& entry : descriptions) add(entry.value());
 }
 
+// The variant rule: the first upgrade group met (outside the "choice_" groups) fetches the
+// player's record, which then decides for every later variant; until then a group counts as
+// default. A default variant of a default group is worth 4; with a record, the variant of the
+// selected upgrade 2, a default variant 1 when the record's "ae" is set; anything else is no
+// candidate. The first of the highest worth wins.
 SpriteExt* Level::add(const QV::LuaVar& description) {
-    QV::Application* app = QV::Application::instance();
-    QV::ObjectFactory* factory = app ? app->getObjectFactory() : nullptr;
+    QV::ObjectFactory* factory = registry();
     if (!factory || !description.isTable()) return nullptr;
-    // An unknown class is reported by the registry; the sprite is then simply not there.
-    QV::SmartPtr<QV::GameNode> made = factory->createFromDescription<QV::GameNode>(description);
-    QV::SmartPtr<SpriteExt> sprite(dynamic_cast<SpriteExt*>(made.get()));
-    if (!sprite) {
-        if (made) {
-            QV::logf("Level: \"%s\" makes no level sprite; it is not added\n",
-                     description.getField("class").toString().c_str());
+    QV::SmartPtr<Level> self(this);  // the objects' set-up and the hooks run scripts
+    QV::LuaState* state = description.getState();
+    KavPlayer* player = currentProfile();
+    // Scripts run below: the profile is held, and of its record only copies are kept.
+    const boost::shared_ptr<QV::BaseObject> heldPlayer = player ? player->sharedFromThis() : nullptr;
+
+    QV::utf8string name;
+    const bool named = description.tryGetStringField("name", name);
+    QV::LuaVar best(state);
+    int32_t bestWorth = 0;
+    QV::utf8string bestGroup;
+    bool recordFound = false;
+    QV::utf8string selection;  // the record's selected upgrade and flag
+    bool ae = false;
+    bool groupIsDefault = true;
+    const QV::LuaVar variants = named ? description.getField("objects") : QV::LuaVar(state);
+    if (variants.isTable()) {
+        for (const auto& entry : variants) {
+            const QV::LuaVar& variant = entry.value();
+            QV::utf8string variantClass;
+            if (!variant.isTable() || !variant.tryGetStringField("class", variantClass)) continue;
+            if (!shouldShowVariant(variant)) continue;
+            QV::utf8string group;
+            variant.tryGetStringField("upgradeGroup", group);
+            if (!recordFound && !group.empty()) {
+                if (group.startsWith("choice_")) continue;
+                if (player) {
+                    const Player::UpgradeRecord& record = player->upgrade(group);
+                    recordFound = true;
+                    selection = record.selection;
+                    ae = record.ae;
+                    groupIsDefault = selection.empty() || selection == "default";
+                }
+            }
+            QV::utf8string choice;
+            variant.tryGetStringField("upgradeChoice", choice);
+            const bool defaultChoice = choice.empty() || choice == "default";
+            int32_t worth = 0;
+            if (groupIsDefault && defaultChoice) {
+                worth = 4;
+            } else if (recordFound && selection == choice) {
+                worth = 2;
+            } else if (recordFound && defaultChoice && ae) {
+                worth = 1;
+            }
+            if (worth > bestWorth) {
+                best = variant;
+                bestWorth = worth;
+                bestGroup = group;
+            }
         }
+    }
+
+    QV::SmartPtr<SpriteExt> sprite;
+    if (bestWorth > 0) {
+        const QV::LuaVar createItem = best.getField("createItem");
+        if (createItem.isBoolean() && !createItem.toBool()) return nullptr;
+        if (!bestGroup.empty() && player) {
+            Player::UpgradeRecord& chosen = player->upgrade(bestGroup);
+            best["showBoughtEffect"] = QV::LuaVar::fromNumber(state, chosen.status[chosen.selection]);
+        }
+        QV::SmartPtr<QV::GameNode> made = factory->createFromDescription<QV::GameNode>(best);
+        sprite = dynamic_cast<SpriteExt*>(made.get());
+        if (sprite) {
+            sprite->setName(name);
+        } else {
+            reportWrongClass(made, best, "level sprite");
+        }
+    }
+    QV::utf8string ownClass;
+    if (!sprite && description.tryGetStringField("class", ownClass)) {
+        QV::SmartPtr<QV::GameNode> made = factory->createFromDescription<QV::GameNode>(description);
+        sprite = dynamic_cast<SpriteExt*>(made.get());
+        if (!sprite) reportWrongClass(made, description, "level sprite");
+    }
+    if (!sprite) return nullptr;
+    if (recordFound) sprite->setAppearance("choice", selection, 0);
+
+    if (auto* object = dynamic_cast<Object*>(sprite.get())) {
+        addObject(object);
+    } else {
+        addToGameLayer(sprite.get());
+    }
+    if (table.isTable()) {
+        QV::LuaVar hook = table.getField("onObjectCreated");
+        if (hook.toBool()) hook.call(table, sprite.get(), named ? best : description);
+    }
+    // Nothing else holds a sprite that no layer took: it goes with this call.
+    if (!sprite->getParent()) {
+        QV::logf("Level: \"%s\" has no game layer to go into; it is dropped\n", sprite->getName().c_str());
         return nullptr;
     }
-    return addToGameLayer(sprite.get());
+    return sprite.get();
+}
+
+void Level::addObject(Object* object) {
+    if (!object) return;
+    QV::SmartPtr<Object> held(object);  // its hooks run scripts
+    QV::LuaVar own = held->getLuaTable();
+    if (own.isTable()) own.getField("onCreate").call(own);
+    addToGameLayer(held.get());
+    if (own.isTable()) own.getField("onLink").call(own);
+}
+
+bool Level::shouldShowVariant(const QV::LuaVar& variant) const {
+    if (!variant.isTable()) return false;
+    const QV::LuaVar defaultShow = variant.getField("defaultShow");
+    bool shown = !(defaultShow.isBoolean() && !defaultShow.toBool());
+    const QV::LuaVar exceptions = variant.getField("showExceptions");
+    if (!exceptions.isTable()) return shown;
+    for (const auto& entry : exceptions) {
+        const QV::utf8string keyword = entry.value().toString();
+        if (showObjectKeywords.contains(keyword)) {
+            shown = !shown;
+            break;
+        }
+    }
+    return shown;
+}
+
+void Level::applyShopUpgrades() {
+    KavPlayer* player = currentProfile();
+    QV::LuaState* state = openState();
+    if (!player || !state || !table.isTable()) return;
+    QV::SmartPtr<Level> self(this);  // "resolveSprite" runs scripts
+    const boost::shared_ptr<QV::BaseObject> heldPlayer = player->sharedFromThis();
+    const QV::LuaVar shopDesc = state->getGlobals().getField("shopDesc");
+    const QV::LuaVar upgrades = entryOf(shopDesc, player->currentRoomName());
+    if (!upgrades.isTable()) return;
+
+    for (const auto& pair : upgrades) {
+        const QV::LuaVar& upgrade = pair.value();
+        if (!upgrade.isTable()) continue;
+        const QV::utf8string group = upgrade.getField("upgradeGroup").toString();
+        Player::UpgradeRecord& record = player->upgrade(group);
+        if (record.status[record.selection] < 2) continue;
+        const bool objectDone = upgrade.getField("objectDone").isBoolean() && upgrade.getField("objectDone").toBool();
+
+        // Applies one entry to a named target: the hero, the group's own sprites ("self") or the
+        // sprite the level script resolves the name to; a missing target is skipped.
+        auto applyToTarget = [&](const QV::utf8string& target, const char* tableName, const QV::LuaVar& id,
+                                 const QV::LuaVar& value, Combination combine) {
+            if (target == "hero") {
+                if (QV::SmartPtr<Object> heroObject = hero) {
+                    combineInto(heroObject->getLuaTable(), tableName, id, value, combine);
+                }
+                return;
+            }
+            if (target == "self") {
+                QV::QVVector<QV::GameNode*> found;
+                collectUpgradeGroup(group, found, true);
+                QV::QVVector<QV::SmartPtr<QV::GameNode>> held;
+                for (QV::GameNode* node : found) held.push_back(node);
+                for (const QV::SmartPtr<QV::GameNode>& node : held) {
+                    combineInto(node->getLuaTable(), tableName, id, value, combine);
+                }
+                return;
+            }
+            const QV::LuaVar resolved = table.getField("resolveSprite").call(table, target);
+            SpriteExt* sprite = nullptr;
+            if (resolved.toObject(sprite) && sprite) combineInto(sprite->getLuaTable(), tableName, id, value, combine);
+        };
+
+        for (const auto& [tableName, combine] :
+             {std::pair<const char*, Combination>{"valueMultipliers", &multiplyInto}, {"valueAdders", &addInto}}) {
+            const QV::LuaVar entries = upgrade.getField(tableName);
+            if (!entries.isTable()) continue;
+            for (const auto& item : entries) {
+                QV::LuaVar entry = item.value();
+                if (!entry.isTable()) continue;
+                const QV::LuaVar value = entry.getField("value");
+                QV::LuaVar id = entry.getField("id");
+                if (!id.toBool()) id = item.key();
+                const QV::LuaVar targets = entry.getField("object");
+                if (!objectDone && targets.isTable()) {
+                    for (const auto& target : targets) {
+                        applyToTarget(target.value().toString(), tableName, id, value, combine);
+                    }
+                    entry["objectDone"] = QV::LuaVar::fromBool(state, true);
+                } else if (!objectDone && targets.isString()) {
+                    applyToTarget(targets.toString(), tableName, id, value, combine);
+                    entry["objectDone"] = QV::LuaVar::fromBool(state, true);
+                } else {
+                    combineInto(table, tableName, id, value, combine);
+                }
+            }
+        }
+    }
+}
+
+boost::shared_ptr<QV::Modifier> Level::unlockAnimation(const QV::Point_t<float>& position, const QV::utf8string& textId,
+                                                       int32_t number, boost::shared_ptr<QV::Modifier> group) {
+    QV::DataManager* texts = QV::getApplicationDataManager();
+    if (textId.empty() || !texts || !texts->hasText(textId)) return group;
+    if (!group) group = levelAnimationRoot;
+    if (!group) return group;
+    QV::ResourceManager* resources = QV::getApplicationResourceManager();
+
+    QV::SmartPtr<QV::Sprite> badge(
+        new QV::Sprite(position.x, position.y, resources ? resources->getImage("unlock_animaton:gamescene") : nullptr));
+    badge->setAnchorKind(QV::AnchorValue::kCenter);
+    badge->setAlpha(0.0f);
+    badge->setScale(0.0f);
+    if (guiLayer) guiLayer->addChild(badge.get());
+
+    QV::SmartPtr<QV::Label> label(new QV::Label());
+    if (resources) label->setFont(resources->getFont("sartelle_content_small:default"));
+    label->setAnchorKind(QV::AnchorValue::kCenter);
+    label->setAlign(QV::Label::kAlignCenter);
+    label->setTextSize(40.0f);
+    label->setRotation(-0.1f);
+    label->setSkewX(-0.3f);
+    label->setLayerColor(QV::Color::fromARGB(0xFFFFFFFFu), 0);
+    label->setLayerColor(QV::Color::fromARGB(0xFFAD140Fu), 1);
+    QV::utf8string text = texts->getText(textId);
+    text.replace("%s", QV::formatGroupedInt(number, QV::getNumberSymbol("DIGIT_GROUPING_SYMBOL")), true);
+    label->setText(text);
+    badge->addChild(label.get());
+
+    QV::SmartPtr<QV::ParticleEffect> dust(
+        new QV::ParticleEffect(resources ? resources->getParticle("effects:particles") : nullptr, "fairy_dust"));
+    dust->setPosition(position.x, position.y);
+    dust->setAlpha(0.0f);
+    // The chain below removes it: gone early with its last particle, it would take the steps
+    // that hang on its fade with it, and the badge would stay.
+    dust->setRemoveWhenFinished(false);
+    if (topLayer) topLayer->addChild(dust.get());
+
+    const int32_t shown = levelInt(table, "unlockAnimationDuration", kUnlockDuration);
+    const int32_t next = levelInt(table, "unlockAnimationDelay", kUnlockDelay);
+    const QV::FractionFunctionPair linear = QV::FractionFunctionPair::linear();
+
+    const QV::WeakPtr<QV::ParticleEffect> weakDust(dust.get());
+    auto start = QV::makeModifierFunction(dust.get(), [weakDust] {
+        if (QV::SmartPtr<QV::ParticleEffect> effect = weakDust.lock()) effect->start();
+    });
+    group->add(start);
+    auto frames = QV::ModifierFrame::create(badge.get(), 75, -1, 0, 0);
+    start->add(frames);
+    auto fadeIn = QV::ModifierAlpha::create(badge.get(), 1.0f, 200, false, linear);
+    frames->also(fadeIn);
+    auto grow = QV::ModifierScale::create(badge.get(), 1.0f, 300, linear);
+    fadeIn->also(grow);
+    // A duration shorter than the badge's own steps shows it for no extra time.
+    auto hold = QV::ModifierDelay::create(std::max(shown - kUnlockBadgeSteps, 0));
+    grow->add(hold);
+    auto dustIn = QV::ModifierAlpha::create(dust.get(), 1.0f, 150, false, linear);
+    hold->add(dustIn);
+    auto fadeOut = QV::ModifierAlpha::create(badge.get(), 0.0f, 150, false, linear);
+    dustIn->add(fadeOut);
+    auto shrink = QV::ModifierScale::create(badge.get(), 0.0f, 150, linear);
+    fadeOut->also(shrink);
+    auto badgeGone = QV::ModifierObsolete::create(badge.get());
+    shrink->add(badgeGone);
+    auto dustOut = QV::ModifierAlpha::create(dust.get(), 0.0f, 800, false, linear);
+    badgeGone->add(dustOut);
+    dustOut->add(QV::ModifierObsolete::create(dust.get()));
+
+    auto wait = QV::ModifierDelay::create(next);
+    group->add(wait);
+    return wait;
 }
 
 SpriteExt* Level::addToGameLayer(SpriteExt* sprite) {
@@ -772,8 +1257,9 @@ int32_t Level::calcValue(const QV::utf8string& name, const QV::LuaObject* object
 }
 
 void Level::resetLevelDuration() {
-    const int32_t duration = calcValueI("closeDelay", 0, nullptr);
-    levelDuration = duration < 1 ? 1 : duration;
+    int64_t duration = calcValueI("closeDelay", 0, nullptr);
+    if (triggerSystem) duration += triggerSystem->lastTriggerTime();
+    levelDuration = static_cast<int32_t>(std::clamp<int64_t>(duration, 1, std::numeric_limits<int32_t>::max()));
 }
 
 bool Level::hasResource(const QV::utf8string& name, const QV::utf8string& section) {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/core/Point.h"
 #include "engine/core/QVVector.h"
 #include "engine/core/SmartPtr.h"
 #include "engine/core/utf8string.h"
@@ -29,6 +30,7 @@ class KeyboardMessageData;
 class LuaObject;
 class LuaState;
 class LuaVar;
+class Modifier;
 class ModifierBlink;
 class ModifierGroup;
 class MouseMessageData;
@@ -37,7 +39,9 @@ class MouseMessageData;
 // The running level: one sprite per loaded level, made by the game scene from the Lua table
 // "levelDesc" after Level::loadScript ran the level script. It owns its layers (the game layer
 // holds the level's sprites and objects in depth order), its task system, event and grid; it
-// counts its time, pause and story depths and score; it hands the pointer's moves, presses and
+// counts its time, pause and story depths and score; it builds its content from description
+// tables (grid, view, event, trigger system, bars, areas, objects with their variants) and
+// applies the bought shop upgrades to tuning tables; it hands the pointer's moves, presses and
 // clicks to the running tasks, the event, the level script and the objects' controllers, in that
 // order; it chooses the level music, indexes the resource names of every section and evaluates
 // tuning values. Registered as "Level" (base "Sprite"). Owned through its reference count: by its
@@ -70,9 +74,13 @@ public:
     static boost::shared_ptr<QV::ModifierGroup> animationRoot(const QV::utf8string& name);
 
     // Runs a level script: the level globals cleared, the remembered scripts run again, the
-    // script, then its "_animations.lua" companion (in "/animations/" in place of "/levels/")
-    // when a mounted archive has it; "levelDesc"."levelFileName" becomes the script's file name
-    // without folders and extension. False (logged) when "levelDesc" is then no table.
+    // script, a new empty "animationsList", then its "_animations.lua" companion (in
+    // "/animations/" in place of "/levels/") when a mounted archive has it, whose
+    // "animationsDesc" values are appended to the list; "levelDesc"."levelFileName" becomes the
+    // script's file name without folders and extension. False (logged) when "levelDesc" is then
+    // no table. The path comes from data: one that is absolute, has a ".." segment or a
+    // backslash, or that no mounted archive or folder holds is refused (logged): the globals are
+    // cleared, so no earlier level's description is made again, and nothing runs.
     static bool loadScript(const QV::utf8string& path);
     // The path's file name without folders and extension.
     static QV::utf8string fileStem(const QV::utf8string& path);
@@ -111,11 +119,12 @@ public:
     virtual void update(int32_t dt);
     // Called by unloadCurrent before the level is made obsolete.
     virtual void onUnload() {}
-    // Areas, the view and the trigger system come with their classes: until then the level has
-    // none, and their creation steps make none.
-    virtual void removeAreas() {}
-    virtual void createAreas(const QV::LuaVar& /*areas*/) {}
-    virtual void createArea(const QV::LuaVar& /*description*/) {}
+    // The areas are forgotten (and taken out of any layer that held them).
+    virtual void removeAreas();
+    // createArea for the value of every pair of the table, in table order.
+    virtual void createAreas(const QV::LuaVar& areas);
+    // A node made from the description joins the areas when it is an Area. No layer holds it.
+    virtual void createArea(const QV::LuaVar& description);
     // Every layer made obsolete and released; no layer roles.
     virtual void removeLayers();
     // removeLayers, then (for a count of at least 1) count layers from createLayer, layer i with
@@ -140,7 +149,8 @@ public:
     // removeGrid; a node made from the description becomes the grid when it is a Grid, and is
     // attached to the grid layer. The grid, or null.
     virtual Grid* createGrid(const QV::LuaVar& description);
-    virtual View* createView() { return nullptr; }
+    // A new view of this level replaces the view.
+    virtual View* createView();
     // The level's shared highlight blink (alpha 0.0 to 0.7, 300 ms each way, for ever), in no
     // animation tree: the level's update advances it. An earlier one is cancelled.
     virtual boost::shared_ptr<QV::ModifierBlink> createBlink();
@@ -148,18 +158,29 @@ public:
     virtual TaskSystem* createTaskSystem();
     virtual Object* getHero() const;
     // A shared object made from the description becomes the event when it is an Event (else
-    // none); the Lua global "event" follows. The event's own initialisation, which `initialize`
-    // asks for, comes with its steps.
+    // none); the Lua global "event" follows; with `initialize` the event initialises.
     virtual void createEvent(const QV::LuaVar& description, bool initialize);
-    virtual TriggerSystem* createTriggerSystem(const QV::LuaVar& /*description*/) { return nullptr; }
-    // The bars come with the level's interface.
-    virtual void createShopBar(const QV::LuaVar& /*description*/) {}
-    virtual void createGuiBars(const QV::LuaVar& /*first*/, const QV::LuaVar& /*second*/) {}
+    // A node made from the description replaces the trigger system when it is a TriggerSystem
+    // (else there is none): it gets this level, loads its triggers and is attached to the system
+    // layer. The system, or null.
+    virtual TriggerSystem* createTriggerSystem(const QV::LuaVar& description);
+    // The shop bar made obsolete; a node made from the description becomes the shop bar, is
+    // appended to the shop layer and hears the current scene's name as a command, every node
+    // of it.
+    virtual void createShopBar(const QV::LuaVar& description);
+    // Both bars made obsolete; each made from its description (kept when it is a sprite; the
+    // second one with tag 1) is appended to the interface layer and hears the current scene's
+    // name as a command, every node of it.
+    virtual void createGuiBars(const QV::LuaVar& first, const QV::LuaVar& second);
     // add for the value of every pair of the table, in table order.
     virtual void addObjects(const QV::LuaVar& descriptions);
-    // A level sprite made from the description's own "class" (kept when it is a SpriteExt; an
-    // unknown class is reported by the registry and skipped) and added to the game layer. The
-    // sprite, or null.
+    // A level sprite from a description (Lua "add"): with a string "name", the best of the
+    // variants in its "objects" (shown by shouldShowVariant; chosen by the player's upgrade
+    // record of their "upgradeGroup", see the source), named after the description; else, or when
+    // no variant made one, the description's own "class". A chosen variant whose "createItem" is
+    // false makes nothing. An Object goes through addObject, another sprite to the game layer;
+    // then the level script's "onObjectCreated"(level, sprite, variant or description). The
+    // sprite, or null (nothing made, or no game layer to keep it).
     virtual SpriteExt* add(const QV::LuaVar& description);
     // Appends the sprite to the game layer, where it takes its place in depth order, and lets it
     // place what hangs on it. Nothing without a game layer. Returns the sprite.
@@ -208,7 +229,7 @@ public:
     // picked from the game layer; none while mouse-over is not accepted.
     virtual void updateMouseOver(float x, float y);
     virtual void attachGrid();
-    virtual void attachTriggerSystem() {}
+    virtual void attachTriggerSystem();
     // A voice line by sound name; the shop shift plays it.
     virtual void playVoice(const QV::utf8string& /*name*/) {}
 
@@ -218,6 +239,27 @@ public:
     // "handleTrigger" given as functions or as code text, "layoutId", and the global "hints".
     // Code text runs as Lua: only descriptions from the data packages come here.
     void init(const QV::LuaVar& desc);
+
+    // ---- Content
+    // The object's Lua "onCreate"(object), addToGameLayer, then its "onLink"(object).
+    void addObject(Object* object);
+    // Whether a variant shows: its "defaultShow" (shown unless it is false), inverted by the
+    // first of its "showExceptions" (in table order, as text) that is one of the show-object
+    // keywords.
+    bool shouldShowVariant(const QV::LuaVar& variant) const;
+    // For each upgrade description of "shopDesc"[the profile's room], in table order, whose
+    // group's selected upgrade has a state of 2 or more: its "valueMultipliers" multiplied, then
+    // its "valueAdders" added into the tuning tables of their targets ("hero", "self": the
+    // sprites of the upgrade's group, another name through the level script's "resolveSprite")
+    // or of the level. Nothing without a profile or an entry for the room.
+    void applyShopUpgrades();
+    // Announces an unlocked item (see the source): a badge with the text of textId ("%s" becomes
+    // number with digit grouping) over a fairy-dust burst at position, for "unlockAnimationDuration"
+    // ms (default 1550), built under group (the level's animation root when null). Returns the
+    // delay of "unlockAnimationDelay" ms (default 1150) added to group, after which the next one
+    // may start; for an empty textId or one without text, nothing is shown and group is returned.
+    boost::shared_ptr<QV::Modifier> unlockAnimation(const QV::Point_t<float>& position, const QV::utf8string& textId,
+                                                    int32_t number, boost::shared_ptr<QV::Modifier> group);
 
     // ---- Layers
     const QV::QVVector<QV::SmartPtr<LevelLayer>>& getLayers() const { return layers; }
@@ -261,7 +303,8 @@ public:
     // "getDifficultyValue"(level, entry); a result that is no number counts 0. In 32-bit float.
     // object: the asking sprite's scriptable part, or null.
     float calcDifficultyValue(const QV::utf8string& name, float defaultValue, const QV::LuaObject* object) const;
-    // levelDuration = calcValueI("closeDelay", 0), at least 1.
+    // levelDuration = calcValueI("closeDelay", 0) plus, with a trigger system, its last trigger's
+    // fire time (-1 without triggers); at least 1.
     void resetLevelDuration();
     // Whether the resource index lists name in the section (exact bytes); the index is what the
     // resource manager knew when the level was made. An empty section finds nothing.
@@ -301,6 +344,8 @@ public:
     const boost::shared_ptr<Event>& getEvent() const { return event; }
     TaskSystem* getTaskSystem() const { return taskSystem.get(); }
     Grid* getGrid() const { return grid.get(); }
+    TriggerSystem* getTriggerSystem() const { return triggerSystem.get(); }
+    View* getView() const { return view.get(); }
     const boost::shared_ptr<QV::ModifierBlink>& getBlink() const { return blink; }
 
     // The Lua class "Level" (base "Sprite"), in LevelLua.cpp.
@@ -315,16 +360,16 @@ private:
 
 public:
     QV::QVVector<QV::SmartPtr<LevelLayer>> layers;  // layer i is the level's i-th layer child, tag i
-    QV::QVVector<Area*> areas;                      // none until areas exist
+    QV::QVVector<QV::SmartPtr<Area>> areas;         // in creation order
     boost::shared_ptr<QV::ModifierBlink> blink;
     boost::shared_ptr<Event> event;
-    TriggerSystem* triggerSystem = nullptr;  // none until the trigger system exists
+    QV::SmartPtr<TriggerSystem> triggerSystem;
     QV::SmartPtr<TaskSystem> taskSystem;
     QV::SmartPtr<QV::GameNode> shopBar;
     QV::SmartPtr<QV::Sprite> firstGuiBar;
     QV::SmartPtr<QV::Sprite> secondGuiBar;
     QV::SmartPtr<Grid> grid;
-    View* view = nullptr;  // none until the view exists
+    QV::SmartPtr<View> view;
     QV::Rectangle_t<float> bounds;
     int32_t score = 0;
     int32_t displayScore = 0;

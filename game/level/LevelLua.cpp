@@ -13,6 +13,7 @@
 #include "game/level/LevelLayer.h"
 #include "game/level/Object.h"
 #include "game/level/SpriteExt.h"
+#include "game/level/TriggerSystem.h"
 
 namespace {
 
@@ -71,6 +72,9 @@ void luaAddShowObjectKeyword(Level* self, const QV::utf8string& keyword) { self-
 
 LevelLayer* luaGameLayer(Level* self) { return self->gameLayer.get(); }
 Event* luaEvent(Level* self) { return self->event.get(); }
+TriggerSystem* luaTriggerSystem(Level* self) { return self->getTriggerSystem(); }
+// Virtual: a shop shift answers with its own.
+SpriteExt* luaAdd(Level* self, const QV::LuaVar& description) { return self->add(description); }
 LevelLayer* luaGuiLayer(Level* self) { return self->guiLayer.get(); }
 LevelLayer* luaSystemLayer(Level* self) { return self->systemLayer.get(); }
 LevelLayer* luaTopLayer(Level* self) { return self->topLayer.get(); }
@@ -146,6 +150,7 @@ void Level::bindMembers(QV::LuaState* state, QV::LuaVar& cls) {
     getters["defaultSection"] = QV::boundFunction(state, &luaDefaultSection);
     getters["iconSection"] = QV::boundFunction(state, &luaIconSection);
     getters["mouseOverObject"] = QV::boundFunction(state, &luaMouseOverObject);
+    getters["triggerSystem"] = QV::boundFunction(state, &luaTriggerSystem);
     getters["score"] = QV::boundFunction(state, &luaGetScore);
     getters["timerActive"] = QV::boundFunction(state, &luaGetTimerActive);
 
@@ -172,6 +177,7 @@ void Level::bindMembers(QV::LuaState* state, QV::LuaVar& cls) {
     cls["addShowObjectKeyword"] = QV::boundFunction(state, &luaAddShowObjectKeyword);
     cls["getObject"] = QV::boundMethod(state, &Level::getObject);
     cls["getSpriteExt"] = QV::boundFunction(state, &luaGetSpriteExt);
+    cls["add"] = QV::boundFunction(state, &luaAdd);
     cls["startStory"] = QV::boundFunction(state, &luaStartStory);
     cls["endStory"] = QV::boundMethod(state, &Level::endStory);
     cls["getCharacters"] = QV::boundFunction(state, &luaGetCharacters);

@@ -4,7 +4,7 @@
 // track, a nine-slice frame, a JPEG rug, the open shop's scenery, and the frame painters' parts,
 // centre picture and corner mask; a branding picture in two sizes with its small companion. Each file is written beside its target and renamed into place, so a reader never sees
 // half a file. The open shop's clerk, her shadows, her apron and the counter's bag icon are
-// described in ClerkImages.h.
+// described in ClerkImages.h, the stock tags in StockImages.h.
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -16,6 +16,7 @@
 #include "tools/images/ClerkImages.h"
 #include "tools/images/DemoImages.h"
 #include "tools/images/PainterImages.h"
+#include "tools/images/StockImages.h"
 
 namespace {
 
@@ -159,6 +160,9 @@ int main(int argc, char** argv) {
                    clerk_demo::kApronColours)},
         {"icon_bag.png",
          flatSheet(clerk_demo::kIconFrames, clerk_demo::kIconSize, clerk_demo::kIconSize, clerk_demo::kIconColours)},
+        {"item_count.png",
+         flatSheet(stock_demo::kCountFrames, stock_demo::kCountSize, stock_demo::kCountSize, stock_demo::kCountColours,
+                   stock_demo::kCountBorder, stock_demo::kCountBorderColour)},
     };
     for (const auto& [name, bytes] : files) {
         if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;

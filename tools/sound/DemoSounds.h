@@ -1,6 +1,7 @@
 #pragma once
 // The demo sounds, all our own tones: two short effects, a music loop and the two scene tunes in
-// Ogg Vorbis, and a short MP3 and a short M4A that the showcase plays once each.
+// Ogg Vorbis, a short MP3 and a short M4A that the showcase plays once each, and the open shop's
+// nine stock tones.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -64,6 +65,21 @@ inline std::vector<float> notes(int rate, const std::vector<double>& hz, double 
     return samples;
 }
 
+// Stock tone n of 1..9: a short mono ping, a whole tone higher for each step, so that a stock
+// filling up climbs to its top note.
+inline std::vector<float> stockTone(int rate, int n) {
+    const double pi2 = 2 * 3.14159265358979323846;
+    const double hz = 523.25 * std::pow(2.0, (n - 1) * 2 / 12.0);
+    std::vector<float> samples(std::size_t(rate) * 12 / 100);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = double(i) / rate;
+        const double attack = std::min(1.0, double(i) / 32);
+        const double fade = std::min(1.0, double(samples.size() - 1 - i) / 200);
+        samples[i] = float(0.4 * attack * fade * std::exp(-t * 18) * std::sin(pi2 * hz * t));
+    }
+    return samples;
+}
+
 inline std::vector<DemoSound> demos() {
     const int rate = 44100;
     const double pi2 = 2 * 3.14159265358979323846;
@@ -87,13 +103,18 @@ inline std::vector<DemoSound> demos() {
     const std::vector<float> bells = notes(rate, {659.3, 830.6, 987.8}, 0.3, 4.0, {{1.0, 1.0}, {2.76, 0.35}, {5.4, 0.15}});
     const std::vector<float> harp =
         notes(rate, {1046.5, 880.0, 698.5, 523.3}, 0.22, 6.0, {{1.0, 1.0}, {2.0, 0.4}, {3.0, 0.2}});
-    return {{"blip.ogg", ogg_fixture::encode(blip, 1, rate)},
-            {"chime.ogg", ogg_fixture::encode(chime, 2, rate)},
-            {"music-loop.ogg", ogg_fixture::musicLoop(rate, 8.0)},
-            {"theme.ogg", tune(rate, {262, 330, 392, 523, 392, 330}, 6)},
-            {"menu.ogg", tune(rate, {196, 247, 294, 247}, 8)},
-            {"bells.mp3", av_fixture::mp3(bells, 2, rate)},
-            {"harp.m4a", av_fixture::m4a(harp, 2, rate)}};
+    std::vector<DemoSound> sounds = {{"blip.ogg", ogg_fixture::encode(blip, 1, rate)},
+                                     {"chime.ogg", ogg_fixture::encode(chime, 2, rate)},
+                                     {"music-loop.ogg", ogg_fixture::musicLoop(rate, 8.0)},
+                                     {"theme.ogg", tune(rate, {262, 330, 392, 523, 392, 330}, 6)},
+                                     {"menu.ogg", tune(rate, {196, 247, 294, 247}, 8)},
+                                     {"bells.mp3", av_fixture::mp3(bells, 2, rate)},
+                                     {"harp.m4a", av_fixture::m4a(harp, 2, rate)}};
+    for (int n = 1; n <= 9; ++n) {
+        sounds.push_back(
+            {"stock_sounds" + std::to_string(n) + ".ogg", ogg_fixture::encode(stockTone(rate, n), 1, rate)});
+    }
+    return sounds;
 }
 
 }  // namespace sound_demo

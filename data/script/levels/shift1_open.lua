@@ -1,8 +1,8 @@
 -- Day 1 in the open shop: "WIN" or "LOSE" ends the day.
 levelDesc = playableLevel({ r = 0.85, g = 0.91, b = 0.95 })
 
--- The clerk idles in her apron with her shadow while her helper walks, facing left; a click on
--- the counter pops a bag over it and sets it sparkling.
+-- The clerk idles in her apron with her shadow while her helper walks, facing left; a sale at
+-- the counter also pops a bag over it and sets it sparkling.
 local function clerk(name, x, parts, animation)
     return { class = "SpriteExt", name = name, defaultSection = "clerk", baseAnimation = "clerk", x = x, y = 700,
              anchor = "bottom",
@@ -21,11 +21,11 @@ table.insert(levelDesc.objects, clerk("helper", 560, { { "mood", "happy", 8 }, {
 
 for _, object in ipairs(levelDesc.objects) do
     if object.name == "counter" then
-        object.class = "Object"
-        object.clickable = true
         object.overheadPosition = { 240, 0 }
         object.overheadFrameTime = 200
+        local sell = object.onClick
         object.onClick = function(self)
+            sell(self)
             self:createOverhead({ "icon_bag", doPop = "always" })
             self.effect = { effectId = "sparkle", section = "particles", effectPos = { 150, 20 } }
             return true

@@ -3,13 +3,16 @@
 // day browser's first day, and frames until the level plays with its bell up.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/app/GameScene.h"
 #include "game/app/MenuScene.h"
 #include "game/app/StartScene.h"
 #include "game/level/KavLevel.h"
 #include "tests/game/app/GameDemoFixture.h"
+#include "support/Pixels.h"
 
 namespace gamedemo {
 
@@ -36,6 +39,22 @@ protected:
         ASSERT_TRUE(framesUntil(
             [this] { return activeIs<GameScene>() && level() && level()->isGamePlayLevel && present("bell"); }, 400))
             << "day 1's open shop";
+    }
+
+    // The grabbed frame's pixel (0xRRGGBB) at a point in game units.
+    uint32_t pixelAt(const std::vector<uint32_t>& frame, float x, float y) {
+        const int32_t width = window()->getClientWidth();
+        const auto [px, py] = clientPixel(x, y);
+        if (px < 0 || py < 0 || px >= width || size_t(py) * size_t(width) + size_t(px) >= frame.size()) return 0;
+        return frame[size_t(py) * size_t(width) + size_t(px)] & 0xFFFFFF;
+    }
+
+    // Whether the pixel at (x, y) is the colour, within 4 per channel; the message names both.
+    testing::AssertionResult shows(const std::vector<uint32_t>& frame, float x, float y, uint32_t colour) {
+        const uint32_t seen = pixelAt(frame, x, y);
+        if (testsupport::nearRgb(seen, colour, 4)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "at (" << x << ", " << y << "): " << testsupport::hex(seen)
+                                           << ", expected " << testsupport::hex(colour);
     }
 };
 

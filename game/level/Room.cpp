@@ -1,0 +1,5 @@
+#include "game/level/Room.h"
+
+Room::Room() { setLuaClass(kClassName); }
+
+Room::~Room() = default;
