@@ -292,10 +292,10 @@ public:
     static float panOf(const QV::GameNode* node);
 
     // ---- Timed values
-    // spec is {valueName = amount} (its first pair). A value without a combined entry starts
+    // change is {valueName = amount} (its first pair). A value without a combined entry starts
     // at amount; a new id multiplies (adds) into it; a running id only gets duration ms more.
-    void addTimedMultiplier(const QV::utf8string& id, const QV::LuaVar& spec, int32_t duration);
-    void addTimedAdder(const QV::utf8string& id, const QV::LuaVar& spec, int32_t duration);
+    void addTimedMultiplier(const QV::utf8string& id, const QV::LuaVar& change, int32_t duration);
+    void addTimedAdder(const QV::utf8string& id, const QV::LuaVar& change, int32_t duration);
     bool hasTimedMultiplier(const QV::utf8string& id) const { return timedMultipliers.count(id) != 0; }
     bool hasTimedAdder(const QV::utf8string& id) const { return timedAdders.count(id) != 0; }
     // The time left, 0 without the id.
@@ -364,7 +364,7 @@ private:
     QV::Point_t<float> parentWorldOffset() const;
     // One timed map's walk and the combined table it keeps.
     void addTimed(std::unordered_map<QV::utf8string, TimedModifier>& map, const char* tableName, bool multiply,
-                  const QV::utf8string& id, const QV::LuaVar& spec, int32_t duration);
+                  const QV::utf8string& id, const QV::LuaVar& change, int32_t duration);
     void expireTimed(std::unordered_map<QV::utf8string, TimedModifier>& map, const char* tableName, bool multiply,
                      int32_t dt);
 };

@@ -162,19 +162,19 @@ float SpriteExt::calcValue(const QV::utf8string& name, float defaultValue) {
     return level ? level->calcDifficultyValue(name, defaultValue, this) : defaultValue;
 }
 
-void SpriteExt::addTimedMultiplier(const QV::utf8string& id, const QV::LuaVar& spec, int32_t duration) {
-    addTimed(timedMultipliers, kTimedMultipliers, true, id, spec, duration);
+void SpriteExt::addTimedMultiplier(const QV::utf8string& id, const QV::LuaVar& change, int32_t duration) {
+    addTimed(timedMultipliers, kTimedMultipliers, true, id, change, duration);
 }
 
-void SpriteExt::addTimedAdder(const QV::utf8string& id, const QV::LuaVar& spec, int32_t duration) {
-    addTimed(timedAdders, kTimedAdders, false, id, spec, duration);
+void SpriteExt::addTimedAdder(const QV::utf8string& id, const QV::LuaVar& change, int32_t duration) {
+    addTimed(timedAdders, kTimedAdders, false, id, change, duration);
 }
 
 void SpriteExt::addTimed(std::unordered_map<QV::utf8string, TimedModifier>& map, const char* tableName,
-                         bool multiply, const QV::utf8string& id, const QV::LuaVar& spec, int32_t duration) {
+                         bool multiply, const QV::utf8string& id, const QV::LuaVar& change, int32_t duration) {
     QV::LuaVar own = getLuaTable();
-    if (!own.isTable() || !spec.isTable()) return;
-    QV::LuaVar::iterator first(spec);
+    if (!own.isTable() || !change.isTable()) return;
+    QV::LuaVar::iterator first(change);
     if (first.atEnd()) return;
     const QV::utf8string valueName = first.key().toString();
     const auto amount = static_cast<float>(first.value().toNumber());
