@@ -26,10 +26,18 @@ CoinUnlocks = {
 pixelsPerMeter = 100
 
 -- The shop's groups of wares; those with an upgrade group count towards the upgrade trophy.
+-- A room's own entry (by its name) lists the upgrades a level of that room applies once bought:
+-- in the boutique, the wall hanging of the "decor" group (script/levels/shift1_open.lua) brings
+-- the day's new pieces sooner and keeps the shop open 10 s longer.
 shopDesc = {
     hats = { { upgradeGroup = "hats" }, { upgradeGroup = "" } },
     racks = { { upgradeGroup = "racks" }, { upgradeGroup = "racks" } },
     counter = { { upgradeGroup = "" } },
+    boutique = {
+        { upgradeGroup = "decor",
+          valueMultipliers = { spawnDelay = { value = 0.8 } },
+          valueAdders = { closeDelay = { value = 10000 } } },
+    },
 }
 
 -- Attention points at which the boutique gains an item.

@@ -27,6 +27,7 @@
 #include "game/level/Animation.h"
 #include "game/level/Area.h"
 #include "game/level/Event.h"
+#include "game/level/EventObject.h"
 #include "game/level/Grid.h"
 #include "game/level/KavLevel.h"
 #include "game/level/Level.h"
@@ -129,7 +130,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {44, "KavLevel", N, &node<KavLevel>},
     {45, "DiscardedClothQueue", N},
     {46, "EventBar", N},
-    {47, "EventObject", N},
+    {47, "EventObject", N, &node<EventObject>},
     {48, "FittingRoom", N},
     {49, "FloaterBase", N},
     {50, "FloaterClothesUnlock", N},

@@ -98,6 +98,10 @@ void Grid::init(int32_t width, int32_t height, int32_t cellW, int32_t cellH) {
             static_cast<float>(static_cast<int64_t>(cellH) * height));
 }
 
+void Grid::setLevel(Level* owner) { level = owner; }
+
+Level* Grid::getLevel() const { return level.lock().get(); }
+
 GridNode* Grid::getNode(int32_t column, int32_t row) const {
     if (!nodes) return nullptr;
     const int32_t x = clampInto(column, gridWidth);

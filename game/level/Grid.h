@@ -13,6 +13,7 @@ class LuaVar;
 }  // namespace QV
 
 class Grid;
+class Level;
 
 // One cell of the walk grid: its column and row, the two lock counters that objects and walks
 // raise while they block or reserve it, and its walk flags. Made and destroyed by its grid only
@@ -48,9 +49,9 @@ public:
 
 // The level's walk grid: gridWidth × gridHeight cells of cellWidth × cellHeight world units,
 // with offset the cell coordinates of the world origin. What it has so far: the cells and their
-// lookups from cell and world coordinates. Drawn in the grid layer but draws nothing itself.
-// Registered as "Grid" (base "Sprite"). Owned through its reference count (the level's); owns
-// its nodes. Main thread only.
+// lookups from cell and world coordinates, and the level it belongs to. Drawn in the grid layer
+// but draws nothing itself. Registered as "Grid" (base "Sprite"). Owned through its reference
+// count (the level's); owns its nodes; its level is borrowed weakly. Main thread only.
 class Grid : public QV::Sprite {
 public:
     static constexpr const char* kClassName = "Grid";
@@ -85,6 +86,10 @@ public:
     int32_t getCellHeight() const { return cellHeight; }
     const QV::Point_t<int32_t>& getOffset() const { return offset; }
 
+    // Set by the level that makes the grid; null once that level is gone.
+    void setLevel(Level* owner);
+    Level* getLevel() const;
+
     // The Lua classes "Grid" (base "Sprite") and "GridNode" (base "LuaObject"), in GridLua.cpp.
     static void registerLuaClass(QV::LuaState* state);
 
@@ -99,6 +104,7 @@ private:
     std::unique_ptr<GridNode[]> nodes;  // row by row: index y × gridWidth + x
     QV::Point_t<int32_t> offset;
     uint32_t generation = 0;
+    QV::WeakPtr<Level> level;
 };
 
 // One count on one cell of the current level's grid: kind 0 on its obstruction locks, any

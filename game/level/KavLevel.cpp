@@ -14,7 +14,11 @@
 #include "engine/lua/LuaWrapper.h"
 #include "engine/saves/PlayerManager.h"
 #include "game/level/EndLevelInfo.h"
+#include "game/level/Event.h"
+#include "game/level/Grid.h"
 #include "game/level/LevelLayer.h"
+#include "game/level/TriggerSystem.h"
+#include "game/level/View.h"
 #include "game/progress/KavPlayer.h"
 
 namespace {
@@ -26,11 +30,20 @@ int32_t truncated(const QV::LuaVar& value) {
 
 int32_t clampedSum(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
+// The screen area the view shows the world in.
+constexpr float kViewportWidth = 2048.0f;
+constexpr float kViewportHeight = 1536.0f;
+
+// The layer at the index, or null past the end of the list.
+LevelLayer* layerAt(const QV::QVVector<QV::SmartPtr<LevelLayer>>& layers, int32_t index) {
+    return index < static_cast<int32_t>(layers.size()) ? layers[index].get() : nullptr;
+}
+
 }  // namespace
 
 KavLevel::KavLevel() { setLuaClass(kClassName); }
 
-KavLevel::~KavLevel() = default;
+KavLevel::~KavLevel() { eventEndedConnection.disconnect(); }
 
 void KavLevel::setup(const QV::LuaVar& desc) { init(desc); }
 
@@ -39,33 +52,68 @@ void KavLevel::init(const QV::LuaVar& desc) {
     Level::init(desc);
     if (desc.isTable()) desc.tryGetBool("playEndLevelSound", playEndLevelSound);
     createLayers(kLayerCount);
-    auto layerAt = [this](int32_t index) -> LevelLayer* {
-        return index < static_cast<int32_t>(layers.size()) ? layers[index].get() : nullptr;
-    };
-    setGameLayer(layerAt(0));
-    setGridLayer(layerAt(1));
-    setGuiLayer(layerAt(3));
-    setGuiMenuLayer(layerAt(2));
-    setShopLayer(layerAt(5));
-    setSystemLayer(layerAt(4));
-    setBalloonLayer(layerAt(7));
-    setTopLayer(layerAt(8));
-    setFadeLayer(layerAt(9));
+    setGameLayer(layerAt(layers, 0));
+    setGridLayer(layerAt(layers, 1));
+    setGuiLayer(layerAt(layers, 3));
+    setGuiMenuLayer(layerAt(layers, 2));
+    setShopLayer(layerAt(layers, 5));
+    setSystemLayer(layerAt(layers, 4));
+    setBalloonLayer(layerAt(layers, 7));
+    setTopLayer(layerAt(layers, 8));
+    setFadeLayer(layerAt(layers, 9));
     // Layer 6 holds the advisers and has no name.
     const std::pair<int32_t, const char*> names[] = {{0, "Game layer"},   {1, "Grid layer"},   {3, "GUI layer"},
                                                      {2, "GUI Menu layer"}, {5, "Shop layer"},  {4, "System layer"},
                                                      {7, "Balloon layer"}, {8, "Top layer"}, {9, "Fade layer"}};
     for (const auto& [index, name] : names) {
-        if (LevelLayer* layer = layerAt(index)) layer->setName(name);
+        if (LevelLayer* layer = layerAt(layers, index)) layer->setName(name);
     }
     if (desc.isTable()) {
+        const QV::LuaVar gridDesc = desc.getField("grid");
+        if (gridDesc.toBool()) createGrid(gridDesc);
         const QV::LuaVar objects = desc.getField("objects");
         if (objects.toBool()) addObjects(objects);
+        const QV::LuaVar areasDesc = desc.getField("areas");
+        if (areasDesc.toBool()) createAreas(areasDesc);
+    }
+    setUpView(desc);
+    if (table.isTable()) {
+        const QV::LuaVar preInitialize = table.getField("preInitializeLevel");
+        if (preInitialize.isFunction()) preInitialize.call(table);
+    }
+    // The level table holds the description's keys by now; a hook above may have changed them.
+    if (table.isTable()) {
+        const QV::LuaVar eventDesc = table.getField("eventDesc");
+        if (eventDesc.isTable()) createEvent(eventDesc, false);
+        const QV::LuaVar triggers = table.getField("triggers");
+        if (triggers.isTable()) {
+            QV::LuaVar systemDesc = table.newTable();
+            systemDesc["class"] = QV::LuaVar::fromString(table.getState(), TriggerSystem::kClassName);
+            systemDesc["triggers"] = triggers;
+            createTriggerSystem(systemDesc);
+        }
     }
     initialize();
 }
 
+void KavLevel::setUpView(const QV::LuaVar& desc) {
+    View* made = createView();
+    made->viewport = {0.0f, 0.0f, kViewportWidth, kViewportHeight};
+    for (int32_t index : {0, 1, 7}) {
+        if (LevelLayer* layer = layerAt(layers, index)) made->addLayer(layer);
+    }
+    // The view stops at the level's bounds: they must be the grid's before it is centred, or an
+    // empty rectangle would push the layers a whole viewport away.
+    if (grid) bounds = {0.0f, 0.0f, grid->getWidth(), grid->getHeight()};
+    const QV::LuaVar viewPos = desc.isTable() ? desc.getField("viewPos") : QV::LuaVar();
+    if (!viewPos.isTable()) return;
+    QV::Point_t<float> centre;
+    QV::setFromLua(centre, viewPos);
+    made->setCenter(centre.x, centre.y);
+}
+
 void KavLevel::initialize() {
+    QV::SmartPtr<Level> self = this;  // the hooks may unload the level
     star1Score = star2Score = star3Score = 0;
     if (isGamePlayLevel) {
         star1Score = 1;
@@ -96,15 +144,30 @@ void KavLevel::initialize() {
         resetLevelDuration();
     }
     // The level script's own set-up hooks, called with the level.
-    if (!table.isTable()) return;
-    for (const char* hook : {"defaultOnInitialized", "initializeLevel"}) {
-        QV::LuaVar function = table.getField(hook);
-        if (!function.isFunction()) continue;
-        QV::SmartPtr<Level> self = this;  // the hook may unload the level
-        QV::LuaCallArgs call(function);
-        call.add(table);
-        call.run();
+    if (table.isTable()) {
+        for (const char* hook : {"defaultOnInitialized", "initializeLevel"}) {
+            const QV::LuaVar function = table.getField(hook);
+            if (function.isFunction()) function.call(table);
+        }
+        // Objects that link up once the level is set up ("cpp_onLevelInitialized") are reached
+        // from here: no native step calls them.
+        const QV::LuaVar initialized = table.getField("onLevelInitialized");
+        if (initialized.isFunction()) initialized.call(table);
     }
+    if (event) {
+        boost::shared_ptr<Event> held = event;  // its hook may replace it
+        held->initialize();
+        eventEndedConnection.disconnect();
+        eventEndedConnection = held->connectEnded([this](bool allPassed) { onEventEnded(allPassed); });
+    }
+}
+
+void KavLevel::onEventEnded(bool allPassed) {
+    KavPlayer* player = currentProfile();
+    if (!allPassed || !player) return;
+    const std::string id = "feed_day_" + std::to_string(player->episode) + "_" +
+                           std::to_string(player->levelShiftIndex()) + "_event";
+    player->postOnFeed(id);
 }
 
 void KavLevel::addStarCoins(bool star1, bool star2, bool star3, int32_t& coins) {

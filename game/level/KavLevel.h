@@ -1,4 +1,6 @@
 #pragma once
+#include <boost/signals2/connection.hpp>
+
 #include <cstdint>
 
 #include "game/level/Level.h"
@@ -10,17 +12,20 @@ class LuaVar;
 
 // The shop shift: the level class every shift and story scene of an episode is made of. What it
 // has so far: the ten layers (game, grid, interface menu, interface, system, shop, advisers,
-// balloon, top, fade) with the level sprites of its description in the game layer, the star
-// thresholds (from "storyStarScores" by the profile's difficulty on a gameplay level), the
-// end-of-shift scoring into the profile, the shift start and game start
-// hooks, and the "playEndLevelSound" flag the game scene reads. The shift's state machine, bars,
-// trays and floaters are not there yet; a script ends a shift with its Lua "finishShift".
+// balloon, top, fade) with the walk grid, the level sprites of its description in the game layer
+// and its areas, the view centred on "viewPos", the event (whose passed end goes on the profile's
+// feed) and the trigger system, the star thresholds (from "storyStarScores" by the profile's
+// difficulty on a gameplay level), the end-of-shift scoring into the profile, the shift start and
+// game start hooks, and the "playEndLevelSound" flag the game scene reads. The shift's state
+// machine, bars, trays and floaters are not there yet; a script ends a shift with its Lua
+// "finishShift".
 // Registered as "KavLevel" (base "Level"). Owned like Level. Main thread only.
 class KavLevel : public Level {
 public:
     static constexpr const char* kClassName = "KavLevel";
 
     KavLevel();
+    // Stops hearing the event first.
     ~KavLevel() override;
 
     // The shift's layers, named and given their roles by index.
@@ -29,15 +34,24 @@ public:
     // ---- LuaObject: init.
     void setup(const QV::LuaVar& desc) override;
 
-    // Level's set-up, then "playEndLevelSound" (boolean), the ten layers with their names and
-    // roles, the level sprites of "objects" (when it is true in Lua), then initialize().
+    // In this order: Level's set-up, "playEndLevelSound" (boolean), the ten layers with their
+    // names and roles; the grid of "grid", the level sprites of "objects" and the areas of
+    // "areas" (each when it is true in Lua); the view (viewport 2048 x 1536 moving the game,
+    // grid and balloon layers, the level's bounds the grid's size) centred on "viewPos" when it
+    // is a table; the level script's "preInitializeLevel"(level); the event of "eventDesc" (not
+    // initialised yet) and the trigger system of "triggers" (each when it is a table); then
+    // initialize().
     void init(const QV::LuaVar& desc);
 
     // ---- KavLevel
     // The thresholds: 0 on a story level; on a gameplay level 1, 2, 3, or the profile's
     // difficulty's three of the five in "storyStarScores"[episode][shift]; maximumScore at least
-    // star3Score * 1.1; then the level duration.
+    // star3Score * 1.1; then the level duration. Then the level script's "defaultOnInitialized"
+    // and "initializeLevel" (with the level) and "onLevelInitialized" (as a method), each when
+    // it is a function; then the event initialises and its end is heard (onEventEnded).
     virtual void initialize();
+    // A passed event posts "feed_day_<episode>_<shift>_event" on the current profile's feed.
+    void onEventEnded(bool allPassed);
     // Scores the finished shift into the current profile (see the source); nothing without a
     // profile.
     void scoreShift();
@@ -71,5 +85,9 @@ public:
     bool playEndLevelSound = true;
 
 private:
+    // The view of the set-up: its viewport and layers, the bounds, then the centre.
+    void setUpView(const QV::LuaVar& desc);
+
     bool shiftFinished = false;
+    boost::signals2::connection eventEndedConnection;
 };

@@ -506,6 +506,7 @@ Grid* Level::createGrid(const QV::LuaVar& description) {
         reportWrongClass(made, description, "grid");
         return nullptr;
     }
+    grid->setLevel(this);
     attachGrid();
     return grid.get();
 }

@@ -146,8 +146,8 @@ public:
     virtual void setFadeLayer(LevelLayer* layer);
     // The grid made obsolete and released.
     virtual void removeGrid();
-    // removeGrid; a node made from the description becomes the grid when it is a Grid, and is
-    // attached to the grid layer. The grid, or null.
+    // removeGrid; a node made from the description becomes the grid when it is a Grid, knows
+    // this level, and is attached to the grid layer. The grid, or null.
     virtual Grid* createGrid(const QV::LuaVar& description);
     // A new view of this level replaces the view.
     virtual View* createView();

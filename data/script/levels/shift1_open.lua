@@ -1,5 +1,54 @@
 -- Day 1 in the open shop: "WIN" or "LOSE" ends the day.
+--
+-- On top of the shop floor of script/game.lua's playableLevel: the clerk and her helper, a walk
+-- grid the view is held to, new pieces that pop in one after the other over the first seconds (a
+-- wall decoration chosen by the profile's upgrades, a sign for this day only, the window
+-- display), the shop floor's room, and the day's event: dress the window display, ring the bell
+-- and make a first sale, each by a click on its piece. Over the display the pointer carries a
+-- shopping bag until the event is done. The animations the day may play are in
+-- script/animations/shift1_open_animations.lua.
+--
+-- Traps for whoever writes a level script like this one:
+-- * Without "getDifficultyValue" every tuning entry counts 0: "closeDelay" is 0, so the level
+--   lasts only until its last trigger (1 ms without triggers), the hero's "walkSpeed" is 0 and a
+--   trigger's delay given as a table is 0.
+-- * Never define "onTick" on the level: it replaces the level's own update, and the clock, the
+--   event and everything the shift does each frame stop.
+-- * The event's "onInitialized", "onMouseDown" and "onMouseUp" are called whether they exist or
+--   not: a missing one is a logged failure (on every press, for the mouse ones).
+-- * An object takes clicks only with "clickable" = true.
+-- * "objects", "triggers", "controllers", "idleAnimations" and "animationsDesc" are arrays: the
+--   keys of a map come in no fixed order, and so would the pieces, the timetable and the
+--   animations. An "animationsList" set here is dropped; the companion script fills it.
+-- * A variant of an upgrade group gets the appearance part "choice" (the bought upgrade), which
+--   recomposes its look from "baseAnimation": a variant that names its look by "image" loses it.
+-- * No native step calls an object's "cpp_onLevelInitialized": the level's "onLevelInitialized"
+--   below calls it for each object, and the event object makes its custom cursor there.
+-- * The view stops at the grid's edges: "viewPos" needs a "grid" with sizes, or the layers are
+--   pushed a whole viewport off the screen. It shows "viewPos" in the middle of its 2048 x 1536
+--   viewport, whose top-left quarter the window shows. Overheads held by the interface layer
+--   (the bag over the counter) are placed as if the view never scrolled: this world is exactly
+--   the viewport's size, so the view never does.
 levelDesc = playableLevel({ r = 0.85, g = 0.91, b = 0.95 })
+
+-- 32 x 24 cells of 64 units: the world is the viewport, centred on its middle.
+levelDesc.grid = { class = "Grid", gridWidth = 32, gridHeight = 24, cellWidth = 64, cellHeight = 64 }
+levelDesc.viewPos = { x = 1024, y = 768 }
+
+-- Tuning values (ms, and units per second for the walk); a list holds one value per difficulty,
+-- the easiest first.
+levelDesc.values = { closeDelay = 60000, heroWalkSpeed = 200, maxTraySize = 3, spawnDelayMinimum = 500 }
+
+levelDesc.getDifficultyValue = function(self, entry)
+    if type(entry) == "number" then
+        return entry
+    end
+    if type(entry) ~= "table" or #entry == 0 then
+        return 0
+    end
+    local fraction = (player and player.difficultyFrac) or 0
+    return tonumber(entry[math.floor(fraction * (#entry - 1) + 0.5) + 1]) or 0
+end
 
 -- The clerk idles in her apron with her shadow while her helper walks, facing left; a sale at
 -- the counter also pops a bag over it and sets it sparkling.
@@ -30,5 +79,123 @@ for _, object in ipairs(levelDesc.objects) do
             self.effect = { effectId = "sparkle", section = "particles", effectPos = { 150, 20 } }
             return true
         end
+    end
+end
+
+-- The pieces that pop in (hidden until their trigger fires). The wall decoration is the lamp
+-- until the profile has bought the wall hanging of the "decor" upgrades (progress.lua's
+-- shopDesc.boutique). Both name their looks by "baseAnimation" (see the traps above).
+table.insert(levelDesc.objects, { name = "decor", objects = {
+    { class = "SpriteExt", baseAnimation = "lamp", defaultSection = "shop", x = 60, y = 150,
+      initialVisible = false, upgradeGroup = "decor", upgradeChoice = "default" },
+    { class = "SpriteExt", baseAnimation = "rug", defaultSection = "shop", x = 40, y = 100,
+      initialVisible = false, upgradeGroup = "decor", upgradeChoice = "hanging" },
+} })
+-- The sign hangs on this day only: another level made of these pieces makes nothing here.
+table.insert(levelDesc.objects, { name = "windowSign", objects = {
+    { class = "SpriteExt", image = "sign", section = "shop", x = 330, y = 110, initialVisible = false,
+      defaultShow = false, showExceptions = { "shift1_open" } },
+    { class = "SpriteExt", createItem = false, showExceptions = { "shift1_open" } },
+} })
+-- The window display: the event's piece, which counts its steps for the scripts.
+table.insert(levelDesc.objects, { class = "EventObject", name = "display", image = "garment", section = "shop",
+                                  x = 830, y = 230, clickable = true, highlightSound = "blip", numSteps = 3,
+                                  initialVisible = false })
+
+-- Each piece made from variants remembers the look of the variant chosen; the level passes no
+-- variant for a named piece without any (the display), and a piece without a name has its own
+-- description's.
+levelDesc.onObjectCreated = function(self, object, desc)
+    object.madeFrom = desc and (desc.baseAnimation or desc.image)
+end
+
+-- The shop floor: customers come in at the door on the right and leave by it or by the street
+-- corner.
+levelDesc.areas = {
+    { class = "Room", name = "shopFloor", entranceList = { { 1000, 700 } },
+      exitList = { { 1000, 700 }, { x = 1100, y = 720 } } },
+}
+
+-- The pieces' links once the level stands: the event object's custom cursor among them.
+levelDesc.onLevelInitialized = function(self)
+    for _, object in ipairs(self:getObjects()) do
+        object:cpp_onLevelInitialized()
+    end
+end
+
+-- Upgrades name their targets by the names of this level's pieces.
+levelDesc.resolveSprite = function(self, name)
+    return self:getSpriteExt(name)
+end
+
+-- The day's event: three things before the rush, in any order, one step each. The event never
+-- takes a click: the piece answers it as well (the bell rings, the counter sells). Halfway
+-- through the day a player who has done none of them is nudged once.
+levelDesc.eventDesc = {
+    class = "Event",
+    numEventSteps = 3,
+    inactivityWarningFraction = 0.5,
+    inactivityWarningProgress = 0,
+    customCursor = { image = "icon_bag:gamescene", x = 10, y = 6, mousePointer = "pointHand" },
+    onInitialized = function(self)
+        self.todo = { display = true, bell = true, counter = true }
+        self.progress = 0
+    end,
+    onMouseDown = function(self, x, y)
+        return false
+    end,
+    onMouseUp = function(self, x, y)
+        return false
+    end,
+    onClick = function(self, object)
+        local name = object and object.name
+        if name and self.todo[name] then
+            self.todo[name] = nil
+            self.progress = self.progress + 1
+            local display = level:getObject("display")
+            if display then
+                display.stepsDone = self.progress
+            end
+            self:passStep()
+        end
+        return false
+    end,
+    getProgress = function(self)
+        return self.progress
+    end,
+    onInactivity = function(self, fraction)
+        local display = level:getObject("display")
+        if display then
+            display:createOverhead({ "icon_bag", doPop = "always" })
+        end
+        return true
+    end,
+    -- Done: the bag cursor goes for good and the display bounces.
+    onEventEnded = function(self, allPassed)
+        self.completed = true
+        local display = level:getObject("display")
+        if display then
+            display:pop({ popIn = false })
+        end
+    end,
+}
+
+-- The day's timetable: each delay (ms) counts from the trigger before it; a list is read by
+-- difficulty.
+levelDesc.triggers = {
+    { trigger = "popIn", object = "display", delay = 1500 },
+    { trigger = "popIn", object = "windowSign", delay = { 2500, 2000, 1500 } },
+    { trigger = "popIn", object = "decor", delay = 2000 },
+}
+
+-- A piece this level did not make has nothing to pop: its trigger is dropped.
+levelDesc.shouldCreateTrigger = function(self, name, entry)
+    return entry.object == nil or self:getSpriteExt(entry.object) ~= nil
+end
+
+levelDesc.fireTrigger = function(self, name, entry)
+    local piece = entry.object and self:getSpriteExt(entry.object)
+    if name == "popIn" and piece then
+        piece:pop()
     end
 end

@@ -48,14 +48,16 @@ TEST_F(LevelDemo, RunsOnRealLevel) {
     KavLevel* shop = level();
 
     // The ten layers, named, the scenery in the game layer in the order it stands on the floor:
-    // the description lists the counter before the rack, but the rack's bottom edge is higher.
+    // the description lists the counter before the rack, but the rack's bottom edge is higher;
+    // the pieces on the wall and in the window stand highest of all.
     std::string names;
     for (const auto& layer : shop->getLayers()) names += "[" + layer->getName().str() + "]";
     EXPECT_EQ(names, "[Game layer][Grid layer][GUI Menu layer][GUI layer][System layer][Shop layer][]"
                      "[Balloon layer][Top layer][Fade layer]");
     std::string order;
     for (QV::GameNode::SiblingIterator it(shop->getGameLayer()); *it; it.next()) order += it->getName().str() + " ";
-    EXPECT_EQ(order, "bellNote bell helper - Shadow clerk - Shadow rack clerk helper counter plant ");
+    EXPECT_EQ(order, "windowSign decor display bellNote bell helper - Shadow clerk - Shadow rack clerk helper counter "
+                     "plant ");
 
     // The scene starts the level's music on its next frames: the room's own tune first.
     for (int i = 0; i < 3; ++i) app->getTaskManager()->updateTasks(16);

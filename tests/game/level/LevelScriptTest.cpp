@@ -165,6 +165,7 @@ TEST_F(LevelCreationTest, TheGridIsKeptOnlyWhenTheDescriptionMakesOne) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(level->getGrid(), first);
     EXPECT_EQ(first->getParent(), gridLayer);
+    EXPECT_EQ(first->getLevel(), level.get()) << "the grid knows its level";
     EXPECT_EQ(Level::gridOfCurrent(), first);
     QV::SmartPtr<Grid> kept(first);
 
