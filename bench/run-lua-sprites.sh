@@ -7,14 +7,8 @@
 # Without a display it runs under its own Xvfb (1280 x 1024 x 24). The machine's load shows in
 # the rate: compare runs made one after the other, several times.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${BUILD:-build}"
-[[ "$build" = /* ]] || build="$root/$build"
-program="$build/bin/boutique"
-if [[ ! -x "$program" ]]; then
-  echo "run-lua-sprites.sh: no program at $program (build the target boutique first)" >&2
-  exit 1
-fi
+source "$(dirname "$0")/lib.sh"
+bench_program
 
 # The data folder: the workload's scripts, its generated tile and the engine's scripts.
 work="$(mktemp -d)"
@@ -27,12 +21,7 @@ cp "$root"/data/engine/*.lua "$work/engine/"
 result="$work/result.txt"
 run=(env SPRITES="${SPRITES:-10000}" FRAMES="${FRAMES:-600}" ACCEPT_OUT="$result" "$program")
 status=0
-if [[ -n "${DISPLAY:-}" ]]; then
-  (cd "$work" && "${run[@]}") > "$work/program.log" 2>&1 || status=$?
-else
-  (cd "$work" && xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "${run[@]}") > "$work/program.log" 2>&1 ||
-    status=$?
-fi
+(cd "$work" && bench_on_display "${run[@]}") > "$work/program.log" 2>&1 || status=$?
 if [[ ! -s "$result" ]] || ! grep -q '^boutique sprites=' "$result"; then
   echo "run-lua-sprites.sh: no result (exit status $status); the program's last lines:" >&2
   tail -n 20 "$work/program.log" >&2

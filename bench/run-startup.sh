@@ -9,10 +9,7 @@
 # Without `love` or `hyperfine` it says so and exits 0. The machine's load shows in the figures:
 # compare the ratio of one run, never figures of different runs.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${BUILD:-build}"
-[[ "$build" = /* ]] || build="$root/$build"
-program="$build/bin/boutique"
+source "$(dirname "$0")/lib.sh"
 runs="${RUNS:-20}"
 for tool in love hyperfine; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -20,10 +17,7 @@ for tool in love hyperfine; do
     exit 0
   fi
 done
-if [[ ! -x "$program" ]]; then
-  echo "run-startup.sh: no program at $program (build the target boutique first)" >&2
-  exit 1
-fi
+bench_program
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -62,11 +56,7 @@ done
 EOF
 chmod +x "$work/measure.sh"
 export WORK="$work" PROGRAM="$program" RUNS="$runs"
-if [[ -n "${DISPLAY:-}" ]]; then
-  "$work/measure.sh"
-else
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$work/measure.sh"
-fi
+bench_on_display "$work/measure.sh"
 
 python3 - "$work" "$runs" <<'EOF'
 import json, statistics, sys

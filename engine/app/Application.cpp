@@ -30,7 +30,6 @@
 #include "engine/modifiers/AnimTree.h"
 #include "engine/net/AnalyticsTracker.h"
 #include "engine/net/DataGatherer.h"
-#include "engine/net/URLConnection.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/ResourceImage.h"
 #include "engine/resources/ResourceManager.h"
@@ -121,7 +120,7 @@ Application::Application(const utf8string& scriptPath)
     : scriptPath(scriptPath), startCursor(std::make_unique<CursorHandle>(kStartCursorId)) {
     luaState = boost::make_shared<LuaState>();
     std::srand(getTimeMs());
-    initNetwork();  // once per process, on the main thread, before any uploader runs
+    // The HTTP library is loaded by the first connection, not here: most runs never connect.
     if (!gInstance) {
         gInstance = this;
         gSaved.luaState = setApplicationLuaStateAccessor(&applicationLuaState);

@@ -1,16 +1,22 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "engine/core/utf8string.h"
 
 namespace QV {
 class iDataWriter;
 
-// Sets up the HTTP library for the whole process. Call once on the main thread at start-up,
-// before any thread makes a connection; later calls do nothing. False when the library refuses
-// (connections then fail). shutdownNetwork undoes it at exit, after every uploader has ended.
+// Loads the HTTP library (libcurl, not linked: the program loads it only when it connects) and
+// sets it up for the whole process; the first connection does so itself. Any thread; later calls
+// answer as the first did. False when the library is missing or refuses: each connection then
+// fails with that reason logged. shutdownNetwork undoes it at exit, after every uploader has
+// ended.
 bool initNetwork();
 void shutdownNetwork();
+// Tests: the library's file name from the next initNetwork on (a missing one stands for an
+// uninstalled library), after a shutdownNetwork; returns the name used until now.
+std::string setNetworkLibraryName(const std::string& fileName);
 
 // One HTTP request, run synchronously by perform() on the calling thread, the response body
 // streamed into a writer. One transfer per object. Belongs to the thread that runs it.
@@ -29,7 +35,7 @@ public:
     URLConnection& operator=(const URLConnection&) = delete;
 
     // Runs the request; the outcome is getState(): kFinished, or kFailed (also at once for a
-    // second call). Nothing is logged.
+    // second call). Nothing is logged, but a missing HTTP library (see initNetwork).
     void perform();
 
     int32_t getState() const { return state; }

@@ -238,13 +238,23 @@ bool saveTextAtomically(const utf8string& text, const SaveTarget& target) {
     std::string bytes = text.str();
     if (target.scramble)
         scrambleBuffer(reinterpret_cast<uint8_t*>(bytes.data()), 0, static_cast<int64_t>(bytes.size()));
+    std::string path = folder + "/" + target.fileName.str();
+    if (target.skipUnchanged) {
+        // Bytes that reached the disk through an earlier save: rewriting them would only cost
+        // the flushes. A longer file is not even read.
+        utf8string current;
+        if (SavedDataLoader::readFile(path, static_cast<int64_t>(bytes.size()), current, nullptr) ==
+                SavedDataStatus::kLoaded &&
+            current.str() == bytes) {
+            return true;
+        }
+    }
     // Written first: a full disk fails here, before anything the loader reads has changed.
     std::string temp;
     if (!writeTemporary(folder, target.fileName.str(), bytes, temp, error)) {
         logFailure(target, error);
         return false;
     }
-    std::string path = folder + "/" + target.fileName.str();
     // What the name holds now: a file that loads becomes the backup, one that does not may be kept.
     if (!target.variable.empty() && (!target.backupName.empty() || target.keepUnreadable)) {
         Found previous = examine(path, target.variable);

@@ -14,6 +14,9 @@ struct SaveTarget {
     // A file under fileName or backupName that does not load under `variable` is moved to
     // "<its name>.unreadable" (replacing an older one) before this save replaces it.
     bool keepUnreadable = false;
+    // When the file holds exactly the bytes this save would write, nothing is written (no
+    // temporary file, no backup turned, no fsync) and the save succeeds.
+    bool skipUnchanged = false;
 };
 
 // Writes the saved files so that a crash, a kill or a full disk at any moment leaves either the

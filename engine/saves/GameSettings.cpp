@@ -135,6 +135,8 @@ bool GameSettings::saveRegistry(LuaState* state, const utf8string& folder) {
     target.backupName = kRegistryBackup;
     target.variable = kRegistryVariable;
     target.scramble = true;
+    // Every display change is saved, also the one each start reports for the window's mode.
+    target.skipUnchanged = true;
     return saveTableAtomically(registry, target, 3);
 }
 

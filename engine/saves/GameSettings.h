@@ -51,7 +51,8 @@ public:
     static bool loadRegistry();
     static bool loadRegistry(LuaState* state, const utf8string& folder);
     // Writes QV.registry to the folder's "registry.lua" (scrambled, the previous file kept as
-    // "registry.lua.bak"). False, logged, when it could not be saved or there is no folder.
+    // "registry.lua.bak"); a file that holds the same already is left as it is. False, logged,
+    // when it could not be saved or there is no folder.
     static bool saveRegistry(LuaState* state, const utf8string& folder);
 
     // Takes in the registry, then marks this run as not yet shut down correctly: saved at once

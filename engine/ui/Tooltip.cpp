@@ -2,14 +2,19 @@
 // goes.
 #include "engine/ui/Tooltip.h"
 
+#include <utility>
+
 #include "engine/core/Platform.h"
 #include "engine/lua/LuaVar.h"
 #include "engine/lua/LuaWrapper.h"
 #include "engine/lua/ObjectFactory.h"
 #include "engine/render/Renderer.h"
+#include "engine/resources/ResourceImage.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Dialog.h"
+#include "engine/ui/Label.h"
 #include "engine/window/GameWindow.h"
 #include "engine/window/InputMessages.h"
 
@@ -47,10 +52,23 @@ void Tooltip::readDescription(const LuaVar& table) {
     if (!table.isTable()) return;
     LuaVar value = table.getField("renderer");
     if (value.isTable()) {
+        // A font named by the box is loaded when the box first gets a text, not with the
+        // component: the first hover may come late, or never.
+        utf8string font;
+        LuaVar description = value;
+        if (value.tryGetStringField("font", font) && !font.empty()) {
+            utf8string section;
+            if (value.tryGetStringField("section", section) && !section.empty()) font += ":" + section;
+            description = value.copy(1);
+            description.setNamedField("font", LuaVar());
+        } else {
+            font = utf8string();
+        }
         ObjectFactory* registry = getNodeFactory();
-        SmartPtr<GameNode> node = registry ? registry->createFromDescription(value) : SmartPtr<GameNode>();
+        SmartPtr<GameNode> node = registry ? registry->createFromDescription(description) : SmartPtr<GameNode>();
         if (auto* sprite = dynamic_cast<Sprite*>(node.get())) {
             setRenderer(sprite);
+            pendingFont = font;
         } else if (node) {
             log("Tooltip: the \"renderer\" is no sprite; the tooltip has none\n");
         }
@@ -71,8 +89,17 @@ void Tooltip::setRenderer(Sprite* value) {
     if (value == renderer.get()) return;
     if (renderer) renderer->setObsolete(true);
     renderer = value;
+    pendingFont = utf8string();
     hovered = nullptr;
     start();
+}
+
+void Tooltip::loadPendingFont() {
+    if (pendingFont.empty()) return;
+    const utf8string name = std::exchange(pendingFont, utf8string());
+    auto* label = dynamic_cast<Label*>(renderer.get());
+    ResourceManager* manager = getApplicationResourceManager();
+    if (label && manager) label->setFont(manager->getFont(name));
 }
 
 void Tooltip::start() {
@@ -110,6 +137,7 @@ void Tooltip::update(int32_t dt) {
         hovered = target;
         showCountdown = showDelay;
         removeCountdown = removeDelay;
+        loadPendingFont();
         box->setTooltip(sprite->getTooltip());
         // Without a delay the countdown never passes zero below; it is placed at once instead.
         if (showCountdown <= 0) place();

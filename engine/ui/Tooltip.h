@@ -32,7 +32,8 @@ public:
     ~Tooltip() override;
 
     // ---- iInputListener: its keys, then "renderer" (a node description; used only when the
-    // node made is a sprite), "showDelay" and "removeDelay" (numbers, truncated).
+    // node made is a sprite), "showDelay" and "removeDelay" (numbers, truncated). A font the
+    // renderer names (with its "section") is set on it, a label, when it first gets a text.
     void readDescription(const LuaVar& table) override;
     // Keeps the pointer position and passes the message on.
     bool onMouseMove(const MouseMessageData& message) override;
@@ -69,8 +70,11 @@ private:
     void place();
     // Makes the renderer invisible and forgets the hovered sprite.
     void hide();
+    // Sets the font the description named on the renderer, once.
+    void loadPendingFont();
 
     SmartPtr<Sprite> renderer;
+    utf8string pendingFont;  // "name" or "name:section"; empty once set or when none was named
     WeakPtr<GameNode> root;
     WeakPtr<GameNode> hovered;
     WeakPtr<GameNode> found;

@@ -1,45 +1,25 @@
 // M4A (AAC in an ISO media file) through FFmpeg's libavformat and libavcodec, held to the one
-// demuxer and the one decoder it needs.
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/mem.h>
-}
-
+// demuxer and the one decoder it needs. FFmpeg is loaded when the first M4A is opened (Libav.h).
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 
 #include "platform/sound/FormatDecoder.h"
+#include "platform/sound/Libav.h"
 
 namespace platform::sound::detail {
 
 namespace {
 
 constexpr int kIoBufferBytes = 32 * 1024;
-// No single allocation of the libraries beyond this: a hostile header cannot make it ask for
-// gigabytes. Ten minutes of AAC need far less (its index is a few hundred kilobytes).
-constexpr std::size_t kMaxAllocation = std::size_t(64) << 20;
 // Decoding starts this many frames before a seek's target, so that the overlap of the transform
 // (and of spectral band replication) is rebuilt by the target.
 constexpr int64_t kSeekPreroll = 4096;
 // The demuxer's own names: the ISO family's reader is the only one a file can reach.
 constexpr const char* kDemuxer = "mov,mp4,m4a,3gp,3g2,mj2";
 constexpr const char* kDecoder = "aac";
-
-// FFmpeg's log and allocation limit are the process's: this decoder is the program's only user, and
-// its refusals are logged by the kit, one line each.
-void configureLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        av_log_set_level(AV_LOG_QUIET);
-        av_max_alloc(kMaxAllocation);
-    });
-}
 
 int readPacket(void* source, uint8_t* out, int size) {
     const long got = static_cast<ByteSource*>(source)->read(out, size);
@@ -110,36 +90,36 @@ bool wholeBoxes(ByteSource& source, std::string& error) {
     return true;
 }
 
-std::string describe(int code) {
+std::string describe(const Libav& lib, int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    lib.av_strerror(code, text, sizeof text);
     return text;
 }
 
 class M4aDecoder final : public FormatDecoder {
 public:
-    explicit M4aDecoder(std::unique_ptr<ByteSource> source) : source(std::move(source)) {}
+    M4aDecoder(std::shared_ptr<const Libav> lib, std::unique_ptr<ByteSource> source)
+        : lib(std::move(lib)), source(std::move(source)) {}
     ~M4aDecoder() override {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);  // leaves our own I/O context
-        if (io) av_freep(&io->buffer);
-        avio_context_free(&io);
+        lib->av_frame_free(&frame);
+        lib->av_packet_free(&packet);
+        lib->avcodec_free_context(&codec);
+        lib->avformat_close_input(&format);  // leaves our own I/O context
+        if (io) lib->av_freep(&io->buffer);
+        lib->avio_context_free(&io);
     }
     M4aDecoder(const M4aDecoder&) = delete;
     M4aDecoder& operator=(const M4aDecoder&) = delete;
 
     bool start(std::string& error) {
-        configureLibraries();
-        const AVInputFormat* demuxer = av_find_input_format("mov");
-        const AVCodec* decoder = avcodec_find_decoder_by_name(kDecoder);
-        packet = av_packet_alloc();
-        frame = av_frame_alloc();
-        auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-        if (buffer) io = avio_alloc_context(buffer, kIoBufferBytes, 0, source.get(), readPacket, nullptr, seekPacket);
-        if (!buffer || !io) av_free(buffer);
-        format = avformat_alloc_context();
+        const AVInputFormat* demuxer = lib->av_find_input_format("mov");
+        const AVCodec* decoder = lib->avcodec_find_decoder_by_name(kDecoder);
+        packet = lib->av_packet_alloc();
+        frame = lib->av_frame_alloc();
+        auto* buffer = static_cast<unsigned char*>(lib->av_malloc(kIoBufferBytes));
+        if (buffer) io = lib->avio_alloc_context(buffer, kIoBufferBytes, 0, source.get(), readPacket, nullptr, seekPacket);
+        if (!buffer || !io) lib->av_free(buffer);
+        format = lib->avformat_alloc_context();
         if (!demuxer || !decoder || !packet || !frame || !io || !format) {
             error = "the M4A decoder did not start";
             return false;
@@ -150,15 +130,15 @@ public:
         format->flags |= AVFMT_FLAG_CUSTOM_IO;
         format->io_open = refuseOpen;
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "format_whitelist", kDemuxer, 0);
-        av_dict_set(&options, "codec_whitelist", kDecoder, 0);
-        av_dict_set(&options, "protocol_whitelist", "none", 0);
-        av_dict_set(&options, "ignore_chapters", "1", 0);
-        av_dict_set(&options, "enable_drefs", "0", 0);
-        const int opened = avformat_open_input(&format, "", demuxer, &options);
-        av_dict_free(&options);
+        lib->av_dict_set(&options, "format_whitelist", kDemuxer, 0);
+        lib->av_dict_set(&options, "codec_whitelist", kDecoder, 0);
+        lib->av_dict_set(&options, "protocol_whitelist", "none", 0);
+        lib->av_dict_set(&options, "ignore_chapters", "1", 0);
+        lib->av_dict_set(&options, "enable_drefs", "0", 0);
+        const int opened = lib->avformat_open_input(&format, "", demuxer, &options);
+        lib->av_dict_free(&options);
         if (opened < 0) {
-            error = "not a readable M4A file (" + describe(opened) + ")";
+            error = "not a readable M4A file (" + describe(*lib, opened) + ")";
             return false;
         }
         if (!pickStream(error) || !openCodec(decoder, error) || !checkIndex(error)) return false;
@@ -176,7 +156,7 @@ public:
             return false;
         }
         const AVStream* stream = format->streams[streamIndex];
-        if (stream->duration > 0) total = av_rescale_q(stream->duration, stream->time_base, AVRational{1, sampleRate});
+        if (stream->duration > 0) total = lib->av_rescale_q(stream->duration, stream->time_base, AVRational{1, sampleRate});
         placeFrame();
         return true;
     }
@@ -210,9 +190,9 @@ public:
     bool seekFrame(int64_t target) override {
         if (target < 0 || (total >= 0 && target > total)) return false;
         const AVStream* stream = format->streams[streamIndex];
-        const int64_t at = av_rescale_q(target - kSeekPreroll, AVRational{1, sampleRate}, stream->time_base);
-        if (avformat_seek_file(format, streamIndex, INT64_MIN, at, at, 0) < 0) return false;
-        avcodec_flush_buffers(codec);
+        const int64_t at = lib->av_rescale_q(target - kSeekPreroll, AVRational{1, sampleRate}, stream->time_base);
+        if (lib->avformat_seek_file(format, streamIndex, INT64_MIN, at, at, 0) < 0) return false;
+        lib->avcodec_flush_buffers(codec);
         draining = false;
         frameReady = false;
         discardUntil = target;
@@ -244,19 +224,19 @@ private:
     }
 
     bool openCodec(const AVCodec* decoder, std::string& error) {
-        codec = avcodec_alloc_context3(decoder);
-        if (!codec || avcodec_parameters_to_context(codec, format->streams[streamIndex]->codecpar) < 0) {
+        codec = lib->avcodec_alloc_context3(decoder);
+        if (!codec || lib->avcodec_parameters_to_context(codec, format->streams[streamIndex]->codecpar) < 0) {
             error = "the AAC decoder did not start";
             return false;
         }
         codec->pkt_timebase = format->streams[streamIndex]->time_base;
         codec->thread_count = 1;
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "codec_whitelist", kDecoder, 0);
-        const int opened = avcodec_open2(codec, decoder, &options);
-        av_dict_free(&options);
+        lib->av_dict_set(&options, "codec_whitelist", kDecoder, 0);
+        const int opened = lib->avcodec_open2(codec, decoder, &options);
+        lib->av_dict_free(&options);
         if (opened < 0) {
-            error = "the AAC decoder refused the file (" + describe(opened) + ")";
+            error = "the AAC decoder refused the file (" + describe(*lib, opened) + ")";
             return false;
         }
         return true;
@@ -265,14 +245,14 @@ private:
     // Every packet lies within the file: a hostile index is refused here, not halfway through.
     bool checkIndex(std::string& error) {
         AVStream* stream = format->streams[streamIndex];
-        const int entries = avformat_index_get_entries_count(stream);
+        const int entries = lib->avformat_index_get_entries_count(stream);
         const int64_t size = source->size();
         if (entries <= 0) {
             error = "no audio in the file";
             return false;
         }
         for (int i = 0; i < entries && size >= 0; ++i) {
-            const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+            const AVIndexEntry* entry = lib->avformat_index_get_entry(stream, i);
             if (entry && (entry->pos < 0 || entry->pos > size - entry->size)) {
                 error = "cut short";
                 return false;
@@ -284,21 +264,21 @@ private:
     // The next decoded frame into frame: 1, 0 at the end, -1 on an error.
     int nextFrame() {
         for (;;) {
-            const int received = avcodec_receive_frame(codec, frame);
+            const int received = lib->avcodec_receive_frame(codec, frame);
             if (received == 0) return 1;
             if (received == AVERROR_EOF) return 0;
             if (received != AVERROR(EAGAIN) || draining) return -1;
-            const int got = av_read_frame(format, packet);
+            const int got = lib->av_read_frame(format, packet);
             if (got == AVERROR_EOF) {
                 draining = true;
-                if (avcodec_send_packet(codec, nullptr) < 0) return 0;
+                if (lib->avcodec_send_packet(codec, nullptr) < 0) return 0;
                 continue;
             }
             if (got < 0) return -1;
             // An empty packet would be taken for the end of the data.
             const bool ours = packet->stream_index == streamIndex && packet->size > 0;
-            const int sent = ours ? avcodec_send_packet(codec, packet) : 0;
-            av_packet_unref(packet);
+            const int sent = ours ? lib->avcodec_send_packet(codec, packet) : 0;
+            lib->av_packet_unref(packet);
             if (sent < 0) return -1;
         }
     }
@@ -312,7 +292,7 @@ private:
     void placeFrame() {
         const int64_t stamp = frame->best_effort_timestamp;
         if (stamp != AV_NOPTS_VALUE) {
-            position = av_rescale_q(stamp, format->streams[streamIndex]->time_base, AVRational{1, sampleRate});
+            position = lib->av_rescale_q(stamp, format->streams[streamIndex]->time_base, AVRational{1, sampleRate});
         }
         used = 0;
         frameReady = true;
@@ -323,7 +303,7 @@ private:
         position += frames;
         if (used >= frame->nb_samples) {
             frameReady = false;
-            av_frame_unref(frame);
+            lib->av_frame_unref(frame);
         }
     }
 
@@ -337,6 +317,7 @@ private:
         }
     }
 
+    std::shared_ptr<const Libav> lib;
     std::unique_ptr<ByteSource> source;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
@@ -355,7 +336,9 @@ private:
 
 std::unique_ptr<FormatDecoder> openM4a(std::unique_ptr<ByteSource> source, std::string& error) {
     if (!wholeBoxes(*source, error)) return nullptr;
-    auto decoder = std::make_unique<M4aDecoder>(std::move(source));
+    std::shared_ptr<const Libav> lib = libav(error);
+    if (!lib) return nullptr;
+    auto decoder = std::make_unique<M4aDecoder>(std::move(lib), std::move(source));
     if (!decoder->start(error)) return nullptr;
     return decoder;
 }

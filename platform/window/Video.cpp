@@ -3,9 +3,9 @@
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
+#include <strings.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -33,13 +33,29 @@ struct GlWarmUp {
 // does, and lets it go.
 GlWarmUp* warmUp = nullptr;
 
+// The GL library SDL will load: the one its variable names, else its default.
+const char* glLibraryName() {
+    const char* named = std::getenv("SDL_OPENGL_LIBRARY");
+    return named && *named ? named : "libGL.so.1";
+}
+
+// Whether SDL's video will be X's: its driver asked for by name, or none asked for, a display
+// named and no Wayland one (where SDL may choose Wayland, whose GL does not go through GLX).
+bool videoWillBeX11() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    // SDL takes the names in any case, a comma-separated list in turn.
+    if (driver && *driver) return strncasecmp(driver, "x11", 3) == 0 && (driver[3] == '\0' || driver[3] == ',');
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return std::getenv("DISPLAY") && !(wayland && *wayland);
+}
+
 // Starting GLX on a display loads the driver and does its one-time set-up; the connection stays
 // open until endGlWarmUp, so that the driver stays loaded until SDL's own connection holds it.
-void warmUpOn(GlWarmUp* target) {
+void warmUpOn(GlWarmUp* target, std::string library) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return;
     target->display = display;
-    target->library = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    target->library = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!target->library) return;
     using QueryExtensions = const char* (*)(Display*, int);
     if (auto query = reinterpret_cast<QueryExtensions>(dlsym(target->library, "glXQueryExtensionsString"))) {
@@ -54,13 +70,12 @@ void warmUpGl() {
     static bool asked = false;
     if (asked) return;
     asked = true;
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!std::getenv("DISPLAY") || (driver && *driver && std::strcmp(driver, "x11") != 0)) return;
+    if (!std::getenv("DISPLAY") || !videoWillBeX11()) return;
     // Two threads speak to the X library from here on.
     if (!XInitThreads()) return;
     warmUp = new GlWarmUp();
     try {
-        warmUp->thread = std::thread(warmUpOn, warmUp);
+        warmUp->thread = std::thread(warmUpOn, warmUp, std::string(glLibraryName()));
     } catch (const std::system_error&) {
         // No thread to spare: the window loads GL itself, as without the warm-up.
         delete warmUp;
@@ -77,6 +92,14 @@ void endGlWarmUp() {
     if (warmUp->library) dlclose(warmUp->library);
     delete warmUp;
     warmUp = nullptr;
+#endif
+}
+
+bool glWarmUpPending() {
+#ifdef QV_HAVE_X11
+    return warmUp != nullptr;
+#else
+    return false;
 #endif
 }
 

@@ -16,13 +16,16 @@ bool initVideo();
 // True once initVideo has succeeded.
 bool isVideoReady();
 
-// Starts loading the system's GL on a thread of its own, over a display connection of its own,
-// so that the first GL window, whose making loads and sets up the driver, finds most of that done
-// while the program did other start-up work. Only where SDL's video will be X's; once per process,
-// later calls do nothing. endGlWarmUp waits for the thread and closes its connection: the window
-// layer does so once it has made a GL window (GL then stays loaded for it), and a start-up that
-// ends before must do so itself. Main thread only.
+// Starts loading the system's GL (the library SDL will load) on a thread of its own, over a
+// display connection of its own, so that the first GL window, whose making loads and sets up the
+// driver, finds most of that done while the program did other start-up work. Only where SDL's
+// video will be X's (its driver named x11, or none named, a display and no Wayland display);
+// once per process, later calls do nothing. endGlWarmUp waits for the thread and closes its
+// connection: the window layer does so once it has made a GL window (GL then stays loaded for
+// it), and a start-up that ends before must do so itself. glWarmUpPending tells whether one was
+// started and not ended yet. Main thread only.
 void warmUpGl();
 void endGlWarmUp();
+bool glWarmUpPending();
 
 }  // namespace platform::window

@@ -1,6 +1,10 @@
 // A device's GL side; see GlBackend.h.
 #include "platform/gfx/gl/GlBackend.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -135,6 +139,20 @@ GLenum primitiveMode(PrimitiveType type) {
 
 const void* byteOffset(intptr_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
+// A software driver bins each frame's triangles into blocks it allocates afresh (megabytes at
+// thousands of sprites) and frees when the next frame starts. The C library hands free memory
+// at the top of its heap back to the system once it passes 128 KB (unless earlier large frees
+// happened to raise that bound), so every frame faulted all those pages in again: nearly half
+// of the main thread's frame at 10,000 sprites. Up to this much free heap stays in the process.
+constexpr int kKeptFreeHeap = 64 << 20;
+
+void keepFreedHeap() {
+#if defined(__GLIBC__)
+    static const bool kept = mallopt(M_TRIM_THRESHOLD, kKeptFreeHeap) == 1;
+    (void)kept;
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<GlBackend> GlBackend::create(const PresentParams& params, bool separateAlpha, int32_t& width,
@@ -145,6 +163,7 @@ std::unique_ptr<GlBackend> GlBackend::create(const PresentParams& params, bool s
         result = Result::notAvailable;
         return nullptr;
     }
+    keepFreedHeap();
     std::unique_ptr<GlBackend> backend(new GlBackend());
     backend->libraryLoaded = true;
     backend->separateAlpha = separateAlpha;

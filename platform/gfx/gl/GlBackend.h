@@ -18,7 +18,9 @@ namespace platform::gfx::gl {
 // Present ends the frame with a flush and leaves the swap pending until the next frame's first
 // change to the back buffer (or the next present, a reset, the device's end), so that the
 // caller's work on the next frame overlaps the raster of this one; reading the back buffer
-// meanwhile reads the frame waiting to be shown. Main thread only.
+// meanwhile reads the frame waiting to be shown. Creating one also makes the C library keep
+// freed heap for the process (up to 64 MB), so that what the driver frees every frame is not
+// faulted in afresh the next. Main thread only.
 class GlBackend : public Backend {
 public:
     // Null with the reason in result when the window is unknown or GL cannot make a context.

@@ -1,9 +1,7 @@
 // The component "CheckInstance": one running game per user, later starts handing over their
 // command line. The second start runs in a forked child process, as a second program would.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -68,18 +66,7 @@ std::optional<int> startAgainInAChild() {
         const std::string expected = "component Application, component CheckInstance";
         _exit(second.callText() == expected ? 0 : 2);
     }
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            if (!WIFEXITED(status)) return std::nullopt;
-            return WEXITSTATUS(status);
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return std::nullopt;
+    return apptest::childExitCode(pid, kPatience);
 }
 
 using ApplicationInstanceTest = apptest::WorkFolderTest;

@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "ApplicationTestSupport.h"
@@ -13,6 +12,7 @@
 #include "engine/window/GameWindowWin32.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/Log.h"
+#include "support/X11Video.h"
 
 namespace {
 
@@ -69,10 +69,7 @@ TEST_F(ApplicationRendererTest, WithoutADisplayModeEitherEntryEndsTheStartUp) {
 }
 
 TEST_F(ApplicationRendererTest, OnADisplayTheRendererStartsAndItsTasksRunInOrder) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-    // Each test runs in a process of its own under ctest; video may not have started yet.
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) setenv("SDL_VIDEODRIVER", "x11", 1);
-    if (!videoReady() || currentDriver() != "x11") GTEST_SKIP() << "needs SDL's X11 driver";
+    QV_SKIP_WITHOUT_X11_VIDEO();
     RecordingMessageBoxSink sink;
     ProbeApp& probe = startWith(
         "{ name = 'GameTree' }, { name = 'AnimTree' }, { name = 'TaskManager' }, { name = 'HardwareCheck' }, "
@@ -103,9 +100,7 @@ public:
 // before the window tests a device of its own, which the renderer does not take; GL is still
 // opened once.
 TEST_F(ApplicationRendererTest, TheRendererTakesOverWhatTheHardwareCheckOpened) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) setenv("SDL_VIDEODRIVER", "x11", 1);
-    if (!videoReady() || currentDriver() != "x11") GTEST_SKIP() << "needs SDL's X11 driver";
+    QV_SKIP_WITHOUT_X11_VIDEO();
     struct Case {
         const char* list;
         bool checkOnGameWindow;
@@ -122,12 +117,7 @@ TEST_F(ApplicationRendererTest, TheRendererTakesOverWhatTheHardwareCheckOpened) 
         SCOPED_TRACE(c.list);
         platform::sys::ScopedLogCapture log;
         RecordingMessageBoxSink sink;
-        writeList(c.list);
-        enter();
-        auto made = std::make_unique<CheckWatchApp>();
-        CheckWatchApp& probe = *made;
-        app = std::move(made);
-        probe.init();
+        CheckWatchApp& probe = startAs<CheckWatchApp>(c.list);
         ASSERT_TRUE(probe.isRunning()) << probe.callText() << "\n" << log.text();
         EXPECT_TRUE(sink.calls().empty());
         auto* window = dynamic_cast<QV::GameWindowWin32*>(probe.getGameWindow());

@@ -1,11 +1,16 @@
 #pragma once
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/app/Application.h"
@@ -102,12 +107,17 @@ protected:
     static bool videoReady() { return platform::window::initVideo(); }
 
     // A new application started (init only) in the work folder on the given component list.
-    ProbeApp& startWith(const std::string& entries) {
+    ProbeApp& startWith(const std::string& entries) { return startAs<ProbeApp>(entries); }
+    // The same with an application of the test's own class.
+    template <class App>
+    App& startAs(const std::string& entries) {
         writeList(entries);
         enter();
-        app = std::make_unique<ProbeApp>();
-        app->init();
-        return *app;
+        auto made = std::make_unique<App>();
+        App& started = *made;
+        app = std::move(made);
+        started.init();
+        return started;
     }
 
     testsupport::TempDir dir{"qv-app"};
@@ -115,5 +125,22 @@ protected:
     std::filesystem::path start;
     std::unique_ptr<ProbeApp> app;
 };
+
+// The exit code of a forked child, waited for up to patience; nullopt when it did not exit
+// normally or did not end in time (it is killed then).
+inline std::optional<int> childExitCode(pid_t pid, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            if (!WIFEXITED(status)) return std::nullopt;
+            return WEXITSTATUS(status);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return std::nullopt;
+}
 
 }  // namespace apptest

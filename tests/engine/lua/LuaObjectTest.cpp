@@ -5,9 +5,11 @@
 #include <boost/function.hpp>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/lua/LuaClass.h"
@@ -343,10 +345,18 @@ TEST(LuaObjectLivenessTest, MainThreadAnswersStayRightWhileAnotherThreadMakesObj
     std::vector<std::unique_ptr<LuaObject>> mine;
     for (int i = 0; i < 64; ++i) mine.push_back(std::make_unique<LuaObject>());
     std::atomic<bool> done{false};
+    // The allocator may hand an address the main thread freed to the worker's next object, which
+    // is then rightly live: such addresses are left out of the question about the dead.
+    std::mutex madeLock;
+    std::unordered_set<const void*> madeByWorker;
     std::thread worker([&] {
         std::vector<std::unique_ptr<LuaObject>> theirs;
         for (int round = 0; round < 2000; ++round) {
-            theirs.push_back(std::make_unique<LuaObject>());
+            {
+                std::lock_guard<std::mutex> hold(madeLock);
+                theirs.push_back(std::make_unique<LuaObject>());
+                madeByWorker.insert(theirs.back().get());
+            }
             if (round % 3 == 0) theirs.erase(theirs.begin());
         }
         done = true;
@@ -356,7 +366,9 @@ TEST(LuaObjectLivenessTest, MainThreadAnswersStayRightWhileAnotherThreadMakesObj
         for (const auto& object : mine) wrong += LuaObject::isLive(object.get()) ? 0 : 1;
         const void* gone = mine[round % mine.size()].get();
         mine[round % mine.size()] = std::make_unique<LuaObject>();
-        if (gone != mine[round % mine.size()].get()) wrong += LuaObject::isLive(gone) ? 1 : 0;
+        if (gone == mine[round % mine.size()].get()) continue;
+        std::lock_guard<std::mutex> hold(madeLock);
+        if (LuaObject::isLive(gone) && !madeByWorker.contains(gone)) ++wrong;
     }
     worker.join();
     EXPECT_EQ(wrong, 0);

@@ -7,6 +7,7 @@
 #include "engine/core/QVThread.h"
 #include "engine/net/URL.h"
 #include "engine/net/URLConnection.h"
+#include "platform/system/Log.h"
 #include "support/TestHttpServer.h"
 #include "NetTestSupport.h"
 
@@ -147,6 +148,35 @@ TEST_F(URLConnectionTest, ASecondPerformFailsAtOnce) {
     ASSERT_EQ(connection.getState(), URLConnection::kFinished);
     connection.perform();
     EXPECT_EQ(connection.getState(), URLConnection::kFailed);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// The HTTP library is loaded by the first connection, not linked. Without it each request is
+// refused with the reason logged and nothing reaches the server; once it can be loaded again,
+// requests go out as before.
+TEST_F(URLConnectionTest, WithoutTheHttpLibraryEachRequestIsRefusedWithTheReason) {
+    const std::string installed = QV::setNetworkLibraryName("libcurl.so.0-not-installed");
+    {
+        platform::sys::ScopedLogCapture log;
+        EXPECT_FALSE(QV::initNetwork());
+        for (bool post : {false, true}) {
+            log.clear();
+            URLConnection connection;
+            connection.post = post;
+            connection.url = server.url("/collect?x=1");
+            connection.perform();
+            EXPECT_EQ(connection.getState(), URLConnection::kFailed);
+            EXPECT_EQ(connection.getResponseCode(), 0);
+            EXPECT_NE(log.text().find("URLConnection: request refused: libcurl.so.0-not-installed"), std::string::npos)
+                << log.text();
+        }
+    }
+    EXPECT_TRUE(server.requests().empty());
+    QV::setNetworkLibraryName(installed);
+    URLConnection connection;
+    connection.url = server.url("/page");
+    connection.perform();
+    EXPECT_EQ(connection.getState(), URLConnection::kFinished);
     EXPECT_EQ(server.requests().size(), 1u);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/saves/GameSettings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -277,6 +278,40 @@ TEST_F(GameSettingsTest, DisplayModeMessagesAreRememberedAndSaved) {
             EXPECT_NE(log.text().find("without its flag"), std::string::npos) << log.text();
         }
     }
+}
+
+// A save whose file would come out byte for byte as it is leaves the file alone: no new file
+// (its inode stays), no backup turned, no flush. One that changes a value still writes the new
+// file and keeps the old one as the backup.
+TEST_F(GameSettingsTest, ASaveThatChangesNothingLeavesTheFilesAlone) {
+    const auto inode = [this](const std::string& name) {
+        struct stat info {};
+        return ::stat((saves + "/" + name).c_str(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    const auto sendDisplayMode = [this](bool fullscreen) {
+        QV::Message message(QV::GameSettings::kMessageDisplayModeChanged, new QV::TemplateMessageData<bool>(fullscreen));
+        app->send(&message, 0);
+    };
+    writeSaved("registry.lua", registryFile("fullscreen = true, shutdowncorrect = true"));
+    startApp();
+    // The start's crash mark is a change: written, the previous file now the backup.
+    ASSERT_EQ(inFile("registry.lua", "r.shutdowncorrect"), "false");
+    ASSERT_EQ(inFile("registry.lua.bak", "r.shutdowncorrect"), "true");
+    const ino_t written = inode("registry.lua");
+    const std::string file = savedFile("registry.lua");
+    const std::string backup = savedFile("registry.lua.bak");
+
+    // The window reports the mode the settings hold already, then a direct save of the same.
+    sendDisplayMode(true);
+    EXPECT_TRUE(settings().save());
+    EXPECT_EQ(inode("registry.lua"), written);
+    EXPECT_EQ(savedFile("registry.lua"), file);
+    EXPECT_EQ(savedFile("registry.lua.bak"), backup);
+
+    sendDisplayMode(false);
+    EXPECT_NE(inode("registry.lua"), written);
+    EXPECT_EQ(inFile("registry.lua", "r.fullscreen"), "false");
+    EXPECT_EQ(savedFile("registry.lua.bak"), file);
 }
 
 TEST_F(GameSettingsTest, DamagedRegistryFilesFallBackToTheBackupOrTheDefaults) {

@@ -8,7 +8,6 @@
 #include <boost/shared_ptr.hpp>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "engine/window/InputMessages.h"
 #include "platform/window/Events.h"
 #include "platform/window/Video.h"
+#include "support/X11Video.h"
 
 // Last: X's headers define names (None, Bool, Status) that others use.
 #ifdef QV_HAVE_X11
@@ -44,12 +44,7 @@ public:
 class FullScreenExposureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-        // Each test runs in a process of its own under ctest; video may not have started yet.
-        if (SDL_WasInit(SDL_INIT_VIDEO) == 0) setenv("SDL_VIDEODRIVER", "x11", 1);
-        if (!platform::window::initVideo()) GTEST_SKIP() << "SDL video cannot start here";
-        const char* driver = SDL_GetCurrentVideoDriver();
-        if (!driver || std::string(driver) != "x11") GTEST_SKIP() << "needs SDL's X11 driver";
+        QV_SKIP_WITHOUT_X11_VIDEO();
         app = std::make_unique<Application>("script/Application.lua");
         app->addListener(&recorder);
         window = GameWindowWin32::create(app.get(), "Exposure", 320, 240, 1024, 768, 1024, 768);

@@ -4,11 +4,16 @@
 // window's own framebuffer (a window of the back buffer's size).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/Device.h"
 #include "platform/gfx/System.h"
@@ -228,6 +233,28 @@ TEST_F(GlDeviceTest, DeviceOutlivesItsWindowAndSystem) {
     EXPECT_EQ(windowDevice->present(), Result::failed);
     windowDevice.reset();
     texture.reset();
+}
+
+// A software driver allocates each frame's binned triangles afresh in blocks of 64 KB and frees
+// them when the next frame starts. Had the C library handed them back to the system at once
+// (it does beyond 128 KB of free space at the heap's top), every page would be faulted in again
+// the next frame. With a device open, megabytes of such blocks freed at the top stay.
+TEST_F(GlDeviceTest, FreedHeapStaysForTheNextFrame) {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the C library's own heap only";
+#else
+    constexpr size_t kBlock = 64 * 1024;
+    constexpr size_t kGrowth = 4 << 20;
+    constexpr size_t kMostBlocks = 512;  // 32 MB: free room in the heap cannot hide the growth for ever
+    const auto heapEnd = [] { return reinterpret_cast<uintptr_t>(sbrk(0)); };
+    const uintptr_t start = heapEnd();
+    std::vector<void*> blocks;
+    while (heapEnd() < start + kGrowth && blocks.size() < kMostBlocks) blocks.push_back(std::malloc(kBlock));
+    const uintptr_t grown = heapEnd();
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
+    if (grown < start + kGrowth) GTEST_SKIP() << "the heap had room for 32 MB without growing";
+    EXPECT_EQ((grown - heapEnd()) / 1024, 0u) << "KB of the freed blocks handed back to the system";
+#endif
 }
 
 // The back buffer is the window's own framebuffer where the window has its size; otherwise, and

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "platform/window/Video.h"
 #include "platform/window/Window.h"
 #include "support/Pixels.h"
+#include "support/X11Video.h"
 
 // Last: X's headers define names (None, Bool, Status) that others use.
 #ifdef QV_HAVE_X11
@@ -39,11 +39,7 @@ constexpr uint32_t kYellow = 0xFFFFFF00;
 class GlPresentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-        if (SDL_WasInit(SDL_INIT_VIDEO) == 0) setenv("SDL_VIDEODRIVER", "x11", 1);
-        if (!platform::window::initVideo()) GTEST_SKIP() << "SDL video cannot start here";
-        const char* driver = SDL_GetCurrentVideoDriver();
-        if (!driver || std::string(driver) != "x11") GTEST_SKIP() << "needs SDL's X11 driver";
+        QV_SKIP_WITHOUT_X11_VIDEO();
         OpenError error = OpenError::none;
         system = openGlSystem(error);
         ASSERT_NE(system, nullptr) << "open error " << static_cast<int>(error);

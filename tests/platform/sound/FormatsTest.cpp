@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sound/Decoding.h"
+#include "platform/sound/Libav.h"
 #include "platform/sound/SoundSystem.h"
 #include "platform/system/Log.h"
 #include "tests/platform/sound/EncodedSounds.h"
@@ -328,6 +329,68 @@ TEST(EncodedRefusals, DamagedFilesAreRefusedAsSamplesAndAsStreams) {
         EXPECT_EQ(file.closes.load(), 1);
         EXPECT_NE(log.text().find("stream " + broken.name + " refused"), std::string::npos) << log.text();
     }
+}
+
+// ---- FFmpeg missing at run time ----
+
+// The process's FFmpeg replaced by the names given for the test's length, then put back.
+class ScopedLibavNames {
+public:
+    explicit ScopedLibavNames(const platform::sound::detail::LibavNames& names)
+        : previous(platform::sound::detail::setLibavNames(names)) {}
+    ~ScopedLibavNames() { platform::sound::detail::setLibavNames(previous); }
+    ScopedLibavNames(const ScopedLibavNames&) = delete;
+    ScopedLibavNames& operator=(const ScopedLibavNames&) = delete;
+
+private:
+    platform::sound::detail::LibavNames previous;
+};
+
+struct MissingCase {
+    const char* name;
+    platform::sound::detail::LibavNames names;
+    const char* reason;  // what the refusal must name
+};
+
+// FFmpeg is loaded when the first M4A opens. Without it, each M4A is refused with the reason
+// logged, as a damaged file is, and nothing else changes: Ogg and MP3 play on, and an M4A plays
+// again once the libraries can be loaded.
+TEST(M4aWithoutFfmpeg, EachM4aIsRefusedWithTheReasonWhileOtherFormatsPlay) {
+    const platform::sound::detail::LibavNames real = platform::sound::detail::defaultLibavNames();
+    const MissingCase cases[] = {
+        {"libavutil missing", {"libavutil.so.0-not-installed", real.codec, real.format}, "libavutil.so.0-not-installed"},
+        {"libavcodec missing", {real.util, "libavcodec.so.0-not-installed", real.format}, "libavcodec.so.0-not-installed"},
+        {"libavformat missing", {real.util, real.codec, "libavformat.so.0-not-installed"}, "libavformat.so.0-not-installed"},
+        // A library of another name in its place: the first entry point it lacks is named.
+        {"an entry point missing", {real.util, real.util, real.format}, "lacks avcodec_find_decoder_by_name"},
+    };
+    const std::vector<float> tone = ogg_fixture::sine(1, 44100, 4410, 441.0);
+    const std::vector<uint8_t> m4a = av_fixture::m4a(tone, 1, 44100);
+    for (const MissingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLibavNames missing(c.names);
+        platform::sys::ScopedLogCapture log;
+        SoundSystem kit;
+        // Twice: the first refusal is not the only one logged.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            log.clear();
+            EXPECT_EQ(kit.loadSample(m4a.data(), m4a.size()), nullptr);
+            EXPECT_NE(log.text().find("sample refused"), std::string::npos) << log.text();
+            EXPECT_NE(log.text().find(c.reason), std::string::npos) << log.text();
+        }
+        MemoryFile file;
+        file.bytes = m4a;
+        kit.setFileCallbacks(MemoryFile::callbacks());
+        EXPECT_EQ(kit.openStream("tune.m4a", &file), nullptr);
+        EXPECT_EQ(file.closes.load(), 1);
+        EXPECT_NE(log.text().find("stream tune.m4a refused"), std::string::npos) << log.text();
+        for (Codec other : {Codec::oggVorbis, Codec::mp3}) {
+            const std::vector<uint8_t> bytes = encodeAs(other, tone, 1, 44100);
+            EXPECT_NE(kit.loadSample(bytes.data(), bytes.size()), nullptr) << extensionOf(other);
+        }
+    }
+    SoundSystem kit;
+    EXPECT_NE(kit.loadSample(m4a.data(), m4a.size()), nullptr);
 }
 
 }  // namespace

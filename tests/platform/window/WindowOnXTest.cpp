@@ -9,6 +9,7 @@
 
 #include "platform/window/Video.h"
 #include "platform/window/Window.h"
+#include "support/X11Video.h"
 
 // Last: X's headers define names (None, Bool, Status) that others use.
 #ifdef QV_HAVE_X11
@@ -24,12 +25,7 @@ namespace {
 class WindowOnXTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-        // Each test runs in a process of its own under ctest; video may not have started yet.
-        if (SDL_WasInit(SDL_INIT_VIDEO) == 0) setenv("SDL_VIDEODRIVER", "x11", 1);
-        if (!initVideo()) GTEST_SKIP() << "SDL video cannot start here";
-        const char* driver = SDL_GetCurrentVideoDriver();
-        if (!driver || std::string(driver) != "x11") GTEST_SKIP() << "needs SDL's X11 driver";
+        QV_SKIP_WITHOUT_X11_VIDEO();
         WindowOptions options;
         options.client = {30, 40, 64, 48};
         id = openWindow(options);
