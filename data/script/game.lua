@@ -146,6 +146,29 @@ shoppingMoney1Star = 10
 shoppingMoney2Star = 10
 shoppingMoney3Star = 10
 
+-- The shift's banners, opened by name through the scene
+-- (scene:openDialog(scene:createDialog("episode"))): a shift begins, the shop closes, a story
+-- starts.
+local function banner(name, text)
+    return { class = "KavDialog", name = name, width = 360, height = 120, centerOnScreen = true,
+             doDarkenBackground = false, painter = framed(0xFFFAF2E0),
+             components = {
+                 { class = "Label", name = name .. "_text", font = font, x = 180, y = 60, anchor = "center",
+                   text = text, textSize = 36, color0 = ink },
+             } }
+end
+dialogs.episode = banner("episode", "Open!")
+dialogs.shift_close = banner("shift_close", "Closing time")
+dialogs.storystart = banner("storystart", "Meanwhile...")
+
+-- The head-up bar of every level: so far only the sign that the hidden mouse was found.
+blueprints.guiHud = {
+    class = "Sprite", name = "guiHud",
+    children = {
+        { class = "Sprite", name = "mouse_found", x = 960, y = 80, image = "thumb", section = "ui", visible = false },
+    },
+}
+
 -- ---- The levels' building blocks (script/levels/ calls these)
 
 local function paragraph(textId)
@@ -171,6 +194,9 @@ function storyLevel(duration)
                   end
               end },
         },
+        -- The level calls these whether they exist or not: a story has nothing to link.
+        onLevelInitialized = function(self) end,
+        onProductsInitialized = function(self) end,
     }
 end
 
@@ -239,7 +265,7 @@ function playableLevel(room)
                     self:incStock({ 1, true })
                     return true
                 end }), { 270, 30 }, 0),
-            stocked(scenery("rack", "shop_rack", 60, 470), { 100, 20 }, 9),
+            stocked(scenery("rack", "shop_rack", 60, 470), { 100, 20 }, 6),
             scenery("plant", "shop_plant", 900, 560),
             scenery("bellNote", "shop_note", 660, 500, { initialVisible = false }),
             { class = "Object", name = "bell", image = "shop_bell", section = "level", x = 700, y = 560,
@@ -253,11 +279,11 @@ function playableLevel(room)
               end },
         },
         -- Once the objects are in: the rack joins the counter's group, whose first member answers.
-        initializeLevel = function(self)
-            local counter, rack = self:getSpriteExt("counter"), self:getSpriteExt("rack")
-            if counter and rack then
-                counter:addObjectToController(rack)
-            end
-        end,
+        controllers = { { "counter", "rack" } },
+        -- Nothing starts the shift yet, so the music must not wait for it.
+        musicMustWaitForShiftToStart = false,
+        -- The level calls these whether they exist or not: the plain shop has nothing to link.
+        onLevelInitialized = function(self) end,
+        onProductsInitialized = function(self) end,
     }
 end

@@ -48,6 +48,10 @@ resourceList = {
                                                     frames = 4 },
     icon_bag = { class = "Image", id = "icon_bag", file = "images/icon_bag.png", sections = "gamescene", cols = 2,
                  frames = 2 },
+    -- The hero's tray of three (the frame's picture) and the mouse hidden in the open shop (the step
+    -- buttons' four looks).
+    tray3 = { class = "Image", id = "tray3", file = "images/frame.png", sections = "gamescene" },
+    mouse = { class = "Image", id = "mouse", file = "images/step.png", sections = "level", cols = 4, frames = 4 },
     -- The tag an open shop's object shows its stock on: one frame per count, 0 to 9.
     item_count = { class = "Image", id = "item_count", file = "images/item_count.png", sections = "gamescene",
                    cols = 10, frames = 10 },

@@ -24,21 +24,31 @@
 #include "game/feedback/AttentionManager.h"
 #include "game/feedback/HintManager.h"
 #include "game/feedback/InGameFeedManager.h"
+#include "game/hud/Conscience.h"
+#include "game/hud/FloaterManager.h"
 #include "game/level/Animation.h"
 #include "game/level/Area.h"
 #include "game/level/Event.h"
 #include "game/level/EventObject.h"
 #include "game/level/Grid.h"
-#include "game/level/KavLevel.h"
 #include "game/level/Level.h"
 #include "game/level/Object.h"
 #include "game/level/Room.h"
 #include "game/level/SpriteExt.h"
+#include "game/level/TasksAnimation.h"
 #include "game/level/Timer.h"
 #include "game/level/TriggerSystem.h"
 #include "game/progress/GameStatistics.h"
 #include "game/progress/KavPlayer.h"
 #include "game/progress/KavTrophyManager.h"
+#include "game/shift/KavLevel.h"
+#include "game/shop/Character.h"
+#include "game/shop/Customer.h"
+#include "game/shop/CustomerGroup.h"
+#include "game/shop/DiscardedClothQueue.h"
+#include "game/shop/KavCharacter.h"
+#include "game/shop/StationaryCharacter.h"
+#include "game/shop/Tray.h"
 
 namespace {
 
@@ -91,7 +101,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {5, "ClothDesignDialog", N},
     {6, "CreditsDialog", N, &node<CreditsDialog>},
     {7, "CrossSellDialog", N},
-    {8, "KavCharacter", N},
+    {8, "KavCharacter", N, &node<KavCharacter>},
     {9, "KavDialog", N, &node<KavDialog>},
     {10, "KavScene", N, &sceneNode<KavScene>},
     {11, "DialogDayBrowser", N, &node<DialogDayBrowser>},
@@ -122,13 +132,13 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {36, "Area", N, &node<Area>},
     {37, "AttentionBar", N},
     {38, "CashRegister", N},
-    {39, "Character", N},
-    {40, "Conscience", N},
+    {39, "Character", N, &node<Character>},
+    {40, "Conscience", N, &node<Conscience>},
     {41, "Conveyor", N},
-    {42, "Customer", N},
-    {43, "CustomerGroup", N},
+    {42, "Customer", N, &node<Customer>},
+    {43, "CustomerGroup", N, &node<CustomerGroup>},
     {44, "KavLevel", N, &node<KavLevel>},
-    {45, "DiscardedClothQueue", N},
+    {45, "DiscardedClothQueue", N, &node<DiscardedClothQueue>},
     {46, "EventBar", N},
     {47, "EventObject", N, &node<EventObject>},
     {48, "FittingRoom", N},
@@ -157,11 +167,11 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {71, "SewingTemplate", N},
     {72, "SpriteExt", N, &node<SpriteExt>},
     {73, "Station", N},
-    {74, "StationaryCharacter", N},
+    {74, "StationaryCharacter", N, &node<StationaryCharacter>},
     {75, "StationQueue", N},
     {76, "TaskSystem", N},
     {77, "ThresholdSprite", N},
-    {78, "Tray", N},
+    {78, "Tray", N, &node<Tray>},
     {79, "TriggerSystem", N, &node<TriggerSystem>},
     {80, "Vehicle", N},
     // Shared rows.
@@ -175,7 +185,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {88, "Event", S, nullptr, &shared<Event>},
     {89, "ExitAllCharactersTask", S},
     {90, "ExitTask", S},
-    {91, "FloaterManager", S},
+    {91, "FloaterManager", S, nullptr, &shared<FloaterManager>},
     {92, "GameStatistics", S, nullptr, &shared<GameStatistics>},
     {93, "HintManager", S, nullptr, &shared<HintManager>},
     {94, "InGameFeedManager", S, nullptr, &shared<InGameFeedManager>},
@@ -191,7 +201,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {104, "RequestAttentionTask", S},
     {105, "Step", S},
     {106, "Task", S},
-    {107, "TasksAnimation", S},
+    {107, "TasksAnimation", S, nullptr, &shared<TasksAnimation>},
     {108, "Timer", S, nullptr, &shared<Timer>},
     {109, "UpdateFuncTask", S},
     {110, "WalkToTask", S},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "engine/core/Platform.h"
@@ -125,6 +126,43 @@ QV::Point_t<float> Grid::getCellCenter(int32_t column, int32_t row) const {
 }
 
 // ---- GridNodeLock
+
+void Grid::applyCellFlags(const QV::LuaVar& rows) {
+    if (!rows.isTable() || !nodes) return;
+    int32_t row = 0;
+    for (const auto& entry : rows) {
+        const int32_t y = row++;
+        if (!entry.value().isString() || y >= gridHeight) continue;
+        const std::string text = entry.value().toString().str();
+        int32_t column = 0;
+        std::size_t at = 0;
+        while (column < gridWidth && at < text.size()) {
+            int32_t cell = 0;
+            for (; at < text.size(); ++at) {
+                const char c = text[at];
+                int digit = -1;
+                if (c >= '0' && c <= '9') digit = c - '0';
+                else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+                else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+                if (digit < 0) break;
+                // Unsigned, so that an overlong cell wraps instead of overflowing.
+                cell = static_cast<int32_t>(static_cast<uint32_t>(cell) * 16u + static_cast<uint32_t>(digit));
+            }
+            ++at;  // the separator that ended the cell
+            nodes[static_cast<std::size_t>(y) * gridWidth + column].flags |= cell;
+            ++column;
+        }
+    }
+}
+
+void Grid::lockFlaggedCells(QV::QVVector<GridNodeLock>& locks) const {
+    for (int32_t y = 0; y < gridHeight; ++y) {
+        for (int32_t x = 0; x < gridWidth; ++x) {
+            GridNode* node = &nodes[static_cast<std::size_t>(y) * gridWidth + x];
+            if (node->flags & 0x01) locks.push_back(GridNodeLock(0, x, y, node));
+        }
+    }
+}
 
 GridNodeLock::GridNodeLock(int32_t kind, int32_t x, int32_t y, GridNode* node) : kind(kind), x(x), y(y) {
     if (node) lock();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/Point.h"
+#include "engine/core/QVVector.h"
 #include "engine/core/WeakPtr.h"
 #include "engine/lua/LuaObject.h"
 #include "engine/scene/Sprite.h"
@@ -13,6 +14,7 @@ class LuaVar;
 }  // namespace QV
 
 class Grid;
+class GridNodeLock;
 class Level;
 
 // One cell of the walk grid: its column and row, the two lock counters that objects and walks
@@ -85,6 +87,13 @@ public:
     int32_t getCellWidth() const { return cellWidth; }
     int32_t getCellHeight() const { return cellHeight; }
     const QV::Point_t<int32_t>& getOffset() const { return offset; }
+
+    // The level data's walk flags: each string row (rows counted in table order, whatever their
+    // values) holds hexadecimal cells, any other character ending a cell; each cell is ORed into
+    // its node. Surplus rows and cells are ignored, and nothing here ever fails.
+    void applyCellFlags(const QV::LuaVar& rows);
+    // Appends one obstruction lock for every cell whose flags have bit 0x01, row by row.
+    void lockFlaggedCells(QV::QVVector<GridNodeLock>& locks) const;
 
     // Set by the level that makes the grid; null once that level is gone.
     void setLevel(Level* owner);

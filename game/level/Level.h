@@ -198,6 +198,8 @@ public:
     // controller, then the level script's and the controller's "onMouseUp", then the event's
     // "onMouseUp"(x, y). Whether anyone took it.
     virtual bool processClick(const QV::MouseMessageData& message);
+    // Walking tasks report the pixels they covered; the shop shift keeps them in the profile.
+    virtual void addWalkedDistance(float /*pixels*/) {}
     virtual bool allowsIdleAnimations() const { return true; }
     // Story depth + 1 (both flags are for derived levels), then the object under the pointer is
     // looked at again; endStory - 1, not below 0.

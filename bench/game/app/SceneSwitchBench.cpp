@@ -22,8 +22,8 @@
 #include "engine/ui/SceneManager.h"
 #include "game/app/GameScene.h"
 #include "game/app/KavApp.h"
-#include "game/level/KavLevel.h"
 #include "game/progress/KavPlayer.h"
+#include "game/shift/KavLevel.h"
 #include "tests/support/NodeCount.h"
 
 namespace {
@@ -56,7 +56,9 @@ for g = 1, 100 do
     groups[g] = { class = "Sprite", name = "group" .. g, x = (g % 10) * 90, y = math.floor(g / 10) * 70,
                   children = children }
 end
-levelDesc = { class = "KavLevel", values = { closeDelay = 60000 }, children = groups }
+-- The two hooks the level calls whether they exist or not: a missing one would log on every switch.
+levelDesc = { class = "KavLevel", values = { closeDelay = 60000 }, children = groups,
+              onLevelInitialized = function() end, onProductsInitialized = function() end }
 )";
 
 const char* kApplication =

@@ -5,7 +5,10 @@
 -- wall decoration chosen by the profile's upgrades, a sign for this day only, the window
 -- display), the shop floor's room, and the day's event: dress the window display, ring the bell
 -- and make a first sale, each by a click on its piece. Over the display the pointer carries a
--- shopping bag until the event is done. The animations the day may play are in
+-- shopping bag until the event is done. The hero's tray stands by the counter, the rack opens
+-- full, and a mouse hides in the shop: it shows itself after a while, and a click on it lights
+-- the head-up bar's "mouse_found". Each set-up hook of the level notes its name in "setUpLog", in
+-- the order the level calls them. The animations the day may play are in
 -- script/animations/shift1_open_animations.lua.
 --
 -- Traps for whoever writes a level script like this one:
@@ -14,8 +17,16 @@
 --   trigger's delay given as a table is 0.
 -- * Never define "onTick" on the level: it replaces the level's own update, and the clock, the
 --   event and everything the shift does each frame stop.
--- * The event's "onInitialized", "onMouseDown" and "onMouseUp" are called whether they exist or
---   not: a missing one is a logged failure (on every press, for the mouse ones).
+-- * The event's "onInitialized", "onMouseDown" and "onMouseUp", and the level's
+--   "onLevelInitialized" and "onProductsInitialized", are called whether they exist or not: a
+--   missing one is a logged failure (on every press, for the mouse ones).
+-- * "hideGUI" = true hides the interface layer and its menu layer while the level is set up, but
+--   the level's initialisation shows the interface layer again: only the menu layer stays hidden.
+-- * The level's "foundMouse" is a method until a script sets the field of that name: once the
+--   mouse below set it to true, level:foundMouse() calls a boolean, a logged failure. The field is
+--   what the end of the shift reads.
+-- * "showDelay", counted down by "mouseTick" only while the level adds time and the object is
+--   clickable and hidden, is the object's own field: a shown mouse keeps what was left of it.
 -- * An object takes clicks only with "clickable" = true.
 -- * "objects", "triggers", "controllers", "idleAnimations" and "animationsDesc" are arrays: the
 --   keys of a map come in no fixed order, and so would the pieces, the timetable and the
@@ -116,12 +127,59 @@ levelDesc.areas = {
       exitList = { { 1000, 700 }, { x = 1100, y = 720 } } },
 }
 
+-- The hero's tray, sized by the tuning value "maxTraySize" (3: the picture "tray3").
+table.insert(levelDesc.objects, { class = "Tray", name = "tray", x = 340, y = 735 })
+
+-- The hidden mouse: it ticks through the level's "mouseTick", which counts its "showDelay" (ms)
+-- down and calls its "doShow"; a click on it shows the head-up bar's sign, once.
+table.insert(levelDesc.objects, {
+    class = "Object", name = "mouse", image = "mouse", section = "level", x = 620, y = 140, clickable = true,
+    initialVisible = false, showDelay = 5000,
+    onTick = function(self, dt)
+        level.mouseTick(self, dt)
+    end,
+    doShow = function(self)
+        self:pop()
+    end,
+    onClick = function(self)
+        if type(level.foundMouse) == "function" then
+            level:foundMouse()
+            level.foundMouse = true
+        end
+        return true
+    end,
+})
+
+-- The rack opens full on this day (the shop's default is less).
+levelDesc.initialStocks = { rack = 9, counter = 0 }
+
+-- The set-up hooks in the order the level calls them, each noted in "setUpLog".
+setUpLog = {}
+local function noted(name, step)
+    return function(self, ...)
+        setUpLog[#setUpLog + 1] = name
+        if step then
+            return step(self, ...)
+        end
+    end
+end
+-- This day plays no scripted animation: the task system makes none, "initScene" included.
+levelDesc.preInitializeLevel = noted("preInitializeLevel", function(self)
+    taskSystem.createAnimation = function()
+        return nil
+    end
+end)
+levelDesc.defaultOnPreInitialized = noted("defaultOnPreInitialized")
+levelDesc.defaultOnInitialized = noted("defaultOnInitialized")
+levelDesc.initializeLevel = noted("initializeLevel")
+levelDesc.initializeMultipliersAndAdders = noted("initializeMultipliersAndAdders")
 -- The pieces' links once the level stands: the event object's custom cursor among them.
-levelDesc.onLevelInitialized = function(self)
+levelDesc.onLevelInitialized = noted("onLevelInitialized", function(self)
     for _, object in ipairs(self:getObjects()) do
         object:cpp_onLevelInitialized()
     end
-end
+end)
+levelDesc.onProductsInitialized = noted("onProductsInitialized")
 
 -- Upgrades name their targets by the names of this level's pieces.
 levelDesc.resolveSprite = function(self, name)

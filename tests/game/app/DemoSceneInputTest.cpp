@@ -19,7 +19,7 @@
 #include "game/app/MenuScene.h"
 #include "game/app/StartScene.h"
 #include "game/dialogs/YesNoDialog.h"
-#include "game/level/KavLevel.h"
+#include "game/shift/KavLevel.h"
 #include "platform/system/Log.h"
 #include "tests/game/app/GameDemoFixture.h"
 

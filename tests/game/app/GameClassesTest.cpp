@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/lua/LuaObject.h"
 #include "engine/lua/LuaState.h"
+#include "engine/lua/LuaTableRef.h"
 #include "engine/lua/ObjectFactory.h"
 #include "engine/scene/GameNode.h"
 #include "engine/ui/SceneManager.h"
@@ -19,7 +21,17 @@
 #include "game/app/GameClasses.h"
 #include "game/dialogs/KavDialog.h"
 #include "game/dialogs/YesNoDialog.h"
-#include "game/level/KavLevel.h"
+#include "game/hud/Conscience.h"
+#include "game/hud/FloaterManager.h"
+#include "game/level/TasksAnimation.h"
+#include "game/shift/KavLevel.h"
+#include "game/shop/Character.h"
+#include "game/shop/Customer.h"
+#include "game/shop/CustomerGroup.h"
+#include "game/shop/DiscardedClothQueue.h"
+#include "game/shop/KavCharacter.h"
+#include "game/shop/StationaryCharacter.h"
+#include "game/shop/Tray.h"
 #include "tests/game/app/KavAppTestSupport.h"
 
 namespace {
@@ -179,6 +191,68 @@ TEST_F(GameClassesAppTest, TheEnabledRowsMakeTheirObjects) {
     QV::SmartPtr<QV::GameNode> plainLevel = registry->createFromDescription(lua("return { class = 'Level' }"));
     EXPECT_NE(dynamic_cast<Level*>(plainLevel.get()), nullptr);
     Level::unloadCurrent();
+}
+
+// The shop's people, stations, tray and advisers, the floater manager and the scripted animation
+// come from their rows, each object of its own class and with its own Lua class.
+TEST_F(GameClassesAppTest, TheShopAndFeedbackRowsMakeTheirObjects) {
+    startWith(kavtest::kSceneComponents);
+    ASSERT_TRUE(app->isRunning());
+    QV::ObjectFactory* registry = app->getObjectFactory();
+    QV::LuaTableRef made = app->getLuaState()->getGlobals()["made"];
+
+    struct NodeRow {
+        const char* name;
+        bool (*isIt)(QV::GameNode*);
+    };
+    const NodeRow nodeRows[] = {
+        {"KavCharacter", [](QV::GameNode* n) { return dynamic_cast<KavCharacter*>(n) != nullptr; }},
+        {"Character", [](QV::GameNode* n) { return dynamic_cast<Character*>(n) != nullptr; }},
+        {"Conscience", [](QV::GameNode* n) { return dynamic_cast<Conscience*>(n) != nullptr; }},
+        {"Customer", [](QV::GameNode* n) { return dynamic_cast<Customer*>(n) != nullptr; }},
+        {"CustomerGroup", [](QV::GameNode* n) { return dynamic_cast<CustomerGroup*>(n) != nullptr; }},
+        {"DiscardedClothQueue", [](QV::GameNode* n) { return dynamic_cast<DiscardedClothQueue*>(n) != nullptr; }},
+        {"StationaryCharacter", [](QV::GameNode* n) { return dynamic_cast<StationaryCharacter*>(n) != nullptr; }},
+        {"Tray", [](QV::GameNode* n) { return dynamic_cast<Tray*>(n) != nullptr; }},
+    };
+    for (const NodeRow& row : nodeRows) {
+        SCOPED_TRACE(row.name);
+        QV::SmartPtr<QV::GameNode> node =
+            registry->createFromDescription(lua(std::string("return { class = '") + row.name + "' }"));
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(row.isIt(node.get()));
+        made = node->getLuaTable();
+        EXPECT_TRUE(lua(std::string("return getmetatable(made) == getClass('") + row.name + "')").toBool());
+    }
+
+    // A made adviser is the angel named "conscience" until its description says otherwise.
+    QV::SmartPtr<QV::GameNode> adviser = registry->createFromDescription(lua("return { class = 'Conscience' }"));
+    auto* conscience = dynamic_cast<Conscience*>(adviser.get());
+    ASSERT_NE(conscience, nullptr);
+    EXPECT_EQ(conscience->getName(), "conscience");
+    EXPECT_FALSE(conscience->isDevil());
+
+    struct SharedRow {
+        const char* name;
+        bool (*isIt)(const boost::shared_ptr<QV::BaseObject>&);
+    };
+    const SharedRow sharedRows[] = {
+        {"FloaterManager",
+         [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<FloaterManager*>(o.get()) != nullptr; }},
+        {"TasksAnimation",
+         [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<TasksAnimation*>(o.get()) != nullptr; }},
+    };
+    for (const SharedRow& row : sharedRows) {
+        SCOPED_TRACE(row.name);
+        boost::shared_ptr<QV::BaseObject> object =
+            registry->createSharedFromDescription(lua(std::string("return { class = '") + row.name + "' }"));
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(row.isIt(object));
+        auto* scriptable = dynamic_cast<QV::LuaObject*>(object.get());
+        ASSERT_NE(scriptable, nullptr);
+        made = scriptable->getLuaTable();
+        EXPECT_TRUE(lua(std::string("return getmetatable(made) == getClass('") + row.name + "')").toBool());
+    }
 }
 
 // Registering a Lua class again keeps its table, its members and its subclasses.

@@ -23,8 +23,8 @@
 #include "game/dialogs/LevelDoneDialog.h"
 #include "game/dialogs/MenuDialog.h"
 #include "game/level/EndLevelInfo.h"
-#include "game/level/KavLevel.h"
 #include "game/progress/KavPlayer.h"
+#include "game/shift/KavLevel.h"
 #include "tests/game/app/KavSceneTestSupport.h"
 
 namespace {

@@ -1,7 +1,8 @@
 // The open shop of the demo data as a player meets it, in-process with frames of a fixed 16 ms and
 // input pushed through the window: the level's named layers, its scenery drawn in the order in
-// which it stands on the floor, the bell that shows its note when clicked, the level's music, and
-// the in-level menu that pauses the level.
+// which it stands on the floor, the bell that shows its note when clicked, the level's music, the
+// in-level menu that pauses the level, the hero's tray, and the mouse that shows itself after a
+// while and lights the head-up bar's sign when it is clicked.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -14,9 +15,9 @@
 #include "game/app/GameScene.h"
 #include "game/app/MenuScene.h"
 #include "game/app/StartScene.h"
-#include "game/level/KavLevel.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/SpriteExt.h"
+#include "game/shift/KavLevel.h"
 #include "platform/system/Log.h"
 #include "tests/game/app/OpenShopFixture.h"
 #include "tools/images/DemoImages.h"
@@ -49,15 +50,16 @@ TEST_F(LevelDemo, RunsOnRealLevel) {
 
     // The ten layers, named, the scenery in the game layer in the order it stands on the floor:
     // the description lists the counter before the rack, but the rack's bottom edge is higher;
-    // the pieces on the wall and in the window stand highest of all.
+    // the pieces on the wall and in the window, and the mouse hidden above them, stand highest of
+    // all; the tray stands at the front edge.
     std::string names;
     for (const auto& layer : shop->getLayers()) names += "[" + layer->getName().str() + "]";
     EXPECT_EQ(names, "[Game layer][Grid layer][GUI Menu layer][GUI layer][System layer][Shop layer][]"
                      "[Balloon layer][Top layer][Fade layer]");
     std::string order;
     for (QV::GameNode::SiblingIterator it(shop->getGameLayer()); *it; it.next()) order += it->getName().str() + " ";
-    EXPECT_EQ(order, "windowSign decor display bellNote bell helper - Shadow clerk - Shadow rack clerk helper counter "
-                     "plant ");
+    EXPECT_EQ(order, "mouse windowSign decor display bellNote bell helper - Shadow clerk - Shadow rack clerk helper "
+                     "counter plant tray ");
 
     // The scene starts the level's music on its next frames: the room's own tune first.
     for (int i = 0; i < 3; ++i) app->getTaskManager()->updateTasks(16);
@@ -94,6 +96,38 @@ TEST_F(LevelDemo, RunsOnRealLevel) {
     ASSERT_TRUE(framesUntil([shop] { return !shop->isPaused(); }, 10)) << "the level runs again";
     for (int i = 0; i < 10; ++i) app->getTaskManager()->updateTasks(16);
     EXPECT_GT(shop->elapsedTime, held);
+}
+
+TEST_F(LevelDemo, TheTrayAndTheHiddenMouse) {
+    startDemo();
+    if (HasFatalFailure()) return;
+    platform::sys::ScopedLogCapture log;
+    reachOpenShop("Mia");
+    if (HasFatalFailure()) return;
+    KavLevel* shop = level();
+    ASSERT_EQ(shop->trays.size(), 1);
+    ASSERT_NE(shop->mouseFound, nullptr);
+    SpriteExt* mouse = shop->getSpriteExt("mouse");
+    ASSERT_NE(mouse, nullptr);
+
+    // The tray's picture at the front edge; no mouse, no sign yet.
+    std::vector<uint32_t> before = framesThenGrab(2, 16, "level-demo-tray");
+    EXPECT_TRUE(testsupport::nearRgb(pixelAt(355, 750), image_demo::kFrameCentreColour, 4))
+        << "the tray: " << testsupport::hex(pixelAt(355, 750));
+    EXPECT_EQ(demoapp::countNearRgb(before, image_demo::kStepColours[0], 4), 0) << "the mouse hides";
+    EXPECT_EQ(demoapp::countNearRgb(before, image_demo::kThumbColours[0], 4), 0) << "the sign is off";
+
+    // After five seconds of play it shows itself; a click on it lights the sign.
+    ASSERT_TRUE(framesUntil([mouse] { return mouse->isVisible(); }, 400)) << "the mouse shows itself";
+    EXPECT_GT(shop->elapsedTime, 4900.0f);
+    std::vector<uint32_t> shown = framesThenGrab(20, 16, "level-demo-mouse");
+    EXPECT_GT(demoapp::countNearRgb(shown, image_demo::kStepColours[0], 4), 100) << "the mouse";
+    click(clientPixel(632, 152));
+    std::vector<uint32_t> found = framesThenGrab(2, 16, "level-demo-mouse-found");
+    EXPECT_TRUE(shop->mouseFound->isVisible());
+    EXPECT_GT(demoapp::countNearRgb(found, image_demo::kThumbColours[0], 4), 100) << "the sign";
+    EXPECT_TRUE(app->lua("return level.foundMouse == true").toBool());
+    EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "game/app/GameScene.h"
 #include "game/app/MenuScene.h"
 #include "game/app/StartScene.h"
-#include "game/level/KavLevel.h"
+#include "game/shift/KavLevel.h"
 #include "tests/game/app/GameDemoFixture.h"
 #include "support/Pixels.h"
 

@@ -4,6 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,72 @@ TEST_F(GridTest, LocksCountWhenMadeOrCopiedAndUncountOnceEach) {
         copy.unlock();
         EXPECT_EQ(counters(*grid), "2/0 0/0 0/0|0/0 15/0 0/2");
     }
+    EXPECT_EQ(counters(*grid), "0/0 0/0 0/0|0/0 0/0 0/0");
+}
+
+// Each cell's flags, row by row: hexadecimal per cell, rows split by "|".
+std::string flagsOf(const Grid& grid) {
+    std::string text;
+    for (int32_t y = 0; y < grid.getGridHeight(); ++y) {
+        if (y) text += "|";
+        for (int32_t x = 0; x < grid.getGridWidth(); ++x) {
+            char cell[16];
+            std::snprintf(cell, sizeof cell, "%s%x", x ? " " : "", static_cast<unsigned>(grid.getNode(x, y)->flags));
+            text += cell;
+        }
+    }
+    return text;
+}
+
+TEST_F(GridTest, FlagRowsAreReadAsHexCellsAndOnlyEverAdded) {
+    struct Case {
+        const char* rows;
+        const char* flags;
+    };
+    const Case cases[] = {
+        {"{ '1,2,3', 'a,B,ff' }", "1 2 3|a b ff"},
+        // Any other character ends a cell; two in a row leave a cell alone.
+        {"{ '1 ;;4', '10x2' }", "1 0 4|10 2 0"},
+        // Surplus cells and rows are ignored; a short row keeps the rest.
+        {"{ '1,1,1,1,1', '8', '9,9,9' }", "1 1 1|8 0 0"},
+        // Rows count whatever their value: the number and the table are skipped, not read.
+        {"{ 7, '2,2,2' }", "0 0 0|2 2 2"},
+        {"{ {}, 'f' }", "0 0 0|f 0 0"},
+        {"'1,1,1'", "0 0 0|0 0 0"},
+        {"nil", "0 0 0|0 0 0"},
+        // An overlong cell wraps instead of overflowing.
+        {"{ '123456789abcdef' }", "89abcdef 0 0|0 0 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        Grid* grid = makeGrid("gridWidth = 3, gridHeight = 2, cellWidth = 10, cellHeight = 10");
+        ASSERT_NE(grid, nullptr);
+        grid->applyCellFlags(lua(std::string("return ") + c.rows));
+        EXPECT_EQ(flagsOf(*grid), c.flags);
+    }
+    // Flags are ORed into what the cells hold.
+    Grid* grid = makeGrid("gridWidth = 3, gridHeight = 2, cellWidth = 10, cellHeight = 10");
+    grid->applyCellFlags(lua("return { '1,2' }"));
+    grid->applyCellFlags(lua("return { '4,4' }"));
+    EXPECT_EQ(flagsOf(*grid), "5 6 0|0 0 0");
+    // A grid without cells reads nothing.
+    Grid* empty = makeGrid("gridWidth = 0, gridHeight = 2, cellWidth = 10, cellHeight = 10");
+    ASSERT_NE(empty, nullptr);
+    empty->applyCellFlags(lua("return { '1,1' }"));
+}
+
+TEST_F(GridTest, ObstacleCellsGetOneObstructionLockEachInRowOrder) {
+    Grid* grid = makeGrid("gridWidth = 3, gridHeight = 2, cellWidth = 10, cellHeight = 10");
+    ASSERT_NE(grid, nullptr);
+    grid->applyCellFlags(lua("return { '1,2,3', '0,11,10' }"));
+    QV::QVVector<GridNodeLock> locks;
+    grid->lockFlaggedCells(locks);
+    ASSERT_EQ(locks.size(), 3);
+    EXPECT_EQ(cellOf(locks[0].getNode()), "0,0");
+    EXPECT_EQ(cellOf(locks[1].getNode()), "2,0");
+    EXPECT_EQ(cellOf(locks[2].getNode()), "1,1");
+    EXPECT_EQ(counters(*grid), "1/0 0/0 1/0|0/0 1/0 0/0");
+    locks.clear();
     EXPECT_EQ(counters(*grid), "0/0 0/0 0/0|0/0 0/0 0/0");
 }
 

@@ -385,12 +385,6 @@ TEST_F(LevelSetupTest, TheProfilesLevelFileIsAShowObjectKeyword) {
 
 // ---- Layers
 
-// A shift whose layer list comes out shorter than its ten roles.
-class ShortShift : public KavLevel {
-public:
-    void createLayers(int32_t) override { Level::createLayers(4); }
-};
-
 using LayerTest = LevelAppTest;
 
 TEST_F(LayerTest, LayersAreNumberedChildrenAndMakingThemAgainDropsTheOldOnes) {
@@ -430,37 +424,6 @@ TEST_F(LayerTest, TheGridLayerTakesTheGridWhenEitherComesSecond) {
     EXPECT_EQ(level->createGrid(lua("return { class = 'Sprite' }")), nullptr);
     EXPECT_TRUE(grid->isObsolete());
     EXPECT_EQ(level->getGrid(), nullptr);
-}
-
-TEST_F(LayerTest, TheShiftNamesItsTenLayersAndARoleWithoutALayerGetsNone) {
-    app->getObjectFactory()->registerFactory("ShortShift", boost::make_shared<QV::NodeFactory<ShortShift>>());
-    QV::SmartPtr<KavLevel> shift = make<KavLevel>("{ class = 'KavLevel' }");
-    ASSERT_NE(shift, nullptr);
-    std::string names;
-    for (const auto& layer : shift->getLayers()) names += "[" + layer->getName().str() + "]";
-    EXPECT_EQ(names, "[Game layer][Grid layer][GUI Menu layer][GUI layer][System layer][Shop layer][]"
-                     "[Balloon layer][Top layer][Fade layer]");
-    const auto& layers = shift->getLayers();
-    EXPECT_EQ(shift->gameLayer, layers[0]);
-    EXPECT_EQ(shift->gridLayer, layers[1]);
-    EXPECT_EQ(shift->guiMenuLayer, layers[2]);
-    EXPECT_EQ(shift->guiLayer, layers[3]);
-    EXPECT_EQ(shift->systemLayer, layers[4]);
-    EXPECT_EQ(shift->shopLayer, layers[5]);
-    EXPECT_EQ(shift->balloonLayer, layers[7]);
-    EXPECT_EQ(shift->topLayer, layers[8]);
-    EXPECT_EQ(shift->fadeLayer, layers[9]);
-    EXPECT_EQ(lua("return level.gameLayer").getCppPointer(), layers[0]->getLuaTable().getCppPointer());
-    EXPECT_EQ(lua("return level.fadeLayer").getCppPointer(), layers[9]->getLuaTable().getCppPointer());
-
-    QV::SmartPtr<KavLevel> shorter = make<KavLevel>("{ class = 'ShortShift' }");
-    ASSERT_NE(shorter, nullptr);
-    ASSERT_EQ(shorter->getLayers().size(), 4);
-    EXPECT_EQ(shorter->guiLayer, shorter->getLayers()[3]);
-    EXPECT_EQ(shorter->systemLayer, nullptr);
-    EXPECT_EQ(shorter->shopLayer, nullptr);
-    EXPECT_EQ(shorter->fadeLayer, nullptr);
-    EXPECT_EQ(shorter->getLayers()[3]->getName(), "GUI layer");
 }
 
 // ---- Score

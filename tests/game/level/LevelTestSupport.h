@@ -1,7 +1,7 @@
 #pragma once
 // The level tests' application: a game tree, an animation tree, a scene manager with one current
 // scene, a profile store whose current profile is a KavPlayer, and the factories of "Level",
-// "KavLevel", "SpriteExt", "Object", "ProbeObject" and "Event", started in a private work folder.
+// "SpriteExt", "Object", "ProbeObject" and "Event", started in a private work folder.
 // Fixtures that need them add a sound manager (SDL's dummy driver) and an analytics tracker whose
 // queue records the events.
 #include <gtest/gtest.h>
@@ -22,7 +22,6 @@
 #include "engine/ui/SceneManager.h"
 #include "engine/window/InputMessages.h"
 #include "game/level/Event.h"
-#include "game/level/KavLevel.h"
 #include "game/level/Level.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/Object.h"
@@ -73,7 +72,6 @@ protected:
         QV::ObjectFactory* registry = app->getObjectFactory();
         KavPlayer::registerFactory(*registry);
         registry->registerFactory("Level", boost::make_shared<QV::NodeFactory<Level>>());
-        registry->registerFactory("KavLevel", boost::make_shared<QV::NodeFactory<KavLevel>>());
         registry->registerFactory("SpriteExt", boost::make_shared<QV::NodeFactory<SpriteExt>>());
         registry->registerFactory("Object", boost::make_shared<QV::NodeFactory<Object>>());
         registry->registerFactory("ProbeObject", boost::make_shared<QV::NodeFactory<ProbeObject>>());

@@ -8,14 +8,15 @@
 
 #include "game/level/EndLevelInfo.h"
 #include "platform/system/Log.h"
-#include "tests/game/level/LevelTestSupport.h"
+#include "tests/game/shift/ShiftTestSupport.h"
 
 namespace {
 
-class KavLevelTest : public leveltest::LevelAppTest {
+class KavLevelTest : public shifttest::WithShift<leveltest::LevelAppTest> {
 protected:
     void SetUp() override {
-        LevelAppTest::SetUp();
+        WithShift::SetUp();
+        if (HasFatalFailure()) return;
         lua("shoppingMoney1Star = 10; shoppingMoney2Star = 20; shoppingMoney3Star = 40.9");
     }
     // A gameplay shift with thresholds 100, 200, 300.
@@ -59,6 +60,65 @@ TEST_F(KavLevelTest, ThresholdsComeFromTheStarTableByDifficulty) {
     QV::SmartPtr<KavLevel> story = make<KavLevel>("{ class = 'KavLevel', isGamePlayLevel = false }");
     EXPECT_EQ(story->star1Score + story->star2Score + story->star3Score, 0);
     EXPECT_EQ(lua("return level.star3Score").toNumber(), 0);
+}
+
+TEST_F(KavLevelTest, ThresholdsPickThreeOfFiveAndRaiseTheTopOfTheBar) {
+    lua("storyStarScores = { { { star1Score = 100, star2Score = 200, star3Score = 300, star4Score = 400, "
+        "star5Score = 500 } } }");
+    KavPlayer& player = addProfile(1);
+    struct Case {
+        const char* name;
+        int difficulty;
+        const char* extra;  // the description's further keys
+        int s1, s2, s3, maximum;
+    };
+    // 330 and 550 are the third threshold times 1.1 in single precision, truncated.
+    const Case cases[] = {
+        {"easiest", 0, "", 100, 200, 300, 330},
+        {"hardest", 2, "", 300, 400, 500, 550},
+        {"a top already higher stays", 0, ", preInitializeLevel = function(self) self.maximumScore = 1000 end", 100,
+         200, 300, 1000},
+        {"a hand-edited difficulty above the range", 7, "", 300, 400, 500, 550},
+        {"a hand-edited difficulty below the range", -1, "", 100, 200, 300, 330},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player.difficulty = c.difficulty;
+        QV::SmartPtr<KavLevel> level = make<KavLevel>(std::string("{ class = 'KavLevel'") + c.extra + " }");
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->star1Score, c.s1);
+        EXPECT_EQ(level->star2Score, c.s2);
+        EXPECT_EQ(level->star3Score, c.s3);
+        EXPECT_EQ(level->maximumScore, c.maximum);
+    }
+}
+
+TEST_F(KavLevelTest, AStarTableOfTheWrongShapeLeavesTheDefaults) {
+    KavPlayer& player = addProfile(1);
+    player.difficulty = 0;
+    struct Case {
+        const char* table;
+        int s1, s2, s3;
+    };
+    const Case cases[] = {
+        {"storyStarScores = nil", 1, 2, 3},
+        {"storyStarScores = 5", 1, 2, 3},
+        {"storyStarScores = { 5 }", 1, 2, 3},
+        {"storyStarScores = { { 'easy' } }", 1, 2, 3},
+        {"storyStarScores = { {}, { { star1Score = 9 } } }", 1, 2, 3},
+        // An entry that is a table counts: what is no number in it reads 0.
+        {"storyStarScores = { { { star1Score = 'many', star2Score = 20.9, star3Score = true } } }", 0, 20, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        lua(c.table);
+        QV::SmartPtr<KavLevel> level = make<KavLevel>("{ class = 'KavLevel' }");
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->star1Score, c.s1);
+        EXPECT_EQ(level->star2Score, c.s2);
+        EXPECT_EQ(level->star3Score, c.s3);
+        EXPECT_EQ(level->maximumScore, 4) << "never below its default";
+    }
 }
 
 TEST_F(KavLevelTest, AWinPaysEveryReachedStarAndUpdatesTheRecord) {

@@ -1,7 +1,9 @@
 // The demo's day 1 open shop, loaded from a copy of the demo data mounted as a folder and run in
 // fixed 20 ms frames without a display: its companion's animations, the view, the variants each
 // profile gets, the frames on which the timetable pops the new pieces in, and the day's event
-// passed by clicks on three pieces. The art is stand-in images of the demo's sizes.
+// passed by clicks on three pieces; the level as its set-up leaves it (the hooks' order, the
+// thresholds, layers, view, stocks, groups and tray) and the hidden mouse found. The art is
+// stand-in images of the demo's sizes.
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
@@ -18,11 +20,14 @@
 #include "game/level/EventObject.h"
 #include "game/level/Grid.h"
 #include "game/level/LevelLayer.h"
+#include "game/level/ObjectController.h"
 #include "game/level/Room.h"
 #include "game/level/TriggerSystem.h"
 #include "game/level/View.h"
+#include "game/shop/Tray.h"
 #include "platform/system/Log.h"
 #include "tests/game/level/SpriteLooksSupport.h"
+#include "tests/game/shift/ShiftTestSupport.h"
 #include "tools/images/ClerkImages.h"
 #include "tools/images/DemoImages.h"
 #include "tools/images/StockImages.h"
@@ -32,7 +37,7 @@ namespace {
 constexpr int32_t kFrameMs = 20;
 constexpr const char* kDayOne = "script/levels/shift1_open.lua";
 
-class LevelScript : public looks::LooksTest {
+class LevelScript : public shifttest::WithShift<looks::LooksTest> {
 protected:
     void SetUp() override {
         // The demo's scripts, as the program finds them in its data folder.
@@ -41,7 +46,7 @@ protected:
             std::filesystem::copy(std::string(QV_SOURCE_DIR) + "/data/" + folder, dir.path() + "/data/" + folder,
                                   std::filesystem::copy_options::recursive);
         }
-        LooksTest::SetUp();
+        WithShift::SetUp();
         if (HasFatalFailure()) return;
         QV::ObjectFactory* registry = app->getObjectFactory();
         registry->registerFactory("EventObject", boost::make_shared<QV::NodeFactory<EventObject>>());
@@ -80,6 +85,9 @@ protected:
             {"rug", "shop", 1, kRugWidth, kRugHeight},
             {"icon_bag", "gamescene", clerk_demo::kIconFrames, clerk_demo::kIconSize, clerk_demo::kIconSize},
             {"item_count", "gamescene", stock_demo::kCountFrames, stock_demo::kCountSize, stock_demo::kCountSize},
+            {"tray3", "gamescene", 1, kFrameSize, kFrameSize},
+            {"mouse", "level", kStepFrames, kStepSize, kStepSize},
+            {"thumb", "ui", kThumbFrames, kThumbWidth, kThumbHeight},
         };
         std::string list = "resourceList = {\n";
         for (const looks::ImageSpec& image : art) {
@@ -252,6 +260,88 @@ TEST_F(LevelScript, DemoRuns) {
     EXPECT_TRUE(lua("return event.completed").toBool());
     EXPECT_TRUE(player.feedManager->isPosted("feed_day_1_1_event")) << "the level heard the end";
     runTo(200);
+    EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
+}
+
+using ShopLevel = LevelScript;
+
+TEST_F(ShopLevel, DemoSetUp) {
+    KavPlayer& player = addProfile(1);
+    player.difficulty = 0;
+    player.levelScript = kDayOne;
+    platform::sys::ScopedLogCapture log;
+    loadDay();
+    if (HasFatalFailure()) return;
+
+    // The level script's hooks, each once, in the level's order.
+    EXPECT_EQ(lua("return table.concat(setUpLog, ' ')").toString(),
+              "preInitializeLevel defaultOnPreInitialized defaultOnInitialized initializeLevel "
+              "initializeMultipliersAndAdders onLevelInitialized onProductsInitialized");
+    // Day 1's stars at the easiest difficulty; the top of the bar a tenth above the third.
+    EXPECT_EQ(shift->star1Score, 100);
+    EXPECT_EQ(shift->star2Score, 200);
+    EXPECT_EQ(shift->star3Score, 300);
+    EXPECT_EQ(shift->maximumScore, 330);
+
+    // The ten layers: the interface shown, its menu too (no "hideGUI"), the shop layer hidden.
+    std::string names;
+    for (const auto& layer : shift->getLayers()) names += "[" + layer->getName().str() + "]";
+    EXPECT_EQ(names, "[Game layer][Grid layer][GUI Menu layer][GUI layer][System layer][Shop layer][]"
+                     "[Balloon layer][Top layer][Fade layer]");
+    EXPECT_TRUE(shift->guiLayer->isVisible());
+    EXPECT_TRUE(shift->guiMenuLayer->isVisible());
+    EXPECT_FALSE(shift->shopLayer->isVisible());
+    // Centred on the middle of a world the viewport's size, the view leaves the layers in place.
+    for (int index : {0, 1, 7}) {
+        EXPECT_FLOAT_EQ(shift->getLayers()[index]->getX(), 0.0f) << index;
+        EXPECT_FLOAT_EQ(shift->getLayers()[index]->getY(), 0.0f) << index;
+    }
+    // The room stands in the grid layer.
+    ASSERT_EQ(shift->areas.size(), 1);
+    EXPECT_EQ(shift->areas[0]->getParent(), shift->gridLayer.get());
+
+    // The day's stocks over the shop's: the rack full, the counter empty, their tags showing it.
+    auto* counter = dynamic_cast<Object*>(shift->getSpriteExt("counter"));
+    auto* rack = dynamic_cast<Object*>(shift->getSpriteExt("rack"));
+    ASSERT_NE(counter, nullptr);
+    ASSERT_NE(rack, nullptr);
+    EXPECT_EQ(rack->stock, 9);
+    EXPECT_EQ(rack->displayStock, 9);
+    EXPECT_EQ(counter->stock, 0);
+    ASSERT_NE(rack->stockIndicator, nullptr);
+    EXPECT_EQ(rack->stockIndicator->getFrame(), 9);
+    // One group for the pointer, the counter first; the bell alone.
+    EXPECT_EQ(counter->getController(), rack->getController());
+    EXPECT_EQ(counter->getController()->getFirst(), counter);
+    auto* bell = dynamic_cast<Object*>(shift->getSpriteExt("bell"));
+    ASSERT_NE(bell, nullptr);
+    EXPECT_NE(bell->getController(), counter->getController());
+
+    // The main tray, sized by the tuning value, with its picture.
+    ASSERT_EQ(shift->trays.size(), 1);
+    Tray* tray = shift->trays[0].get();
+    EXPECT_TRUE(tray->mainTray);
+    EXPECT_EQ(tray->maxSize, 3);
+    EXPECT_NE(tray->getImage(), nullptr);
+    EXPECT_EQ(shift->findTrayHolder(nullptr), tray);
+    EXPECT_NE(shift->floaterManager, nullptr);
+    EXPECT_EQ(shift->getHero(), nullptr) << "the day has no hero";
+
+    // The mouse hides for five seconds of play, then shows itself; a click on it lights the bar's
+    // sign once and marks the level.
+    SpriteExt* mouse = shift->getSpriteExt("mouse");
+    ASSERT_NE(mouse, nullptr);
+    ASSERT_NE(shift->mouseFound, nullptr);
+    EXPECT_FALSE(shift->mouseFound->isVisible());
+    frames = 0;
+    runTo(240);
+    EXPECT_FALSE(mouse->isVisible()) << "4.8 s";
+    runTo(260);
+    EXPECT_TRUE(mouse->isVisible()) << "5.2 s";
+    click(632, 152);
+    EXPECT_TRUE(shift->mouseFound->isVisible());
+    EXPECT_TRUE(lua("return level.foundMouse == true").toBool());
+    click(632, 152);
     EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
 }
 

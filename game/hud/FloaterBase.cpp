@@ -1,0 +1,5 @@
+#include "game/hud/FloaterBase.h"
+
+FloaterBase::FloaterBase() = default;
+
+FloaterBase::~FloaterBase() = default;

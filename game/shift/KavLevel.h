@@ -1,0 +1,296 @@
+#pragma once
+#include <boost/shared_ptr.hpp>
+#include <boost/signals2/connection.hpp>
+
+#include <cstdint>
+
+#include "engine/core/Point.h"
+#include "engine/core/QVVector.h"
+#include "engine/core/SmartPtr.h"
+#include "engine/core/WeakPtr.h"
+#include "engine/core/utf8string.h"
+#include "engine/render/Rectangle.h"
+#include "game/level/Grid.h"
+#include "game/level/Level.h"
+
+class Area;
+class Character;
+class Conscience;
+class Customer;
+class CustomerGroup;
+class DeliverFloaterSequence;
+class DiscardedClothQueue;
+class FloaterManager;
+class SpriteExt;
+class StationaryCharacter;
+class Tray;
+
+namespace QV {
+class GameNode;
+class LuaState;
+class LuaVar;
+class ModifierAlpha;
+class ModifierBlink;
+class SoundNode;
+class Sprite;
+}  // namespace QV
+
+// The states of a shift, from the level's making to the walk home. 1 and 2 are never entered.
+enum class ShiftState : int32_t {
+    ShiftNotStarted = 0,
+    ShiftStarting = 3,
+    ShiftRunning = 4,
+    ShiftServingLast = 5,
+    ShiftStaffFinishing = 6,
+    ShiftFinishCheck = 7,
+    ShiftSendingHome = 8,
+    ShiftFinishing = 9,
+    ShiftFinished = 10,
+    ShiftLeaving = 11,
+};
+
+// The shop shift: the level class every shift and story scene of an episode is made of. Its
+// set-up builds the ten layers (game, grid, interface menu, interface, system, shop, advisers,
+// balloon, top, fade) with the walk grid, the level sprites of its description and its areas, the
+// view, the bars, the event and the trigger system, the hero and the trays, asking the level
+// script's hooks in a fixed order; its initialisation sets the star thresholds (from
+// "storyStarScores" by the profile's difficulty on a gameplay level), links the objects' controllers,
+// fills the initial stocks and makes the floater manager. It offers the shift's services: voice-
+// overs with a cool-down, the tray that serves a character, the found mouse, the advisers, scene
+// searches for customers and sprites. It scores the ended shift into the profile. The shift's
+// state machine, bars, catalogue and floaters' sequences are not there yet: a script ends a
+// shift with its Lua "finishShift".
+// Registered as "KavLevel" (base "Level"). Owned like Level; its trays, cleaner and entertainer
+// belong to the scene graph. Main thread only.
+class KavLevel : public Level {
+public:
+    static constexpr const char* kClassName = "KavLevel";
+    // The shift's layers, named and given their roles by index.
+    static constexpr int32_t kLayerCount = 10;
+    // The layer that receives the advisers.
+    static constexpr int32_t kAdviserLayer = 6;
+    // The least time between two voice-overs, ms.
+    static constexpr int32_t kVoiceCooldownMs = 1000;
+
+    KavLevel();
+    // The profile's hints cleared (unless the level was unloaded), the event no longer heard, then
+    // every held reference released.
+    ~KavLevel() override;
+
+    // ---- LuaObject: init.
+    void setup(const QV::LuaVar& desc) override;
+    // The level script's own "layout"; the bars' layout is not there yet.
+    void layout() override;
+
+    // ---- Level
+    // The profile's hints cleared.
+    void onUnload() override;
+    // Level's areas, each a child of the grid layer in list order.
+    void createAreas(const QV::LuaVar& areas) override;
+    // Level's grid; the description's "flags" go into its cells, and the level keeps one
+    // obstruction lock on every obstacle cell for its lifetime (gridFlagRects).
+    Grid* createGrid(const QV::LuaVar& description) override;
+    // Level's bars, then the pieces this level answers for: "mouse_found" and the three star
+    // indicators, found by name (depth first) below the bars.
+    void createGuiBars(const QV::LuaVar& first, const QV::LuaVar& second) override;
+    // Only in shift states 2 to 7.
+    bool allowsIdleAnimations() const override;
+    // False while the music must wait for the shift, on a gameplay level, before the shift (state
+    // 0) or after it (state 10).
+    bool canPlayMusic() const override;
+    // While mouse-over is accepted, the first shown tray under the point, before anything else.
+    void updateMouseOver(float x, float y) override;
+    // Nothing within kVoiceCooldownMs of the last voice-over (dropped, not queued); otherwise the
+    // voice-over playing is made obsolete and the sound of that resource name plays in a new
+    // sound node, a child of the level. The cool-down restarts whether or not the sound exists.
+    void playVoice(const QV::utf8string& name) override;
+
+    // ---- Set-up, in this order: Level's set-up, "playEndLevelSound" (boolean); the task system
+    // and the blink; the ten layers with their names and roles; the grid of "grid", the level
+    // sprites of "objects", the areas of "areas" (each when it is true in Lua); the view
+    // (viewport 2048 x 1536 moving the game, grid and balloon layers, the level's bounds the
+    // grid's size) centred on "viewPos" when it is a table; the level script's
+    // "preInitializeLevel"(level); kitchenArea from "kitchenAreaTopLeft" and
+    // "kitchenAreaBottomRight" (both, or none); "musicMustWaitForShiftToStart" (boolean); the bars
+    // of the blueprints "guiHud" and "guiBar" and the shop bar of "shopBar"; the interface layers
+    // hidden with the level's "hideGUI" or on a story level (initialize shows the interface layer
+    // again); the event of "eventDesc" and the trigger system of "triggers" (each when it is a
+    // table); the hero named by "heroId" (else "hero") when it is a Character; the main tray
+    // "tray" (a Tray, sized by the tuning value "maxTraySize"); the trays hidden with "showTray"
+    // false, or removed on a story level; the level script's "defaultOnPreInitialized"(level);
+    // the entertainer at the first area's first entrance; the scripted animation "initScene" run
+    // to its end; then initialize(). A key of the wrong type skips its step.
+    void init(const QV::LuaVar& desc);
+
+    // ---- KavLevel
+    // Only before the shift: the thresholds (0 on a story level; on a gameplay level 1, 2, 3, or
+    // the profile's difficulty's three of the five in "storyStarScores"[episode][shift]),
+    // maximumScore at least star3Score * 1.1, the level duration; the level script's
+    // "defaultOnInitialized" and "initializeLevel" (with the level); the controllers of
+    // "controllers"; the shop upgrades on a gameplay level; "initializeMultipliersAndAdders"
+    // (with the level); the method "onLevelInitialized"; the event initialised and its end heard
+    // (onEventEnded); the stocks of "initialStocks"; the methods "onProductsInitialized" of the
+    // level and of the event; the interface layer shown and the shop layer hidden; the cloth drop
+    // point "DiscardedClothQueue"; a new floater manager; then startGame.
+    virtual void initialize();
+    // False before the shift and while it starts (states 0, 2 and 3).
+    virtual bool hasShiftBegun() const;
+
+    // A passed event posts "feed_day_<episode>_<shift>_event" on the current profile's feed.
+    void onEventEnded(bool allPassed);
+    // Scores the finished shift into the current profile (see the source); nothing without a
+    // profile.
+    void scoreShift();
+    // Adds "shoppingMoney1Star" .. "shoppingMoney3Star" (truncated; 0 when missing) for each
+    // star set.
+    static void addStarCoins(bool star1, bool star2, bool star3, int32_t& coins);
+    // The end of a shift as scripts call it: score = the given number, else star3Score for a win
+    // and 0 for a loss, kept on the side of star1Score that `won` names; scoreShift; then the
+    // trigger "nextLevel". Once per level: a second end (a double click) is refused, logged, so
+    // that a shift never pays twice.
+    void finishShift(bool won, const QV::LuaVar& score);
+    bool isShiftFinished() const { return shiftFinished; }
+    // The profile's lastPlayedLevel becomes the selected shift's index.
+    void shiftStart();
+    // A record of the selected shift still at "never started" becomes "started" (-1).
+    void beginShift();
+    // The profile lets go of its last result.
+    void startGame();
+    // Walked pixels go to the profile's statistics.
+    void addWalkedDistance(float pixels) override;
+
+    // ---- Accessors
+    // The exit a leaving customer takes: uniform below the first area's exit count, drawn from
+    // the application's random generator; 0 without exits (or without a generator).
+    int32_t randomExitIndex() const;
+    // The object's Lua "ingredientName".
+    static void setIngredientName(Object* object, const QV::utf8string& name);
+    // The indicator of star 2 or 3, that of star 1 for any other number; null when the bars have
+    // none.
+    QV::SmartPtr<QV::Sprite> starIndicator(int32_t n) const;
+    // The one who cleans now: nil while the cleaner's Lua "blockWork" is true, the cleaner while
+    // its Lua "isWorkActive"() answers true, the hero otherwise and once the cleaner is gone.
+    // Borrowed.
+    Object* getCleaner() const;
+    // Held weakly; also the Lua global "cleaner" (nil for null).
+    void setCleaner(StationaryCharacter* character);
+    // The living entertainer, or null. Borrowed.
+    Character* getEntertainer() const;
+    // Held weakly; also the Lua global "entertainer" (nil for null).
+    void setEntertainer(StationaryCharacter* character);
+    // A new Lua array of the customer groups of the game layer's (not obsolete) customers, each
+    // once, through its main customer, in the order of the game layer's children.
+    QV::LuaVar getCustomerGroups() const;
+    // The area at that index of areas, or null outside the list. Borrowed.
+    Area* getRoom(int32_t index) const;
+    // A new tray, shown or not and of that size, with its image, appended to trays and to the
+    // interface layer. Borrowed: the list holds it.
+    Tray* addTray(bool shown, int32_t size);
+    // The free places of the first customer-group handler (not obsolete) of that name below the
+    // game layer; 0 without one.
+    int32_t maxGroupSizeForHandler(const QV::utf8string& name) const;
+    // The per-frame step of an object that shows itself after a delay: the object's own tick,
+    // then, while it is clickable and hidden and the current level adds level time with the shop
+    // open, its Lua "showDelay" lowered by dt (ms); at 0 or below its Lua "doShow"(object).
+    static void mouseTick(Object* object, int32_t dt);
+
+    // ---- Shift services
+    // The tray that serves the character: one with a queue of the character, else the last main
+    // tray, else the first tray with a queue of nobody or of the hero. Null when none qualifies.
+    // Borrowed.
+    Tray* findTrayHolder(Object* character) const;
+    // Unless the level's Lua "foundMouse" reads as true (true, a number other than 0, "true"):
+    // "mouse_found" shown, with the particle effect "target_reached" of "effects:particles" in
+    // its middle. Does not set "foundMouse".
+    void foundMouse();
+    // A new adviser (the devil for the kind "devil", else the angel) of that name at the
+    // position, in the advisers' layer. Null, logged, when the level has no such layer. Borrowed.
+    Conscience* spawnConscience(const QV::utf8string& name, const QV::utf8string& kind,
+                                const QV::Point_t<float>& position);
+    // The first adviser of that name below the level (obsolete ones skipped) told to disappear,
+    // or null. Borrowed.
+    Conscience* removeConscience(const QV::utf8string& name);
+    // The searches below node (node excluded), depth first, a node before its children, each
+    // obsolete node skipped with its subtree; nothing for null. Borrowed results.
+    // The first customer in a customer group.
+    static Customer* findGroupedCustomer(QV::GameNode* node);
+    // The first busy customer: its group taken by a station, or without a group an order with
+    // steps left. Orders do not tell their steps yet, so only the first kind is found.
+    static Customer* findBusyCustomer(QV::GameNode* node);
+    // Appends every level sprite, or every customer; the list's new size.
+    static int32_t collectSprites(QV::GameNode* node, QV::QVVector<SpriteExt*>& list);
+    static int32_t collectCustomers(QV::GameNode* node, QV::QVVector<Customer*>& list);
+    // function(first, second, true) and function(level, nil, object) with the objects' tables
+    // (nil for null) under the protected call: the first result, nil on failure.
+    static QV::LuaVar callWithObjects(const QV::LuaVar& function, QV::LuaObject* first, QV::LuaObject* second);
+    static QV::LuaVar callWithLevelAndObject(const QV::LuaVar& function, QV::LuaObject* level, QV::LuaObject* object);
+    // (value - low) / (high - low), 1 when high equals low; not clamped.
+    static float fractionBetween(int32_t low, int32_t high, int32_t value);
+
+    // ---- Steps filled by the shift's bars, catalogue and run; nothing yet.
+    void updateScoreBar() {}
+    void updateClock() {}
+    void updateCustomDesignSlots(bool /*animate*/) {}
+    void buildProductCatalogue() {}
+    void updateStarIndicators() {}
+
+    // The Lua class "KavLevel" (base "Level"), in KavLevelLua.cpp.
+    static void registerLuaClass(QV::LuaState* state);
+
+    // Fields in their order; read and changed directly by the game scene, the shift and tests.
+    QV::QVVector<QV::SmartPtr<Tray>> trays;
+    bool isGuiAtSide = true;
+    int32_t star1Score = 1;
+    int32_t star2Score = 2;
+    int32_t star3Score = 3;
+    int32_t maximumScore = 4;
+    int32_t customerChain = 0;
+    int32_t inspirationChain = 0;
+    int32_t voiceCooldown = 0;  // ms
+    ShiftState shiftState = ShiftState::ShiftNotStarted;
+    int32_t endLevelDelay = 1000;  // ms
+    bool autoStartShift = true;
+    bool isShiftClosed = false;
+    bool addLevelTime = true;
+    bool inputAlwaysEnabled = false;
+    bool showGuiBarsAfterShiftFinish = false;
+    QV::WeakPtr<Character> cleaner;
+    QV::WeakPtr<Character> entertainer;
+    // The head-up bar's pieces found so far (createGuiBars) and the score marker node.
+    QV::SmartPtr<QV::GameNode> scoreMarker;
+    QV::SmartPtr<QV::Sprite> mouseFound;
+    QV::SmartPtr<QV::Sprite> star1Indicator;
+    QV::SmartPtr<QV::Sprite> star2Indicator;
+    QV::SmartPtr<QV::Sprite> star3Indicator;
+    boost::shared_ptr<QV::ModifierBlink> clockBlink;
+    // A tween used only as a value from 0 to 1 for the overheads during stories; no target.
+    boost::shared_ptr<QV::ModifierAlpha> storyFade;
+    QV::QVVector<GridNodeLock> gridFlagRects;  // the obstacle cells' locks, held while the level lives
+    QV::Rectangle_t<float> kitchenArea;  // a click on the floor inside it sends the hero back
+    bool exitAllCharactersRequested = false;
+    // Only while set does the level end with its result sound and the scene's end-of-level sound.
+    bool playEndLevelSound = true;
+    bool firstOrderPlaced = false;
+    bool musicMustWaitForShiftToStart = true;
+    boost::shared_ptr<DeliverFloaterSequence> pendingDeliveries;
+    boost::shared_ptr<DeliverFloaterSequence> pendingDeliveries2;
+    int32_t deliverySoundStep = 1;
+    int32_t deliverySoundStep2 = 1;
+    int32_t attentionPointsAtShiftStart = 0;
+    QV::SmartPtr<DiscardedClothQueue> discardedClothQueue;
+    boost::shared_ptr<FloaterManager> floaterManager;
+
+private:
+    // The view of the set-up: its viewport and layers, the bounds, then the centre.
+    void setUpView(const QV::LuaVar& desc);
+    // The steps of initialize that read the level table's "controllers" and "initialStocks".
+    void linkControllers();
+    void fillInitialStocks();
+    // Every live hint request of the current profile revoked.
+    static void clearHints();
+
+    boost::signals2::connection eventEndedConnection;
+    QV::SmartPtr<QV::SoundNode> currentVoice;
+    bool shiftFinished = false;
+    bool unloaded = false;
+};

@@ -1,0 +1,5 @@
+#include "game/shop/Character.h"
+
+Character::Character() { setLuaClass(kClassName); }
+
+Character::~Character() = default;

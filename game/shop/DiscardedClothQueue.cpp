@@ -1,0 +1,5 @@
+#include "game/shop/DiscardedClothQueue.h"
+
+DiscardedClothQueue::DiscardedClothQueue() { setLuaClass(kClassName); }
+
+DiscardedClothQueue::~DiscardedClothQueue() = default;

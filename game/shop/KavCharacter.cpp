@@ -1,0 +1,5 @@
+#include "game/shop/KavCharacter.h"
+
+KavCharacter::KavCharacter() { setLuaClass(kClassName); }
+
+KavCharacter::~KavCharacter() = default;

@@ -1,0 +1,5 @@
+#include "game/shop/StationaryCharacter.h"
+
+StationaryCharacter::StationaryCharacter() { setLuaClass(kClassName); }
+
+StationaryCharacter::~StationaryCharacter() = default;

@@ -1,0 +1,48 @@
+#pragma once
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+
+#include "engine/core/QVVector.h"
+#include "game/level/Object.h"
+#include "game/shop/TrayQueue.h"
+
+namespace QV {
+class LuaState;
+}
+
+// The level object on which the hero carries products. What it has so far: its size, whether it
+// is shown (the active flag: only a shown tray has its image and takes part in play), whether it
+// is the level's main tray, its image by size, and one queue per holder. Its hit test is the
+// level sprite's (SpriteExt::isInside, with the point the level picks its objects with). The
+// level makes its main tray from the description and more through Lua "addTray", and changes
+// shown, maxSize and mainTray directly, then calls updateTrayImage. Registered as "Tray" (base
+// "Object") with the property "maxSize". Owned like Object; owns its queues. Main thread only.
+class Tray : public Object {
+public:
+    static constexpr const char* kClassName = "Tray";
+    static constexpr int32_t kDefaultMaxSize = 3;
+
+    // Shown, not the main tray, size 3, clickable, without a hover cursor.
+    Tray();
+    ~Tray() override;
+
+    // ---- Tray
+    // While shown the image "tray" + maxSize + ":gamescene" (none when that resource is
+    // missing); while hidden no image.
+    void updateTrayImage();
+    // The queue of that holder (nobody for null), appended when there is none. Never null; the
+    // queue stays at its address while the tray lives.
+    TrayQueue* getQueue(Object* holder);
+    // In the order they were made.
+    const QV::QVVector<boost::shared_ptr<TrayQueue>>& getQueues() const { return queues; }
+
+    // The Lua class "Tray" (base "Object"), in TrayLua.cpp.
+    static void registerLuaClass(QV::LuaState* state);
+
+    // Fields in their order; the level writes shown, maxSize and mainTray.
+    QV::QVVector<boost::shared_ptr<TrayQueue>> queues;
+    int32_t maxSize = kDefaultMaxSize;  // product slots
+    bool shown = true;
+    bool mainTray = false;
+};

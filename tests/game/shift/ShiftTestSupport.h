@@ -1,0 +1,60 @@
+#pragma once
+// The shop shift's tests run in the level tests' applications (tests/game/level), with the
+// factories of "KavLevel" and of the shop floor's and the head-up bar's classes the shift finds
+// or makes ("Tray", the characters and customers, "CustomerGroup", "DiscardedClothQueue",
+// "Conscience"): WithShift<Fixture> registers them after the fixture's own set-up, and makes and
+// drops shifts.
+#include <boost/make_shared.hpp>
+
+#include <string>
+
+#include "engine/lua/ObjectFactory.h"
+#include "game/hud/Conscience.h"
+#include "game/shift/KavLevel.h"
+#include "game/shop/Character.h"
+#include "game/shop/Customer.h"
+#include "game/shop/CustomerGroup.h"
+#include "game/shop/DiscardedClothQueue.h"
+#include "game/shop/KavCharacter.h"
+#include "game/shop/StationaryCharacter.h"
+#include "game/shop/Tray.h"
+#include "tests/game/level/LevelTestSupport.h"
+
+namespace shifttest {
+
+inline void registerShiftClasses(QV::ObjectFactory& registry) {
+    registry.registerFactory("KavLevel", boost::make_shared<QV::NodeFactory<KavLevel>>());
+    registry.registerFactory("Tray", boost::make_shared<QV::NodeFactory<Tray>>());
+    registry.registerFactory("Character", boost::make_shared<QV::NodeFactory<Character>>());
+    registry.registerFactory("KavCharacter", boost::make_shared<QV::NodeFactory<KavCharacter>>());
+    registry.registerFactory("StationaryCharacter", boost::make_shared<QV::NodeFactory<StationaryCharacter>>());
+    registry.registerFactory("Customer", boost::make_shared<QV::NodeFactory<Customer>>());
+    registry.registerFactory("CustomerGroup", boost::make_shared<QV::NodeFactory<CustomerGroup>>());
+    registry.registerFactory("DiscardedClothQueue", boost::make_shared<QV::NodeFactory<DiscardedClothQueue>>());
+    registry.registerFactory("Conscience", boost::make_shared<QV::NodeFactory<Conscience>>());
+}
+
+template <typename Fixture>
+class WithShift : public Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        if (this->HasFatalFailure()) return;
+        registerShiftClasses(*this->app->getObjectFactory());
+    }
+
+    // A shift from the fields of its description (inside the braces), with the two hooks the
+    // level calls whether they exist or not.
+    QV::SmartPtr<KavLevel> shiftOf(const std::string& fields) {
+        return this->template make<KavLevel>("{ class = 'KavLevel', onLevelInitialized = function() end, "
+                                             "onProductsInitialized = function() end, " + fields + " }");
+    }
+    // The shift taken out of the scene and released.
+    void dropShift(QV::SmartPtr<KavLevel>& shift) {
+        Level::releaseCurrent(shift.get());
+        QV::GameNode::purgeObsolete(this->scene);
+        shift = nullptr;
+    }
+};
+
+}  // namespace shifttest
