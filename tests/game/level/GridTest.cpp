@@ -169,7 +169,7 @@ TEST_F(GridTest, FlagRowsAreReadAsHexCellsAndOnlyEverAdded) {
     const Case cases[] = {
         {"{ '1,2,3', 'a,B,ff' }", "1 2 3|a b ff"},
         // Any other character ends a cell; two in a row leave a cell alone.
-        {"{ '1 ;;4', '10x2' }", "1 0 4|10 2 0"},
+        {"{ '1;;4', '10x2' }", "1 0 4|10 2 0"},
         // Surplus cells and rows are ignored; a short row keeps the rest.
         {"{ '1,1,1,1,1', '8', '9,9,9' }", "1 1 1|8 0 0"},
         // Rows count whatever their value: the number and the table are skipped, not read.
