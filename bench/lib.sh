@@ -15,11 +15,14 @@ bench_program() {
   fi
 }
 
-# Runs the command on the display there is, else on an Xvfb of its own (1280 x 1024 x 24).
+# Runs the command on the display there is, else on an Xvfb of its own (1280 x 1024 x 24). That
+# server keeps running as a desktop's does when its last client leaves: by default it would reset
+# then, and a program started right after would wait for the reset (100 ms and more) before its
+# first connection is answered.
 bench_on_display() {
   if [[ -n "${DISPLAY:-}" ]]; then
     "$@"
   else
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$@"
   fi
 }

@@ -9,7 +9,7 @@
 namespace platform::gfx {
 
 Buffer::Buffer(const std::shared_ptr<Device>& owner, int32_t size, bool indices)
-    : device(owner), bytes(size_t(size), 0), indices(indices) {
+    : device(owner), bytes(size_t(size)), indices(indices) {
     if (owner) {
         serialNumber = owner->nextSerial++;
         (indices ? owner->live.indexBuffers : owner->live.vertexBuffers)++;

@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "platform/gfx/Backend.h"
 #include "platform/gfx/Types.h"
+#include "platform/gfx/ZeroedBytes.h"
 
 namespace platform::gfx {
 
@@ -37,7 +37,7 @@ private:
     void sendRange(int32_t begin, int32_t end);
 
     std::weak_ptr<Device> device;
-    std::vector<uint8_t> bytes;
+    ZeroedBytes bytes;
     bool indices = false;
     uint32_t serialNumber = 0;
     bool locked = false;

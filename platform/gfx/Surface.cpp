@@ -13,8 +13,8 @@ Surface::Surface(const std::shared_ptr<Device>& maker, Kind kind, int32_t width,
       surfaceWidth(width),
       surfaceHeight(height),
       surfaceFormat(format),
-      owner(std::move(texture)) {
-    if (kind == Kind::offscreen) pixels.assign(size_t(width) * size_t(height) * 4, 0);
+      owner(std::move(texture)),
+      pixels(kind == Kind::offscreen ? size_t(width) * size_t(height) * 4 : 0) {
     if (maker) {
         serialNumber = maker->nextSerial++;
         maker->live.surfaces++;

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "platform/gfx/Types.h"
+#include "platform/gfx/ZeroedBytes.h"
 
 namespace platform::gfx {
 
@@ -51,7 +51,7 @@ private:
     int32_t surfaceHeight = 0;
     Format surfaceFormat = Format::x8r8g8b8;
     std::shared_ptr<Texture> owner;
-    std::vector<uint8_t> pixels;  // offscreen only: rows top first, pitch width x 4
+    ZeroedBytes pixels;  // offscreen only: rows top first, pitch width x 4
     uint32_t serialNumber = 0;
     bool locked = false;
 };

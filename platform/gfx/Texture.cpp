@@ -8,8 +8,13 @@ namespace platform::gfx {
 
 Texture::Texture(const std::shared_ptr<Device>& owner, int32_t width, int32_t height, Format format, Pool pool,
                  bool renderTarget)
-    : device(owner), texWidth(width), texHeight(height), texFormat(format), texPool(pool), renderTarget(renderTarget) {
-    if (hasCpuCopy()) pixels.assign(size_t(width) * size_t(height) * 4, 0);
+    : device(owner),
+      pixels(pool != Pool::deviceDefault ? size_t(width) * size_t(height) * 4 : 0),
+      texWidth(width),
+      texHeight(height),
+      texFormat(format),
+      texPool(pool),
+      renderTarget(renderTarget) {
     if (owner) {
         serialNumber = owner->nextSerial++;
         owner->live.textures++;

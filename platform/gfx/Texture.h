@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "platform/gfx/Backend.h"
 #include "platform/gfx/Types.h"
+#include "platform/gfx/ZeroedBytes.h"
 
 namespace platform::gfx {
 
@@ -50,7 +50,7 @@ private:
 
     std::weak_ptr<Device> device;
     std::weak_ptr<Surface> level0;
-    std::vector<uint8_t> pixels;  // managed and system memory: rows top first, pitch width x 4
+    ZeroedBytes pixels;  // managed and system memory: rows top first, pitch width x 4
     int32_t texWidth = 0;
     int32_t texHeight = 0;
     Format texFormat = Format::a8r8g8b8;

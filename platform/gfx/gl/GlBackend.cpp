@@ -321,8 +321,12 @@ bool GlBackend::buildPrograms() {
         logLine(std::string("vertex shader: ") + text);
         return false;
     }
-    return buildProgram(modulated, 1, modulatedSource) && buildProgram(textured, 2, texturedSource) &&
-           buildProgram(untextured, 3, untexturedSource);
+    return buildProgram(modulated, 1, modulatedSource);
+}
+
+const GlBackend::Program* GlBackend::readyProgram(Program& program, int shaderSlot, const char* fragmentSource) {
+    if (program.program == 0 && !program.refused) program.refused = !buildProgram(program, shaderSlot, fragmentSource);
+    return program.refused ? nullptr : &program;
 }
 
 void GlBackend::releaseBackBuffer() {
@@ -503,31 +507,17 @@ GpuId GlBackend::createBuffer(int32_t bytes, bool indices, Result& result) {
     Buffer buffer;
     buffer.target = indices ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
     buffer.bytes = bytes;
-    gl.GenBuffers(1, &buffer.storage[0]);
-    names++;
+    gl.GenBuffers(kBufferRing, buffer.storage);
+    names += kBufferRing;
     bindBuffer(buffer.target, buffer.name());
     gl.BufferData(buffer.target, bytes, nullptr, GL_STREAM_DRAW);
     const GLenum error = gl.GetError();
     if (error != GL_NO_ERROR) {
-        gl.DeleteBuffers(1, &buffer.storage[0]);
-        names--;
+        gl.DeleteBuffers(kBufferRing, buffer.storage);
+        names -= kBufferRing;
         (indices ? applied.elementBuffer : applied.arrayBuffer) = ~0u;
         result = error == GL_OUT_OF_MEMORY ? Result::outOfVideoMemory : Result::failed;
         return 0;
-    }
-    for (; buffer.storages < kBufferRing; ++buffer.storages) {
-        GLuint& storage = buffer.storage[buffer.storages];
-        gl.GenBuffers(1, &storage);
-        names++;
-        bindBuffer(buffer.target, storage);
-        gl.BufferData(buffer.target, bytes, nullptr, GL_STREAM_DRAW);
-        if (gl.GetError() != GL_NO_ERROR) {
-            gl.DeleteBuffers(1, &storage);
-            names--;
-            storage = 0;
-            (indices ? applied.elementBuffer : applied.arrayBuffer) = ~0u;
-            break;
-        }
     }
     const GpuId id = nextId++;
     buffers.emplace(id, buffer);
@@ -562,13 +552,31 @@ void GlBackend::bindBuffer(GLenum target, GLuint name) {
     bound = name;
 }
 
+bool GlBackend::moveAlongRing(Buffer& buffer) {
+    if (buffer.current + 1 < buffer.storages) {
+        buffer.current++;
+        return true;
+    }
+    if (buffer.storages < kBufferRing && !buffer.ringRefused) {
+        drainErrors();
+        bindBuffer(buffer.target, buffer.storage[buffer.storages]);
+        gl.BufferData(buffer.target, buffer.bytes, nullptr, GL_STREAM_DRAW);
+        if (gl.GetError() == GL_NO_ERROR) {
+            buffer.current = buffer.storages++;
+            return true;
+        }
+        buffer.ringRefused = true;
+    }
+    if (buffer.storages == 1) return false;
+    buffer.current = 0;
+    return true;
+}
+
 void GlBackend::uploadBuffer(GpuId id, int32_t offset, const uint8_t* data, int32_t size, bool orphan) {
     auto it = buffers.find(id);
     if (it == buffers.end() || !current()) return;
     Buffer& buffer = it->second;
-    if (orphan && buffer.storages > 1) {
-        buffer.current = (buffer.current + 1) % buffer.storages;
-    } else if (orphan) {
+    if (orphan && !moveAlongRing(buffer)) {
         bindBuffer(buffer.target, buffer.name());
         gl.BufferData(buffer.target, buffer.bytes, nullptr, GL_STREAM_DRAW);
     }
@@ -770,7 +778,11 @@ void GlBackend::draw(GpuId target, const StateBlock& states, const DrawCall& cal
     const bool texturing = call.combine.usesTexture() && texture != textures.end();
     const StageCombine& c = call.combine;
     const bool plain = c.textureRgb == 1 && c.textureAlpha == 1 && c.colorRgb == 1 && c.colorAlpha == 1;
-    const Program& program = !texturing ? untextured : plain ? modulated : textured;
+    const Program* chosen = !texturing ? readyProgram(untextured, 3, untexturedSource)
+                            : plain    ? &modulated
+                                       : readyProgram(textured, 2, texturedSource);
+    if (!chosen) return;
+    const Program& program = *chosen;
     if (applied.program != program.program) {
         gl.UseProgram(program.program);
         applied.program = program.program;

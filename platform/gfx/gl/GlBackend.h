@@ -57,11 +57,14 @@ private:
     };
     // Each orphaning moves on to the next storage of a small ring rather than asking GL for new
     // storage: what a draw of the frame before still reads stays, and nothing is allocated per
-    // frame (software drivers allocate and clear the whole buffer at each orphaning).
+    // frame (software drivers allocate and clear the whole buffer at each orphaning). The names
+    // are made with the buffer, but a storage gets its room only when the ring first reaches it:
+    // a buffer never orphaned holds one.
     static constexpr int kBufferRing = 3;
     struct Buffer {
         GLuint storage[kBufferRing] = {};
-        int storages = 1;  // those made (GL may refuse room for all)
+        int storages = 1;          // those given their room so far
+        bool ringRefused = false;  // GL refused room for the next one: the ring stays as it is
         int current = 0;
         GLenum target = 0;
         int32_t bytes = 0;
@@ -69,6 +72,7 @@ private:
     };
     struct Program {
         GLuint program = 0;
+        bool refused = false;  // it would not build (logged): draws that need it are left out
         GLint toClip = -1;
         GLint targetSize = -1;
         GLint screenSpace = -1;
@@ -99,8 +103,13 @@ private:
     // What GL draws into in the window, as the system has it (see platform/window's
     // getDrawableSize): a full-screen request may not have changed the window.
     void drawableSize(int32_t& width, int32_t& height) const;
+    // The vertex stage and the texel x colour program, which nearly every draw uses: a driver
+    // that cannot build them gives no device.
     bool buildPrograms();
     bool buildProgram(Program& program, int shaderSlot, const char* fragmentSource);
+    // A program built on the first draw that needs it (compiling costs much on a software
+    // driver at start-up); null when it would not build.
+    const Program* readyProgram(Program& program, int shaderSlot, const char* fragmentSource);
     void releaseBackBuffer();
     // The back buffer as a framebuffer object of its own; false (nothing made) when GL refuses.
     bool makeOffscreenBackBuffer(int32_t width, int32_t height, bool withAlpha, bool withDepth, GLenum& error);
@@ -113,6 +122,10 @@ private:
     void showPendingFrame();
     void bindTexture(GLuint name);
     void bindBuffer(GLenum target, GLuint name);
+    // An orphaning's step to the buffer's next storage, given its room now if the ring has not
+    // reached it yet; false when the ring holds a single storage, which the caller orphans in
+    // place.
+    bool moveAlongRing(Buffer& buffer);
     // inWindow: drawing into the window, whose rows are not mirrored in clip space.
     void applyStates(const StateBlock& states, bool depth, bool inWindow);
     void applySampler(Texture& texture, const StateBlock& states);
@@ -137,9 +150,9 @@ private:
         bool drawn = false;  // the window's framebuffer was written since the last swap
     } back;
     bool framePending = false;  // a presented frame waits for its swap
-    Program modulated;   // texel x colour
-    Program textured;    // the general combine of texel and colour
-    Program untextured;
+    Program modulated;   // texel x colour, built with the device
+    Program textured;    // the general combine of texel and colour, built when first drawn with
+    Program untextured;  // built when first drawn with
     GLuint shaders[4] = {};
     GLuint vertexArray = 0;
     std::unordered_map<GpuId, Texture> textures;

@@ -462,6 +462,87 @@ TEST_F(DeviceTest, LiveObjectsFollowTheResources) {
     EXPECT_EQ(device->liveObjects(), empty);
 }
 
+// A CPU copy starts as zeros, also where its memory held another copy's bytes a moment ago: the
+// heap hands a freed block of the same size straight back. Small copies come from the heap's
+// bins, large ones from fresh pages.
+TEST_F(DeviceTest, NewCpuCopiesStartAsZerosWhereFreedOnesHeldBytes) {
+    enum class Kind { managedTexture, systemTexture, offscreenSurface, vertexBuffer, indexBuffer };
+    struct Copy {
+        std::shared_ptr<Texture> texture;
+        std::shared_ptr<Surface> surface;
+        std::shared_ptr<Buffer> buffer;
+        uint8_t* bytes = nullptr;
+        size_t size = 0;
+    };
+    auto lockNew = [&](Kind kind, int32_t side) {
+        Copy copy;
+        const size_t size = size_t(side) * size_t(side) * 4;
+        LockedRect rect;
+        switch (kind) {
+            case Kind::managedTexture:
+            case Kind::systemTexture: {
+                const Pool pool = kind == Kind::managedTexture ? Pool::managed : Pool::systemMemory;
+                EXPECT_EQ(device->createTexture(side, side, 0, Format::a8r8g8b8, pool, copy.texture), Result::ok);
+                if (copy.texture && copy.texture->lock(0, rect) == Result::ok) copy.bytes = rect.bits;
+                break;
+            }
+            case Kind::offscreenSurface:
+                EXPECT_EQ(device->createOffscreenSurface(side, side, Format::a8r8g8b8, copy.surface), Result::ok);
+                if (copy.surface && copy.surface->lock(0, rect) == Result::ok) copy.bytes = rect.bits;
+                break;
+            case Kind::vertexBuffer:
+            case Kind::indexBuffer: {
+                std::shared_ptr<VertexBuffer> vertices;
+                std::shared_ptr<IndexBuffer> indices;
+                if (kind == Kind::vertexBuffer) {
+                    EXPECT_EQ(device->createVertexBuffer(int32_t(size), vertices), Result::ok);
+                    copy.buffer = vertices;
+                } else {
+                    EXPECT_EQ(device->createIndexBuffer(int32_t(size), IndexFormat::index16, indices), Result::ok);
+                    copy.buffer = indices;
+                }
+                if (copy.buffer) {
+                    EXPECT_EQ(copy.buffer->lock(0, copy.bytes), Result::ok);
+                }
+                break;
+            }
+        }
+        copy.size = copy.bytes ? size : 0;
+        return copy;
+    };
+    auto unlock = [](Copy& copy) {
+        const Result result = copy.texture   ? copy.texture->unlock()
+                              : copy.surface ? copy.surface->unlock()
+                                             : copy.buffer->unlock();
+        EXPECT_EQ(result, Result::ok);
+    };
+    const struct {
+        const char* name;
+        Kind kind;
+    } kinds[] = {{"managed texture", Kind::managedTexture},
+                 {"system-memory texture", Kind::systemTexture},
+                 {"offscreen surface", Kind::offscreenSurface},
+                 {"vertex buffer", Kind::vertexBuffer},
+                 {"index buffer", Kind::indexBuffer}};
+    for (const auto& k : kinds) {
+        for (int32_t side : {16, 512}) {
+            SCOPED_TRACE(std::string(k.name) + " of side " + std::to_string(side));
+            {
+                Copy used = lockNew(k.kind, side);
+                ASSERT_NE(used.bytes, nullptr);
+                std::memset(used.bytes, 0xA5, used.size);
+                unlock(used);
+            }
+            Copy fresh = lockNew(k.kind, side);
+            ASSERT_NE(fresh.bytes, nullptr);
+            size_t nonZero = 0;
+            for (size_t i = 0; i < fresh.size; ++i) nonZero += fresh.bytes[i] != 0;
+            EXPECT_EQ(nonZero, 0u) << "bytes of " << fresh.size;
+            unlock(fresh);
+        }
+    }
+}
+
 TEST_F(DeviceTest, ResourcesMayOutliveTheirDevice) {
     std::shared_ptr<Texture> managed;
     std::shared_ptr<VertexBuffer> vertices;

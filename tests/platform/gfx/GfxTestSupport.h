@@ -68,6 +68,10 @@ public:
         return device.drawIndexedPrimitive(PrimitiveType::triangleList, 0, first, 4, start, 2);
     }
 
+    // The next quad or line starts the buffers afresh, with discarding locks, as a renderer's
+    // next frame does.
+    void restart() { usedVertices = usedIndices = 0; }
+
     Result line(float x1, float y1, float x2, float y2, uint32_t color) {
         const Vertex ends[2] = {{x1, y1, 0, color, 0, 0}, {x2, y2, 0, color, 0, 0}};
         const int32_t first = put(ends, 2);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <string>
@@ -21,6 +22,15 @@
 #include "platform/window/Window.h"
 #include "support/Pixels.h"
 #include "tests/platform/gfx/GfxTestSupport.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// This program's sanitizer keeps its own record of each thread's dynamic TLS blocks. For a small
+// block of a library the GL driver loads, its way of finding the block's start misreads the block
+// when it happens to start 16 bytes into a page: the leak check at exit then reads a bogus range
+// and fails, depending on where the heap happened to put that block. Without the record, those
+// blocks are still reached through the thread's own block list, which the check scans.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
 
 namespace platform::gfx {
 namespace {
@@ -363,6 +373,76 @@ TEST_P(GlBackBufferTest, CheckerAtIntegerPositionsIsTexelExact) {
         for (auto [x, y] : {std::pair{4, 0}, {0, 4}, {4, 3}, {9, 3}, {5, 2}, {8, 7}, {5, 7}}) {
             EXPECT_EQ(hex(pixels[y * w + x]), hex(kBlack)) << x << ", " << y;
         }
+    }
+}
+
+// The combines a draw can ask for, switched within one frame: the texel x colour product, the
+// texture alone (the general combine) and the colour alone. Only the first one's program exists
+// before the frame; the others are built by their first draw, in the middle of it.
+TEST_P(GlBackBufferTest, EachCombineDrawsItsPixelsWhenFirstUsedMidFrame) {
+    std::shared_ptr<Texture> texture = checkerTexture();
+    struct Combine {
+        const char* name;
+        uint32_t op;
+        uint32_t arg1;
+        uint32_t color;
+        uint32_t (*expected)(int32_t x, int32_t y);
+    };
+    const Combine combines[] = {
+        {"colour alone", opSelectArg1, argDiffuse, 0xFF0000FF, [](int32_t, int32_t) { return 0xFF0000FFu; }},
+        {"texture alone", opSelectArg1, argTexture, 0xFFFF0000, [](int32_t x, int32_t y) { return checker(x, y); }},
+        {"texel x colour", opModulate, argTexture, 0xFF00FF00,
+         [](int32_t x, int32_t y) { return checker(x, y) & 0xFF00FF00u; }},
+        {"colour alone again", opSelectArg1, argDiffuse, 0xFFFFFF00, [](int32_t, int32_t) { return 0xFFFFFF00u; }},
+    };
+    Frame frame(*device);
+    target(nullptr);
+    ASSERT_EQ(device->clear(clearTarget, kBlack, 1.0f), Result::ok);
+    ASSERT_EQ(device->setTexture(0, texture), Result::ok);
+    ASSERT_EQ(device->beginScene(), Result::ok);
+    for (size_t i = 0; i < std::size(combines); ++i) {
+        const Combine& c = combines[i];
+        device->setStageState(0, StageState::colorOp, c.op);
+        device->setStageState(0, StageState::colorArg1, c.arg1);
+        device->setStageState(0, StageState::alphaOp, c.op);
+        device->setStageState(0, StageState::alphaArg1, c.arg1);
+        ASSERT_EQ(frame.quad(float(i) * 5, 0, 4, 4, c.color), Result::ok) << c.name;
+    }
+    ASSERT_EQ(device->endScene(), Result::ok);
+    const std::vector<uint32_t> pixels = readBack(*device, *backBuffer());
+    for (size_t i = 0; i < std::size(combines); ++i) {
+        SCOPED_TRACE(combines[i].name);
+        for (int32_t y = 0; y < 4; ++y) {
+            for (int32_t x = 0; x < 4; ++x) {
+                EXPECT_EQ(hex(pixels[y * 32 + int32_t(i) * 5 + x]), hex(combines[i].expected(x, y))) << x << ", " << y;
+            }
+        }
+    }
+}
+
+// A renderer's buffers live across frames and each frame refills them from the start: every
+// refill moves on to the next storage of the buffer's ring, which gets its room when the ring
+// first reaches it, and comes back to the first after the last. Each frame shows its own quad.
+TEST_P(GlBackBufferTest, BuffersRefilledEveryFrameDrawEachFramesQuad) {
+    stage(false);
+    Frame frame(*device);
+    target(nullptr);
+    const uint32_t colors[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF, kWhite};
+    for (size_t i = 0; i < std::size(colors); ++i) {
+        SCOPED_TRACE(i);
+        frame.restart();
+        ASSERT_EQ(device->clear(clearTarget, kBlack, 1.0f), Result::ok);
+        ASSERT_EQ(device->beginScene(), Result::ok);
+        const float x = float(i % 4) * 6;
+        ASSERT_EQ(frame.quad(x, 2, 4, 4, colors[i]), Result::ok);
+        ASSERT_EQ(device->endScene(), Result::ok);
+        const std::vector<uint32_t> pixels = readBack(*device, *backBuffer());
+        EXPECT_EQ(hex(pixels[3 * 32 + int32_t(x) + 1]), hex(colors[i]));
+        const int32_t before = int32_t(((i + 3) % 4) * 6) + 1;  // where the frame before drew
+        if (before != int32_t(x) + 1) {
+            EXPECT_EQ(hex(pixels[3 * 32 + before]), hex(kBlack));
+        }
+        ASSERT_EQ(device->present(), Result::ok);
     }
 }
 
