@@ -146,9 +146,8 @@ shoppingMoney1Star = 10
 shoppingMoney2Star = 10
 shoppingMoney3Star = 10
 
--- The shift's banners, opened by name through the scene
--- (scene:openDialog(scene:createDialog("episode"))): a shift begins, the shop closes, a story
--- starts.
+-- The shift's banners, which the level opens by name: a shift begins ("episode"), the shop
+-- closes ("shift_close"), a story starts ("storystart").
 local function banner(name, text)
     return { class = "KavDialog", name = name, width = 360, height = 120, centerOnScreen = true,
              doDarkenBackground = false, painter = framed(0xFFFAF2E0),
@@ -157,7 +156,19 @@ local function banner(name, text)
                    text = text, textSize = 36, color0 = ink },
              } }
 end
+-- The shift's opening banner goes by itself after a moment: while it is open the shop takes no
+-- pointer.
 dialogs.episode = banner("episode", "Open!")
+table.insert(dialogs.episode.components, {
+    class = "Sprite", name = "episode_clock",
+    onTick = function(self, dt)
+        self.shownFor = (self.shownFor or 0) + dt
+        if self.shownFor >= 1500 and not self.gone then
+            self.gone = true
+            scene:removeDialog(self.parent.parent)
+        end
+    end,
+})
 dialogs.shift_close = banner("shift_close", "Closing time")
 dialogs.storystart = banner("storystart", "Meanwhile...")
 
@@ -194,6 +205,9 @@ function storyLevel(duration)
                   end
               end },
         },
+        -- A story opens no shop: no opening banner, and no shop clock that would close it.
+        dontShowEpisodeDialog = true,
+        timerActive = false,
         -- The level calls these whether they exist or not: a story has nothing to link.
         onLevelInitialized = function(self) end,
         onProductsInitialized = function(self) end,
@@ -229,7 +243,8 @@ local function stocked(desc, tag, stock)
     return desc
 end
 
--- A playable level: the shop floor with a "WIN" and a "LOSE" button that end the day, its music
+-- A playable level: the shop floor with a "WIN" and a "LOSE" button that end the day at once (the
+-- day also ends by itself when its clock runs out), its music
 -- ("shop"), and its scenery in the level's game layer, drawn in the order in which it stands on
 -- the floor (the counter in front of the rack, whose bottom edge is higher, whatever the order
 -- here). The counter and the rack are one group for the pointer: either lights both, and a click
@@ -280,10 +295,20 @@ function playableLevel(room)
         },
         -- Once the objects are in: the rack joins the counter's group, whose first member answers.
         controllers = { { "counter", "rack" } },
-        -- Nothing starts the shift yet, so the music must not wait for it.
-        musicMustWaitForShiftToStart = false,
-        -- The level calls these whether they exist or not: the plain shop has nothing to link.
-        onLevelInitialized = function(self) end,
+        -- Three won days in a row make the game harder, two lost ones easier.
+        levelsWonForHigherDifficulty = 3,
+        levelsLostForLowerDifficulty = 2,
+        -- The shop has no clerk to walk yet: the pointer is taken without a hero. The level calls
+        -- these whether they exist or not.
+        onLevelInitialized = function(self)
+            self.inputAlwaysEnabled = true
+        end,
         onProductsInitialized = function(self) end,
+        -- The staff's last tasks are done: nothing to tidy up yet.
+        onShiftFinishStart = function(self) end,
+        -- The day is scored: no closing scene yet, so it ends at once.
+        createPostShiftAnimation = function(self)
+            self:shiftPendingFinish()
+        end,
     }
 end

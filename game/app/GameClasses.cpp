@@ -25,6 +25,7 @@
 #include "game/feedback/HintManager.h"
 #include "game/feedback/InGameFeedManager.h"
 #include "game/hud/Conscience.h"
+#include "game/hud/EventBar.h"
 #include "game/hud/FloaterManager.h"
 #include "game/level/Animation.h"
 #include "game/level/Area.h"
@@ -35,6 +36,7 @@
 #include "game/level/Object.h"
 #include "game/level/Room.h"
 #include "game/level/SpriteExt.h"
+#include "game/level/Task.h"
 #include "game/level/TasksAnimation.h"
 #include "game/level/Timer.h"
 #include "game/level/TriggerSystem.h"
@@ -47,8 +49,11 @@
 #include "game/shop/CustomerGroup.h"
 #include "game/shop/DiscardedClothQueue.h"
 #include "game/shop/KavCharacter.h"
+#include "game/shop/Order.h"
 #include "game/shop/StationaryCharacter.h"
+#include "game/shop/Step.h"
 #include "game/shop/Tray.h"
+#include "game/shop/WalkToTask.h"
 
 namespace {
 
@@ -139,7 +144,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {43, "CustomerGroup", N, &node<CustomerGroup>},
     {44, "KavLevel", N, &node<KavLevel>},
     {45, "DiscardedClothQueue", N, &node<DiscardedClothQueue>},
-    {46, "EventBar", N},
+    {46, "EventBar", N, &node<EventBar>},
     {47, "EventObject", N, &node<EventObject>},
     {48, "FittingRoom", N},
     {49, "FloaterBase", N},
@@ -191,7 +196,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {94, "InGameFeedManager", S, nullptr, &shared<InGameFeedManager>},
     {95, "LeaveQueueTask", S},
     {96, "LuaTask", S},
-    {97, "Order", S},
+    {97, "Order", S, nullptr, &shared<Order>},
     {98, "OrderTask", S},
     {99, "PayTask", S},
     {100, "PlayAnimationTask", S},
@@ -199,12 +204,12 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {102, "QueuePosition", S},
     {103, "QueueTask", S},
     {104, "RequestAttentionTask", S},
-    {105, "Step", S},
-    {106, "Task", S},
+    {105, "Step", S, nullptr, &shared<Step>},
+    {106, "Task", S, nullptr, &shared<Task>},
     {107, "TasksAnimation", S, nullptr, &shared<TasksAnimation>},
     {108, "Timer", S, nullptr, &shared<Timer>},
     {109, "UpdateFuncTask", S},
-    {110, "WalkToTask", S},
+    {110, "WalkToTask", S, nullptr, &shared<WalkToTask>},
     {111, "WorkTask", S},
 }};
 

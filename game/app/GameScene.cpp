@@ -20,7 +20,7 @@
 #include "game/dialogs/GameDialogSupport.h"
 #include "game/dialogs/LevelDoneDialog.h"
 #include "game/dialogs/MenuDialog.h"
-#include "game/level/EndLevelInfo.h"
+#include "game/progress/EndLevelInfo.h"
 #include "game/progress/KavPlayer.h"
 #include "game/shift/KavLevel.h"
 

@@ -16,7 +16,7 @@
 #include "engine/ui/Label.h"
 #include "game/dialogs/GameDialogSupport.h"
 #include "game/dialogs/GameFlow.h"
-#include "game/level/EndLevelInfo.h"
+#include "game/progress/EndLevelInfo.h"
 #include "game/progress/KavPlayer.h"
 
 namespace {

@@ -61,6 +61,28 @@ int32_t HintManager::timesArrowHintShown(const QV::utf8string& id) const { retur
 
 int32_t HintManager::timesDialogHintShown(const QV::utf8string& id) const { return countIn(dialogHistory, id); }
 
+void HintManager::resetIdleTimer() {
+    idleTime = 0;
+    idleFrames = 0;
+}
+
+void HintManager::update(uint32_t /*dt*/) {
+    if (!active) return;
+    // The idle counting and the choice of the next hint come with the hint display.
+}
+
+void HintManager::clearAll() {
+    // A copy: each revocation takes its root out of the list.
+    const std::vector<Hint*> rootsNow = roots;
+    for (Hint* root : rootsNow) {
+        if (isHeld(root)) revoke(root, false);
+    }
+    // Whatever the callbacks requested meanwhile goes too, unannounced.
+    roots.clear();
+    requests.clear();
+    owned.clear();
+}
+
 bool HintManager::isHeld(const Hint* hint) const {
     return hint && std::find(requests.begin(), requests.end(), hint) != requests.end();
 }

@@ -33,8 +33,11 @@ struct Hint {
 };
 
 // The hints of a profile: the hint definitions ("HintsSettings", "DialogHints", "ArrowHints"),
-// how often each arrow hint and dialog hint has been shown, which the profile saves, and the
-// live hint requests. A profile owns one (shared pointer). Main thread only.
+// how often each arrow hint and dialog hint has been shown, which the profile saves, the live
+// hint requests, and whether hints run (active: the shop level switches it on at the start of a
+// shift and off at its end) with the idle time counted towards the next hint. Which request is
+// shown, and when, comes with the hint display. A profile owns one (shared pointer). Main thread
+// only.
 class HintManager : public QV::LuaObject, public QV::BaseObject {
 public:
     HintManager();
@@ -55,9 +58,23 @@ public:
     // then calls its own callback with false and destroys it. Nothing for null or for a hint
     // this manager does not hold.
     void revokeRequest(Hint* hint);
+    // Revokes every root request (as revokeRequest, over a copy of the roots), then forgets
+    // whatever is left, requests made by the callbacks meanwhile included (without callbacks).
+    void clearAll();
     // Every live request, in request order; the roots, in request order.
     const std::vector<Hint*>& getRequests() const { return requests; }
     const std::vector<Hint*>& getRoots() const { return roots; }
+
+    // ---- Running. Inactive from construction.
+    bool isActive() const { return active; }
+    void setActive(bool value) { active = value; }
+    // The idle time and idle frames back to 0.
+    void resetIdleTimer();
+    // The per-frame step (dt in ms) from the shop level. Nothing while inactive; the idle
+    // counting and the choice of a hint come with the hint display.
+    void update(uint32_t dt);
+    uint32_t getIdleTime() const { return idleTime; }
+    uint32_t getIdleFrames() const { return idleFrames; }
 
     // Takes the three definition tables again (nil where a global is missing).
     void loadSettings();
@@ -88,6 +105,9 @@ private:
     QV::LuaVar arrowHints;
     std::map<QV::utf8string, int32_t> arrowHistory;
     std::map<QV::utf8string, int32_t> dialogHistory;
+    bool active = false;
+    uint32_t idleTime = 0;    // ms
+    uint32_t idleFrames = 0;
 
     // The manager owns every Hint in owned; the lists below borrow them.
     bool isHeld(const Hint* hint) const;

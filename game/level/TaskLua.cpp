@@ -1,5 +1,5 @@
-// Task's Lua face: the class "Task" with its read-out "workTarget". A self that is not a Task
-// does nothing and returns nil; none raises a Lua error.
+// Task's Lua face: the class "Task" with "duration", "skippable", "skipped" and the read-out
+// "workTarget". A self that is not a Task does nothing and returns nil; none raises a Lua error.
 #include "engine/core/Platform.h"
 #include "engine/lua/LuaBinding.h"
 #include "engine/lua/LuaClass.h"
@@ -12,6 +12,13 @@ namespace {
 
 // Through the virtual table, so that derived tasks answer.
 Target luaGetWorkTarget(Task* self) { return self->getWorkTarget(); }
+int32_t luaGetDuration(Task* self) { return self->timer.getDuration(); }
+// Only the duration: the time already run and the running flag stay.
+void luaSetDuration(Task* self, double value) { self->timer.setDuration(QV::luaNumberToInteger<int32_t>(value)); }
+bool luaGetSkippable(Task* self) { return self->skippable; }
+void luaSetSkippable(Task* self, bool on) { self->skippable = on; }
+bool luaGetSkipped(Task* self) { return self->skipped; }
+void luaSetSkipped(Task* self, bool on) { self->skipped = on; }
 
 }  // namespace
 
@@ -23,5 +30,12 @@ void Task::registerLuaClass(QV::LuaState* state) {
         return;
     }
     QV::LuaVar getters = cls.getGettersTable();
+    getters["duration"] = QV::boundFunction(state, &luaGetDuration);
+    getters["skippable"] = QV::boundFunction(state, &luaGetSkippable);
+    getters["skipped"] = QV::boundFunction(state, &luaGetSkipped);
     getters["workTarget"] = QV::boundFunction(state, &luaGetWorkTarget);
+    QV::LuaVar setters = cls.getSettersTable();
+    setters["duration"] = QV::boundFunction(state, &luaSetDuration);
+    setters["skippable"] = QV::boundFunction(state, &luaSetSkippable);
+    setters["skipped"] = QV::boundFunction(state, &luaSetSkipped);
 }

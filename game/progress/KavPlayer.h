@@ -14,7 +14,7 @@
 #include "game/progress/ShiftStatistics.h"
 
 class AttentionManager;
-class EndLevelInfo;  // the level's end-of-shift result record, defined with the level
+class EndLevelInfo;  // the end-of-shift result record (EndLevelInfo.h)
 class HintManager;
 class InGameFeedManager;
 class KavTrophyManager;

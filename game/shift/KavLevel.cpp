@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/lua/LuaVar.h"
 #include "engine/lua/LuaVarCall.h"
 #include "engine/lua/LuaWrapper.h"
+#include "engine/net/AnalyticsTracker.h"
 #include "engine/modifiers/ModifierAlpha.h"
 #include "engine/modifiers/ModifierBlink.h"
 #include "engine/particles/ParticleEffect.h"
@@ -27,7 +29,6 @@
 #include "game/hud/DeliverFloaterSequence.h"
 #include "game/hud/FloaterManager.h"
 #include "game/level/Area.h"
-#include "game/level/EndLevelInfo.h"
 #include "game/level/Event.h"
 #include "game/level/Grid.h"
 #include "game/level/LevelLayer.h"
@@ -38,6 +39,7 @@
 #include "game/level/TasksAnimation.h"
 #include "game/level/TriggerSystem.h"
 #include "game/level/View.h"
+#include "game/progress/EndLevelInfo.h"
 #include "game/progress/KavPlayer.h"
 #include "game/shop/Character.h"
 #include "game/shop/Customer.h"
@@ -113,12 +115,6 @@ int32_t collectBelow(QV::GameNode* root, QV::QVVector<T*>& list) {
         return false;
     });
     return list.size();
-}
-
-bool isBusy(const Customer& customer) {
-    const CustomerGroup* group = customer.getGroup();
-    // A group that a station took is served there; orders do not tell their steps yet.
-    return group && group->handler;
 }
 
 }  // namespace
@@ -630,7 +626,11 @@ Customer* KavLevel::findGroupedCustomer(QV::GameNode* node) {
     return firstBelow<Customer>(node, [](const Customer& customer) { return customer.getGroup() != nullptr; });
 }
 
-Customer* KavLevel::findBusyCustomer(QV::GameNode* node) { return firstBelow<Customer>(node, &isBusy); }
+Customer* KavLevel::findBusyCustomer(QV::GameNode* node) {
+    return firstBelow<Customer>(node, [](const Customer& customer) {
+        return customer.isGroupHeld() || (!customer.isGrouped() && customer.hasStepsAfterCurrent());
+    });
+}
 
 int32_t KavLevel::collectSprites(QV::GameNode* node, QV::QVVector<SpriteExt*>& list) {
     return collectBelow(node, list);
@@ -677,6 +677,29 @@ void KavLevel::addStarCoins(bool star1, bool star2, bool star3, int32_t& coins) 
     coins = clampedSum(sum);
 }
 
+namespace {
+
+// (e < unlocked episode) or (e = unlocked episode and its last shift is behind it).
+bool completedEpisode(const KavPlayer& player, int32_t episode) {
+    return episode < player.unlockedEpisode || (episode == player.unlockedEpisode && player.unlockedShift > 4);
+}
+
+bool completedGame(const KavPlayer& player) {
+    return player.unlockedEpisode > 1 || (player.unlockedEpisode == 1 && player.unlockedShift > 4);
+}
+
+QV::AnalyticsTracker* tracker() {
+    QV::Application* app = QV::Application::instance();
+    return app ? app->getAnalyticsTracker() : nullptr;
+}
+
+}  // namespace
+
+const char* KavLevel::difficultyName(int32_t difficulty) {
+    static const char* const names[] = {"Easy", "Medium", "Hard"};
+    return names[std::clamp(difficulty, 0, 2)];
+}
+
 void KavLevel::scoreShift() {
     KavPlayer* player = currentProfile();
     if (!player) {
@@ -685,16 +708,30 @@ void KavLevel::scoreShift() {
     }
     const int32_t s = player->levelShiftIndex();
     const int32_t e = player->episode;
+    // The shift's place among the four, with C's truncated remainder.
+    const int32_t position = (s - 1) % 4 + 1;
     const bool reached1 = score >= star1Score;
     const bool reached2 = score >= star2Score;
     const bool reached3 = score >= star3Score;
     const int32_t stars = reached3 ? 3 : reached2 ? 2 : reached1 ? 1 : 0;
     const bool won = reached1;
+    const bool eventCompleted = event && event->allStepsDone && event->allStepsPassed;
+    const bool mouseWasFound = mouseFound && mouseFound->isVisible();
     auto info = boost::make_shared<EndLevelInfo>(e, s, player->level, won, score, star1Score, star2Score, star3Score,
-                                                 maximumScore, false, false, stars, player->coins,
-                                                 attentionPointsAtShiftStart, false);
+                                                 maximumScore, event != nullptr, eventCompleted, stars, player->coins,
+                                                 attentionPointsAtShiftStart, mouseWasFound);
     if (isGamePlayLevel) {
+        if (QV::AnalyticsTracker* analytics = tracker()) {
+            analytics->trackEvent("levelComplete_" + std::string(difficultyName(player->difficulty)) + "_" +
+                                      std::to_string(e) + "_" + std::to_string(position) + (won ? "_won" : "_lost"),
+                                  std::to_string(score), "");
+            if (table.isTable() && table.getField("foundMouse").isBoolean() && table.getField("foundMouse").toBool()) {
+                analytics->trackEvent("FoundMouse", std::to_string(e) + "_" + std::to_string(position), "");
+            }
+        }
         if (won) {
+            const bool completedBefore = completedEpisode(*player, e);
+            const bool gameWonBefore = completedGame(*player);
             if (ShiftStatistics* record = player->shiftStats()) {
                 info->star1New = record->hhs < star1Score;
                 info->star2New = record->hhs < star2Score;
@@ -705,13 +742,21 @@ void KavLevel::scoreShift() {
                 record->hhs = std::max(record->hhs, score);
                 record->cplvl = std::max(record->cplvl, stars);
                 record->ntsf = clampedSum(int64_t{record->ntsf} + 1);
+                if (eventCompleted) record->hcc = true;
             }
             if (star1Score > 0) info->unlockedNew = player->unlockNextShift(s);
             player->winningStreak = clampedSum(int64_t{player->winningStreak} + 1);
             player->losingStreak = 0;
+            // A level without the key reads 0: every win then raises the difficulty.
             if (player->winningStreak >= truncated(table.getField("levelsWonForHigherDifficulty"))) {
                 player->metaDifficulty = std::min(player->metaDifficulty + 1, 2);
                 player->winningStreak = player->losingStreak = 0;
+            }
+            if (QV::AnalyticsTracker* analytics = tracker()) {
+                if (!completedBefore && completedEpisode(*player, e)) {
+                    analytics->trackEvent("restaurant_completed", std::to_string(e), "");
+                }
+                if (!gameWonBefore && completedGame(*player)) analytics->trackEvent("gamewon", "", "");
             }
         } else {
             player->losingStreak = clampedSum(int64_t{player->losingStreak} + 1);
@@ -724,38 +769,6 @@ void KavLevel::scoreShift() {
     }
     player->lastEndLevelInfo = info;
     if (QV::PlayerManager* store = KavPlayer::store()) store->save(true);
-}
-
-void KavLevel::finishShift(bool won, const QV::LuaVar& scoreValue) {
-    if (shiftFinished) {
-        QV::log("KavLevel: the shift has already finished; the second end is ignored\n");
-        return;
-    }
-    shiftFinished = true;
-    QV::SmartPtr<Level> self = this;  // the scene may unload the level on "nextLevel"
-    int64_t value = scoreValue.isNumber() ? QV::luaNumberToInteger<int32_t>(scoreValue.toNumber())
-                                          : (won ? star3Score : 0);
-    // The result follows the flag: a won shift reaches the first star, a lost one stays below.
-    if (won) value = std::max<int64_t>(value, star1Score);
-    if (!won) value = std::min<int64_t>(value, int64_t{star1Score} - 1);
-    // Scores never go below 0, so with a first threshold of 0 a shift cannot be lost.
-    score = clampedSum(std::max<int64_t>(value, 0));
-    scoreShift();
-    handleTrigger("nextLevel", QV::LuaVar());
-}
-
-void KavLevel::shiftStart() {
-    if (KavPlayer* player = currentProfile()) player->lastPlayedLevel = player->levelShiftIndex();
-}
-
-void KavLevel::beginShift() {
-    KavPlayer* player = currentProfile();
-    ShiftStatistics* record = player ? player->shiftStats() : nullptr;
-    if (record && record->cplvl < -1) record->cplvl = -1;
-}
-
-void KavLevel::startGame() {
-    if (KavPlayer* player = currentProfile()) player->lastEndLevelInfo.reset();
 }
 
 void KavLevel::addWalkedDistance(float pixels) {

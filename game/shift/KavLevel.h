@@ -31,6 +31,7 @@ class LuaState;
 class LuaVar;
 class ModifierAlpha;
 class ModifierBlink;
+class MouseMessageData;
 class SoundNode;
 class Sprite;
 }  // namespace QV
@@ -57,9 +58,11 @@ enum class ShiftState : int32_t {
 // "storyStarScores" by the profile's difficulty on a gameplay level), links the objects' controllers,
 // fills the initial stocks and makes the floater manager. It offers the shift's services: voice-
 // overs with a cool-down, the tray that serves a character, the found mouse, the advisers, scene
-// searches for customers and sprites. It scores the ended shift into the profile. The shift's
-// state machine, bars, catalogue and floaters' sequences are not there yet: a script ends a
-// shift with its Lua "finishShift".
+// searches for customers and sprites. It runs the shift: the start with its hooks and
+// introductions, a state machine per frame (open, closed and serving the last customers, the end
+// delay, the staff's last tasks, the script's finish check, scoring, everyone sent home) up to the
+// scene's "nextLevel", and scores the ended shift into the profile. The bars, the catalogue and
+// the floaters' sequences are not there yet.
 // Registered as "KavLevel" (base "Level"). Owned like Level; its trays, cleaner and entertainer
 // belong to the scene graph. Main thread only.
 class KavLevel : public Level {
@@ -138,24 +141,87 @@ public:
 
     // A passed event posts "feed_day_<episode>_<shift>_event" on the current profile's feed.
     void onEventEnded(bool allPassed);
+
+    // ---- The shift's run, in KavLevelShift.cpp. The hooks below are also the level table's
+    // methods of the same name: the run calls the table's, so a level script replaces a default
+    // by defining its own (and reaches the default as getClass("KavLevel").<name>(self)).
+    // No story and the state 4, 5, 6 or 8, or the shop closed.
+    bool isPlaying() const override;
+    bool needsToAddLevelTime() const override { return isPlaying() && addLevelTime; }
+    // States 6 to 11: the customers' mood stops dropping.
+    bool hasShiftFinished() const;
+    bool isShiftFinishing() const { return shiftState == ShiftState::ShiftFinishing; }
+    bool isShiftFinished() const { return shiftState == ShiftState::ShiftFinished; }
+    // The level table's "tutorialActive" is true, or missing.
+    bool isTutorialActive() const;
+    // Level's update, the floaters, the voice cool-down, the skipped stories, the hints, then the
+    // step of the shift's state machine (see the source).
+    void update(int32_t dt) override;
+    // False in a story, and unless (a hero and playing) or inputAlwaysEnabled; then the open
+    // dialogs of the current scene: any but "DIALOG_HINT" and "shift_close" blocks, a hint
+    // dialog lets input through; with neither, while the level is not paused.
+    bool acceptsMouseOver() const override;
+    // Level's, then the entertainer unselected unless it was clicked; an unhandled click on the
+    // floor inside kitchenArea sends the hero to the level table's "heroPosition" (unless the
+    // hero's tray queue holds an item or "beforeAddWorkTaskOnClick" answers true).
+    bool processClick(const QV::MouseMessageData& message) override;
+    // "createEvent" makes the event of "events"[the profile's choice for "optionId"];
+    // "nextLevel" and "finalAnimEnd" go to the scene. Always false.
+    bool handleTrigger(const QV::utf8string& name, const QV::LuaVar& value) override;
+
+    // The carried-over result added, "preShift" made, a story started and ended; the shift
+    // starts at once without "preShift" (while autoStartShift), else when "preShift" ends.
+    void startGame();
+    // State 3 and the method "onShiftStartBegin" (unless already starting), then the profile's
+    // last played shift, the analytics "levelStart_...", the score reset, the hints activated,
+    // the attention points kept.
+    void shiftStart();
+    // The default "onShiftStartBegin": the "episode" dialog (unless "dontShowEpisodeDialog"),
+    // then beginShift.
+    void onShiftStartBegin();
+    // The event bar, the shift record's "cplvl", state 4, the method "onShiftStartEnd" and the
+    // event's "onShiftStart".
+    void beginShift();
+    // The default "onShiftStartEnd": the introductions of what is new, the feed's "_start" entry,
+    // the scripted animation "Shift".
+    void onShiftStartEnd();
+    // Time up: the shop closed, the method "onShiftClose", the event's "onShiftClose".
+    void closeShift();
+    // The default "onShiftClose": the dialog "shift_close" shown afresh (gameplay levels).
+    void onShiftClose();
+    // The default "finishShiftCheck": no game layer, or no customer in a group below it.
+    bool defaultFinishShiftCheck() const;
+    // The default "finishShift": scoreShift, state 9, the feed's "_end" entry when won, the hints
+    // off, "Shift" run to its end, the method "createPostShiftAnimation" (when it is no function,
+    // logged, and shiftPendingFinish at once). Once per level: a second finish is refused, logged,
+    // so that a shift never pays twice.
+    void finishShift();
+    // The form the scripts' buttons use: score = the given number, else star3Score for a win and 0
+    // for a loss, kept on the side of star1Score that `won` names; then finishShift.
+    void finishShiftWith(bool won, const QV::LuaVar& score);
+    // Gameplay: onShiftFinishEnd. Otherwise state 8 and every selection cleared.
+    void shiftPendingFinish();
+    // State 8 when exitAllCharactersRequested (cleared); else state 10, "menu" off, "nextLevel".
+    void onShiftFinishEnd();
+    // The game layer's characters that must leave: tasks cancelled, each walking to the exit
+    // 500 ms after the one before; every selection cleared.
+    void sendEveryoneHome();
+    // The shift played: the profile's, -1 resolved (1 without a profile).
+    int32_t shiftNumber() const;
+    // The introductions' order by their positions: rows of 25 units by y, left to right within a
+    // row.
+    static bool introducedBefore(const QV::Point_t<float>& a, const QV::Point_t<float>& b);
+    // "Easy", "Medium" or "Hard" by the difficulty clamped to 0..2.
+    static const char* difficultyName(int32_t difficulty);
+
+    // ---- Scoring, in KavLevel.cpp
     // Scores the finished shift into the current profile (see the source); nothing without a
     // profile.
     void scoreShift();
     // Adds "shoppingMoney1Star" .. "shoppingMoney3Star" (truncated; 0 when missing) for each
     // star set.
     static void addStarCoins(bool star1, bool star2, bool star3, int32_t& coins);
-    // The end of a shift as scripts call it: score = the given number, else star3Score for a win
-    // and 0 for a loss, kept on the side of star1Score that `won` names; scoreShift; then the
-    // trigger "nextLevel". Once per level: a second end (a double click) is refused, logged, so
-    // that a shift never pays twice.
-    void finishShift(bool won, const QV::LuaVar& score);
-    bool isShiftFinished() const { return shiftFinished; }
-    // The profile's lastPlayedLevel becomes the selected shift's index.
-    void shiftStart();
-    // A record of the selected shift still at "never started" becomes "started" (-1).
-    void beginShift();
-    // The profile lets go of its last result.
-    void startGame();
+
     // Walked pixels go to the profile's statistics.
     void addWalkedDistance(float pixels) override;
 
@@ -215,7 +281,7 @@ public:
     // The first customer in a customer group.
     static Customer* findGroupedCustomer(QV::GameNode* node);
     // The first busy customer: its group taken by a station, or without a group an order with
-    // steps left. Orders do not tell their steps yet, so only the first kind is found.
+    // steps after the current one.
     static Customer* findBusyCustomer(QV::GameNode* node);
     // Appends every level sprite, or every customer; the list's new size.
     static int32_t collectSprites(QV::GameNode* node, QV::QVVector<SpriteExt*>& list);
@@ -233,6 +299,8 @@ public:
     void updateCustomDesignSlots(bool /*animate*/) {}
     void buildProductCatalogue() {}
     void updateStarIndicators() {}
+    // The end of the story presentation at the shift's start; nothing yet.
+    void finishStoryPresentation(bool /*animate*/) {}
 
     // The Lua class "KavLevel" (base "Level"), in KavLevelLua.cpp.
     static void registerLuaClass(QV::LuaState* state);
@@ -281,6 +349,17 @@ public:
     boost::shared_ptr<FloaterManager> floaterManager;
 
 private:
+    // ---- The shift's run (KavLevelShift.cpp)
+    // Where an introduction shows: the sprite's Lua "introductionPos" when truthy, else its
+    // centre relative to the top layer's.
+    QV::Point_t<float> introductionPosition(const SpriteExt& sprite) const;
+    // Some customer below the game layer is in a group a station holds, or has order steps left.
+    bool anyBusyCustomer() const;
+    // The event bar below the head-up bars, when there is one, given the event.
+    void setUpEventBar(int32_t episode, int32_t shift);
+    // Every selected object of the game layer unselected.
+    void clearSelections();
+
     // The view of the set-up: its viewport and layers, the bounds, then the centre.
     void setUpView(const QV::LuaVar& desc);
     // The steps of initialize that read the level table's "controllers" and "initialStocks".
@@ -291,6 +370,6 @@ private:
 
     boost::signals2::connection eventEndedConnection;
     QV::SmartPtr<QV::SoundNode> currentVoice;
-    bool shiftFinished = false;
+    bool scored = false;  // finishShift ran: a second one is refused
     bool unloaded = false;
 };

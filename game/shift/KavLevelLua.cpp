@@ -1,5 +1,5 @@
 // KavLevel's Lua face: the class "KavLevel" with its property reads, its property writes and its
-// methods, each group in the class's own order, and the stand-in scoring steps of the shift. A
+// methods (the shift's hook defaults among them), each group in the class's own order. A
 // self that is not a KavLevel does nothing and returns nil; none raises a Lua error.
 #include "engine/core/Platform.h"
 #include "engine/lua/LuaBinding.h"
@@ -16,41 +16,63 @@
 
 namespace {
 
-// (won) or (won, score); obj:m(a, b) arrives as the array {a, b}.
+// (won) or (won, score): the scripts' buttons; none: the finish hook's default. obj:m(a, b)
+// arrives as the array {a, b}.
 void luaFinishShift(KavLevel* self, const QV::LuaVar& args) {
     if (args.isTable()) {
-        self->finishShift(args.getIndex(1).toBool(), args.getIndex(2));
+        self->finishShiftWith(args.getIndex(1).toBool(), args.getIndex(2));
+    } else if (!args.isNil()) {
+        self->finishShiftWith(args.toBool(), QV::LuaVar(args.getState()));
     } else {
-        self->finishShift(args.toBool(), QV::LuaVar(args.getState()));
+        self->finishShift();
     }
 }
 
 // ---- Property reads
+bool luaAutoStartShift(KavLevel* self) { return self->autoStartShift; }
 QV::LuaVar luaCustomerGroups(KavLevel* self) { return self->getCustomerGroups(); }
+bool luaInputEnabled(KavLevel* self) { return self->acceptsMouseOver(); }
+bool luaHasShiftFinished(KavLevel* self) { return self->hasShiftFinished(); }
+int32_t luaScore(Level* self) { return self->score; }
+bool luaAddLevelTime(KavLevel* self) { return self->addLevelTime; }
 Object* luaGetCleaner(KavLevel* self) { return self->getCleaner(); }
 Character* luaGetEntertainer(KavLevel* self) { return self->getEntertainer(); }
+bool luaIsShiftClosed(KavLevel* self) { return self->isShiftClosed; }
 int32_t luaStar1Score(KavLevel* self) { return self->star1Score; }
 int32_t luaStar2Score(KavLevel* self) { return self->star2Score; }
 int32_t luaStar3Score(KavLevel* self) { return self->star3Score; }
+int32_t luaEndLevelDelay(KavLevel* self) { return self->endLevelDelay; }
+bool luaShiftFinished(KavLevel* self) { return self->isShiftFinished(); }
+bool luaShiftFinishing(KavLevel* self) { return self->isShiftFinishing(); }
+bool luaIsGuiAtSide(KavLevel* self) { return self->isGuiAtSide; }
+int32_t luaLevelDuration(Level* self) { return self->levelDuration; }
 
 // ---- Property writes
+void luaSetAutoStartShift(KavLevel* self, bool value) { self->autoStartShift = value; }
+void luaSetAddLevelTime(KavLevel* self, bool value) { self->addLevelTime = value; }
+void luaSetInputAlwaysEnabled(KavLevel* self, bool value) { self->inputAlwaysEnabled = value; }
+void luaSetEndLevelDelay(KavLevel* self, int32_t value) { self->endLevelDelay = value; }
 void luaSetMaximumScore(KavLevel* self, int32_t value) { self->maximumScore = value; }
 void luaSetPlayEndLevelSound(KavLevel* self, bool value) { self->playEndLevelSound = value; }
 // A value that is no staff member clears it.
 void luaSetCleaner(KavLevel* self, StationaryCharacter* character) { self->setCleaner(character); }
 void luaSetEntertainer(KavLevel* self, StationaryCharacter* character) { self->setEntertainer(character); }
+void luaSetShowGuiBarsAfterShiftFinish(KavLevel* self, bool value) { self->showGuiBarsAfterShiftFinish = value; }
 
 // ---- Methods
 int32_t luaMaxGroupSizeForHandler(KavLevel* self, const QV::utf8string& name) {
     return self->maxGroupSizeForHandler(name);
 }
-// The built-in answer to the level's initialisation: nothing.
+// The built-in answers to the level's initialisation and to a delivery: nothing.
 void luaOnInitialized(const QV::LuaVar& /*anything*/) {}
+void luaOnProductsDelivered(KavLevel* /*self*/, const QV::LuaVar& /*a*/, const QV::LuaVar& /*b*/,
+                            const QV::LuaVar& /*c*/) {}
 Area* luaGetRoom(KavLevel* self, int32_t index) { return self->getRoom(index); }
 // No character (nil, or anything that is no object) asks for the tray of nobody.
 Tray* luaGetTray(KavLevel* self, Object* character) { return self->findTrayHolder(character); }
 // The object is not used: a tray of its own is made.
 Tray* luaAddTray(KavLevel* self, Object* /*object*/, bool shown, int32_t size) { return self->addTray(shown, size); }
+bool luaFinishShiftCheck(KavLevel* self) { return self->defaultFinishShiftCheck(); }
 Conscience* luaSpawnConscience(KavLevel* self, const QV::utf8string& name, const QV::utf8string& kind,
                                const QV::Point_t<float>& position) {
     return self->spawnConscience(name, kind, position);
@@ -69,20 +91,38 @@ void KavLevel::registerLuaClass(QV::LuaState* state) {
     QV::bindSetupKeys(cls, {"playEndLevelSound"});
 
     QV::LuaVar getters = cls.getGettersTable();
+    getters["autoStartShift"] = QV::boundFunction(state, &luaAutoStartShift);
     getters["customerGroups"] = QV::boundFunction(state, &luaCustomerGroups);
+    getters["inputEnabled"] = QV::boundFunction(state, &luaInputEnabled);
+    getters["hasShiftFinished"] = QV::boundFunction(state, &luaHasShiftFinished);
+    getters["score"] = QV::boundFunction(state, &luaScore);
+    getters["addLevelTime"] = QV::boundFunction(state, &luaAddLevelTime);
     getters["cleaner"] = QV::boundFunction(state, &luaGetCleaner);
     getters["entertainer"] = QV::boundFunction(state, &luaGetEntertainer);
+    getters["isShiftClosed"] = QV::boundFunction(state, &luaIsShiftClosed);
     getters["star1Score"] = QV::boundFunction(state, &luaStar1Score);
     getters["star2Score"] = QV::boundFunction(state, &luaStar2Score);
     getters["star3Score"] = QV::boundFunction(state, &luaStar3Score);
+    getters["endLevelDelay"] = QV::boundFunction(state, &luaEndLevelDelay);
+    getters["shiftstateShiftFinished"] = QV::boundFunction(state, &luaShiftFinished);
+    getters["shiftstateShiftFinishing"] = QV::boundFunction(state, &luaShiftFinishing);
+    getters["isGuiAtSide"] = QV::boundFunction(state, &luaIsGuiAtSide);
+    getters["levelDuration"] = QV::boundFunction(state, &luaLevelDuration);
 
     QV::LuaVar setters = cls.getSettersTable();
+    setters["autoStartShift"] = QV::boundFunction(state, &luaSetAutoStartShift);
+    setters["addLevelTime"] = QV::boundFunction(state, &luaSetAddLevelTime);
+    setters["inputAlwaysEnabled"] = QV::boundFunction(state, &luaSetInputAlwaysEnabled);
+    setters["endLevelDelay"] = QV::boundFunction(state, &luaSetEndLevelDelay);
     setters["maximumScore"] = QV::boundFunction(state, &luaSetMaximumScore);
     setters["playEndLevelSound"] = QV::boundFunction(state, &luaSetPlayEndLevelSound);
     setters["cleaner"] = QV::boundFunction(state, &luaSetCleaner);
     setters["entertainer"] = QV::boundFunction(state, &luaSetEntertainer);
+    setters["showGuiBarsAfterShiftFinish"] = QV::boundFunction(state, &luaSetShowGuiBarsAfterShiftFinish);
 
+    // The hooks' defaults: a level script's function of the same name replaces one.
     cls["maxGroupSizeForHandler"] = QV::boundFunction(state, &luaMaxGroupSizeForHandler);
+    cls["onProductsDelivered"] = QV::boundFunction(state, &luaOnProductsDelivered);
     cls["onInitialized"] = QV::boundFunction(state, &luaOnInitialized);
     cls["getRoom"] = QV::boundFunction(state, &luaGetRoom);
     cls["getTray"] = QV::boundFunction(state, &luaGetTray);
@@ -90,13 +130,18 @@ void KavLevel::registerLuaClass(QV::LuaState* state) {
     // Its self is the object that ticks, not the level.
     cls["mouseTick"] = QV::boundFunction(state, &KavLevel::mouseTick);
     cls["shiftStart"] = QV::boundMethod(state, &KavLevel::shiftStart);
+    cls["shiftPendingFinish"] = QV::boundMethod(state, &KavLevel::shiftPendingFinish);
     cls["finishShift"] = QV::boundFunction(state, &luaFinishShift);
+    cls["finishShiftCheck"] = QV::boundFunction(state, &luaFinishShiftCheck);
+    cls["onShiftStartBegin"] = QV::boundMethod(state, &KavLevel::onShiftStartBegin);
+    cls["onShiftStartEnd"] = QV::boundMethod(state, &KavLevel::onShiftStartEnd);
+    cls["onShiftClose"] = QV::boundMethod(state, &KavLevel::onShiftClose);
+    cls["onShiftFinishEnd"] = QV::boundMethod(state, &KavLevel::onShiftFinishEnd);
     cls["startGame"] = QV::boundMethod(state, &KavLevel::startGame);
     cls["foundMouse"] = QV::boundMethod(state, &KavLevel::foundMouse);
+    cls["OnShiftStartEnd"] = QV::boundMethod(state, &KavLevel::onShiftStartEnd);
     cls["spawnConscience"] = QV::boundFunction(state, &luaSpawnConscience);
     cls["removeConscience"] = QV::boundFunction(state, &luaRemoveConscience);
-    // The shift's stand-in steps, for the scripts until the shift runs itself.
-    cls["scoreShift"] = QV::boundMethod(state, &KavLevel::scoreShift);
-    cls["beginShift"] = QV::boundMethod(state, &KavLevel::beginShift);
+    // Walking tasks report here until Level's own row takes it.
     cls["addWalkedDistance"] = QV::boundMethod(state, &KavLevel::addWalkedDistance);
 }

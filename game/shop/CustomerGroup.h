@@ -29,6 +29,8 @@ public:
     // Appends the customer (null is ignored) and makes this its group; the Lua fields
     // "customers" (an array of the members' objects) and "size" follow.
     void addCustomer(Customer* customer);
+    // Whether a station took the group (its handler is set).
+    bool isHeld() const { return handler != nullptr; }
 
     // The Lua class "CustomerGroup" (base "GameNode"), in CustomerGroupLua.cpp.
     static void registerLuaClass(QV::LuaState* state);

@@ -1,4 +1,5 @@
--- Day 1 in the open shop: "WIN" or "LOSE" ends the day.
+-- Day 1 in the open shop: "WIN" or "LOSE" ends the day at once; otherwise it ends when its clock
+-- runs out.
 --
 -- On top of the shop floor of script/game.lua's playableLevel: the clerk and her helper, a walk
 -- grid the view is held to, new pieces that pop in one after the other over the first seconds (a
@@ -11,7 +12,21 @@
 -- the order the level calls them. The animations the day may play are in
 -- script/animations/shift1_open_animations.lua.
 --
+-- The hooks a level must define (the level calls them whether they exist or not, and a missing
+-- one is a logged failure): "onLevelInitialized" and "onProductsInitialized" (set up), and
+-- "onShiftFinishStart" (the staff are done) and "createPostShiftAnimation" (the day is scored),
+-- which script/game.lua's playableLevel gives this day. The shift's other hooks have defaults a
+-- level may replace by a function of the same name: "onShiftStartBegin" (the "episode" banner),
+-- "onShiftStartEnd" (the introductions of what is new), "onShiftClose" (the "shift_close" banner),
+-- "finishShiftCheck" (no customer still in a group) and "finishShift" (the score); a replacement
+-- reaches the default as getClass("KavLevel").<name>(self).
+--
 -- Traps for whoever writes a level script like this one:
+-- * "createPostShiftAnimation" must end with self:shiftPendingFinish(), at once or when its
+--   animation is over: until then the day stays scored and never goes on to the next level.
+-- * A "finishShiftCheck" that answers nil or false holds the day at its end for good.
+-- * The opening banner takes the pointer while it is open: the shop's pieces light up only once
+--   it has gone.
 -- * Without "getDifficultyValue" every tuning entry counts 0: "closeDelay" is 0, so the level
 --   lasts only until its last trigger (1 ms without triggers), the hero's "walkSpeed" is 0 and a
 --   trigger's delay given as a table is 0.
@@ -175,6 +190,8 @@ levelDesc.initializeLevel = noted("initializeLevel")
 levelDesc.initializeMultipliersAndAdders = noted("initializeMultipliersAndAdders")
 -- The pieces' links once the level stands: the event object's custom cursor among them.
 levelDesc.onLevelInitialized = noted("onLevelInitialized", function(self)
+    -- No clerk walks yet: the pointer is taken without a hero.
+    self.inputAlwaysEnabled = true
     for _, object in ipairs(self:getObjects()) do
         object:cpp_onLevelInitialized()
     end

@@ -79,6 +79,8 @@ protected:
         EXPECT_EQ(current(), day) << "loaded in place";
         EXPECT_TRUE(level()->isGamePlayLevel);
         ASSERT_TRUE(framesUntil([this] { return present("winButton"); }, 30));
+        // The opening banner takes the pointer until it has gone, as a player sees.
+        ASSERT_TRUE(framesUntil([this] { return !present("episode"); }, 200)) << "the opening banner goes";
     }
 };
 

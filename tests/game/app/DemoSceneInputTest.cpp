@@ -63,6 +63,8 @@ protected:
             },
             400))
             << "day 1's open shop";
+        // The opening banner takes the pointer until it has gone, as a player sees.
+        ASSERT_TRUE(framesUntil([this] { return !present("episode"); }, 200)) << "the opening banner goes";
     }
 };
 

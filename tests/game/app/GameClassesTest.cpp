@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/lua/LuaObject.h"
@@ -22,7 +23,9 @@
 #include "game/dialogs/KavDialog.h"
 #include "game/dialogs/YesNoDialog.h"
 #include "game/hud/Conscience.h"
+#include "game/hud/EventBar.h"
 #include "game/hud/FloaterManager.h"
+#include "game/level/Task.h"
 #include "game/level/TasksAnimation.h"
 #include "game/shift/KavLevel.h"
 #include "game/shop/Character.h"
@@ -30,8 +33,11 @@
 #include "game/shop/CustomerGroup.h"
 #include "game/shop/DiscardedClothQueue.h"
 #include "game/shop/KavCharacter.h"
+#include "game/shop/Order.h"
 #include "game/shop/StationaryCharacter.h"
+#include "game/shop/Step.h"
 #include "game/shop/Tray.h"
+#include "game/shop/WalkToTask.h"
 #include "tests/game/app/KavAppTestSupport.h"
 
 namespace {
@@ -193,8 +199,8 @@ TEST_F(GameClassesAppTest, TheEnabledRowsMakeTheirObjects) {
     Level::unloadCurrent();
 }
 
-// The shop's people, stations, tray and advisers, the floater manager and the scripted animation
-// come from their rows, each object of its own class and with its own Lua class.
+// The shop's people, stations, tray and advisers, the event bar, the floater manager, the orders
+// and the tasks come from their rows, each object of its own class and with its own Lua class.
 TEST_F(GameClassesAppTest, TheShopAndFeedbackRowsMakeTheirObjects) {
     startWith(kavtest::kSceneComponents);
     ASSERT_TRUE(app->isRunning());
@@ -212,6 +218,7 @@ TEST_F(GameClassesAppTest, TheShopAndFeedbackRowsMakeTheirObjects) {
         {"Customer", [](QV::GameNode* n) { return dynamic_cast<Customer*>(n) != nullptr; }},
         {"CustomerGroup", [](QV::GameNode* n) { return dynamic_cast<CustomerGroup*>(n) != nullptr; }},
         {"DiscardedClothQueue", [](QV::GameNode* n) { return dynamic_cast<DiscardedClothQueue*>(n) != nullptr; }},
+        {"EventBar", [](QV::GameNode* n) { return dynamic_cast<EventBar*>(n) != nullptr; }},
         {"StationaryCharacter", [](QV::GameNode* n) { return dynamic_cast<StationaryCharacter*>(n) != nullptr; }},
         {"Tray", [](QV::GameNode* n) { return dynamic_cast<Tray*>(n) != nullptr; }},
     };
@@ -241,6 +248,12 @@ TEST_F(GameClassesAppTest, TheShopAndFeedbackRowsMakeTheirObjects) {
          [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<FloaterManager*>(o.get()) != nullptr; }},
         {"TasksAnimation",
          [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<TasksAnimation*>(o.get()) != nullptr; }},
+        {"Order", [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<Order*>(o.get()) != nullptr; }},
+        {"Step", [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<Step*>(o.get()) != nullptr; }},
+        // Exactly a task: a plain wait, no subclass.
+        {"Task", [](const boost::shared_ptr<QV::BaseObject>& o) { return typeid(*o) == typeid(Task); }},
+        {"WalkToTask",
+         [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<WalkToTask*>(o.get()) != nullptr; }},
     };
     for (const SharedRow& row : sharedRows) {
         SCOPED_TRACE(row.name);

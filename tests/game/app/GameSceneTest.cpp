@@ -22,7 +22,7 @@
 #include "game/dialogs/GameFlow.h"
 #include "game/dialogs/LevelDoneDialog.h"
 #include "game/dialogs/MenuDialog.h"
-#include "game/level/EndLevelInfo.h"
+#include "game/progress/EndLevelInfo.h"
 #include "game/progress/KavPlayer.h"
 #include "game/shift/KavLevel.h"
 #include "tests/game/app/KavSceneTestSupport.h"

@@ -10,6 +10,7 @@
 #include "game/app/GameScene.h"
 #include "game/app/MenuScene.h"
 #include "game/app/StartScene.h"
+#include "game/dialogs/KavDialog.h"
 #include "game/shift/KavLevel.h"
 #include "tests/game/app/GameDemoFixture.h"
 #include "support/Pixels.h"
@@ -39,6 +40,12 @@ protected:
         ASSERT_TRUE(framesUntil(
             [this] { return activeIs<GameScene>() && level() && level()->isGamePlayLevel && present("bell"); }, 400))
             << "day 1's open shop";
+        // The level opened its banner without the closing animation; it takes the pointer until it
+        // has gone, as a player sees.
+        auto* banner = dynamic_cast<KavDialog*>(currentAs<GameScene>()->findDialog("episode").get());
+        ASSERT_NE(banner, nullptr) << "the opening banner";
+        EXPECT_FALSE(banner->getDoHideAnimation());
+        ASSERT_TRUE(framesUntil([this] { return !present("episode"); }, 200)) << "the opening banner goes";
     }
 
     // The grabbed frame's pixel (0xRRGGBB) at a point in game units.

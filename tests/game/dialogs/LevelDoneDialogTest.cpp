@@ -3,7 +3,7 @@
 #include <boost/make_shared.hpp>
 
 #include "engine/ui/Label.h"
-#include "game/level/EndLevelInfo.h"
+#include "game/progress/EndLevelInfo.h"
 #include "tests/game/dialogs/GameDialogsTestSupport.h"
 
 namespace {

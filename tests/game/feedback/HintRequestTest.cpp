@@ -1,5 +1,6 @@
-// Hint requests: finding a request by hint id and object, and revoking a request with its
-// children, each callback once, also when callbacks revoke other requests themselves.
+// Hint requests: finding a request by hint id and object, revoking a request with its children,
+// each callback once, also when callbacks revoke other requests themselves, and clearing them all
+// when the hints stop.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,6 +98,33 @@ TEST_F(HintRequestTest, ACallbackThatRevokesAnotherRequestDoesNotRevokeItTwice) 
     EXPECT_EQ(log, "Early Later- Parent-");
     EXPECT_TRUE(hints.getRequests().empty());
     EXPECT_TRUE(hints.getRoots().empty());
+}
+
+TEST_F(HintRequestTest, ClearAllRevokesEveryRootWithItsChildrenAndForgetsWhatTheCallbacksAsked) {
+    EXPECT_FALSE(hints.isActive()) << "the shift switches them on";
+    hints.setActive(true);
+    Hint* parent = request("Parent", &counter);
+    request("A", &counter, parent);
+    request("B", &rack, parent);
+    hints.requestHint("Other", &rack, true, nullptr, [&](Hint*, bool withParent) {
+        log += std::string(" Other") + (withParent ? "+" : "-");
+        // A request made while the hints are being cleared is cleared too, unannounced.
+        request("Late", &counter);
+    });
+    hints.clearAll();
+    EXPECT_EQ(log, "A+ B+ Parent- Other-");
+    EXPECT_TRUE(hints.getRequests().empty());
+    EXPECT_TRUE(hints.getRoots().empty());
+    EXPECT_EQ(hints.findRequest("Late", nullptr), nullptr);
+    EXPECT_TRUE(hints.isActive()) << "switching the hints off is the level's";
+
+    // Nothing to clear: nothing happens; new requests start a fresh list.
+    log.clear();
+    hints.clearAll();
+    EXPECT_EQ(log, "");
+    Hint* again = request("Again", &counter);
+    ASSERT_EQ(hints.getRequests().size(), 1u);
+    EXPECT_EQ(hints.getRequests()[0], again);
 }
 
 }  // namespace

@@ -292,7 +292,8 @@ TEST_F(KavLevelSetUpTest, TheHooksRunInTheShiftsOrderAndTheOpeningSceneIsSkipped
               "preInitializeLevel, hero false, event nil / "
               "defaultOnPreInitialized, hero true, tray true, event table / createAnimation initScene nil nil / "
               "defaultOnInitialized, star3 3 / initializeLevel / initializeMultipliersAndAdders / "
-              "onLevelInitialized / event initialised / onProductsInitialized / event products");
+              "onLevelInitialized / event initialised / onProductsInitialized / event products / "
+              "createAnimation preShift nil nil / createAnimation Shift nil nil");
     EXPECT_TRUE(scripted->isFinished()) << "run to its end at once";
     EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
     ASSERT_NE(shift->getTaskSystem(), nullptr);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/level/EndLevelInfo.h"
+#include "game/progress/EndLevelInfo.h"
 #include "platform/system/Log.h"
 #include "tests/game/shift/ShiftTestSupport.h"
 
@@ -265,10 +265,10 @@ TEST_F(KavLevelTest, FinishShiftFromLuaScoresSavesAndSendsNextLevel) {
     EXPECT_EQ(lua("return got").toString(), expected + "nextLevel;");
     // The profile was saved with the result.
     EXPECT_TRUE(std::filesystem::exists(std::string(app->getSavedDataDirectory().c_str()) + "/players.dtt"));
-    // "startGame" lets go of the result; "shiftStart" and "beginShift" mark the selected shift.
+    // "startGame" lets go of the result; the start it runs marks the selected shift.
     player.shift = 3;
     player.shiftStatistics[2].cplvl = -2;
-    lua("level:startGame(); level:shiftStart(); level:beginShift()");
+    lua("level:startGame(); level:shiftStart()");
     EXPECT_EQ(player.lastEndLevelInfo, nullptr);
     EXPECT_EQ(player.lastPlayedLevel, 3);
     EXPECT_EQ(player.shiftStatistics[2].cplvl, -1);

@@ -24,6 +24,7 @@
 #include "game/level/Room.h"
 #include "game/level/TriggerSystem.h"
 #include "game/level/View.h"
+#include "game/progress/EndLevelInfo.h"
 #include "game/shop/Tray.h"
 #include "platform/system/Log.h"
 #include "tests/game/level/SpriteLooksSupport.h"
@@ -260,6 +261,37 @@ TEST_F(LevelScript, DemoRuns) {
     EXPECT_TRUE(lua("return event.completed").toBool());
     EXPECT_TRUE(player.feedManager->isPosted("feed_day_1_1_event")) << "the level heard the end";
     runTo(200);
+    EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
+}
+
+// Left alone, the day runs its timetable, closes by its clock, serves out its end delay and ends
+// lost (nothing earns score yet), asking the scene for the next level once.
+TEST_F(LevelScript, DemoDayEndsByItsClock) {
+    KavPlayer& player = addProfile(1);
+    platform::sys::ScopedLogCapture log;
+    QV::LuaVar sceneTable = scene->getLuaTable();
+    sceneTable.setNamedField("handleCommand",
+                             lua("return function(self, name) asked = (asked or '') .. name .. ';' end"));
+    loadDay();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(shift->shiftState, ShiftState::ShiftRunning) << "open before the first frame";
+    const int32_t closingFrame = shift->levelDuration / kFrameMs;
+    std::vector<int> fired;
+    runTo(closingFrame - 1, &fired);
+    EXPECT_EQ(fired.size(), shift->getTriggerSystem()->getTriggers().size()) << "the whole timetable";
+    EXPECT_FALSE(fired.empty());
+    EXPECT_FALSE(shift->isShiftClosed);
+    runTo(closingFrame);
+    EXPECT_TRUE(shift->isShiftClosed) << "closed by the clock";
+    runTo(closingFrame + 1);
+    EXPECT_EQ(shift->shiftState, ShiftState::ShiftServingLast);
+    runTo(closingFrame + 1 + 50);
+    EXPECT_EQ(shift->shiftState, ShiftState::ShiftServingLast) << "the end delay";
+    runTo(closingFrame + 1 + 54);
+    EXPECT_EQ(shift->shiftState, ShiftState::ShiftFinished);
+    EXPECT_EQ(lua("return asked").toString(), "nextLevel;");
+    ASSERT_NE(player.lastEndLevelInfo, nullptr);
+    EXPECT_FALSE(player.lastEndLevelInfo->won);
     EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
 }
 

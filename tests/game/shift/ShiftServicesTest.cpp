@@ -104,6 +104,8 @@ TEST_F(ShiftServicesTest, AShownTrayUnderThePointerComesBeforeTheObjects) {
         shiftOf("objects = { { class = 'Object', name = 'counter', clickable = true, "
                 "  isInside = function(self, x, y) return x < 200 end } }");
     ASSERT_NE(shift, nullptr);
+    // Without a hero the level takes the pointer only when told to.
+    shift->inputAlwaysEnabled = true;
     Tray* tray = shift->addTray(true, 3);
     QV::LuaVar trayTable = tray->getLuaTable();
     trayTable.setNamedField("isInside", lua("return function(self, x, y) return x < 100 end"));

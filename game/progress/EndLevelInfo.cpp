@@ -1,4 +1,4 @@
-#include "game/level/EndLevelInfo.h"
+#include "game/progress/EndLevelInfo.h"
 
 EndLevelInfo::EndLevelInfo(int32_t episode, int32_t shift, int32_t level, bool won, int32_t score, int32_t star1Score,
                            int32_t star2Score, int32_t star3Score, int32_t maximumScore, bool hasEvent,
