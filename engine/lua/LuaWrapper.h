@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "engine/core/Interface.h"
+#include "engine/core/Platform.h"
 #include "engine/core/Point.h"
 #include "engine/core/utf8string.h"
 #include "engine/lua/LuaObject.h"
@@ -381,7 +382,24 @@ private:
         }
         // Braces: converted left to right.
         std::tuple<LuaArgumentHolder<A>...> args{convertLuaArgument<A>(handles[I])...};
-        return runAndKeep(function, args);
+        if (runAndKeep(function, args)) return true;
+        if constexpr (sizeof...(A) > 0) logMissingObject<std::tuple_element_t<0, std::tuple<A...>>>();
+        return false;
+    }
+
+    // A script that called with a dot, on a foreign or stale table, or with too few values gets
+    // no values back; the log says why, since nothing else will.
+    template <typename First>
+    static void logMissingObject() {
+        using Self = std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<First>>>;
+        if constexpr (requires { Self::kClassName; }) {
+            logf("Lua: a bound function of \"%s\" was called without a live object of that class (a dot call, "
+                 "another table, a stale object or too few values); it did nothing\n",
+                 Self::kClassName);
+        } else {
+            log("Lua: a bound method was called without a live object of its class (a dot call, another table, a "
+                "stale object or too few values); it did nothing\n");
+        }
     }
 
     Function function;

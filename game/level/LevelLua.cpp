@@ -1,21 +1,37 @@
 // Level's Lua face: the class "Level" with its input-listener names, its property reads and
-// writes and its methods. A self that is not a Level does nothing and returns nil; none raises a
-// Lua error.
+// writes and its methods. A self that is not a Level does nothing and returns nothing (the
+// bridge logs it); none raises a Lua error.
+#include <boost/shared_ptr.hpp>
+
+#include "engine/app/Application.h"
+#include "engine/core/MathUtil.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Rand.h"
+#include "engine/core/SmartPtr.h"
 #include "engine/input/InputListener.h"
 #include "engine/lua/LuaBinding.h"
 #include "engine/lua/LuaClass.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaVar.h"
 #include "engine/lua/LuaWrapper.h"
+#include "engine/resources/Mask.h"
+#include "engine/resources/ResourceImage.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/sound/SoundManager.h"
 #include "game/level/Event.h"
 #include "game/level/Level.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/Object.h"
+#include "game/level/ObjectController.h"
+#include "game/level/PathFinder.h"
 #include "game/level/SpriteExt.h"
+#include "game/level/Target.h"
 #include "game/level/TriggerSystem.h"
 
 namespace {
+
+constexpr int32_t kMusicPauseFadeMs = 1000;
+constexpr int kMaskDraws = 1000;
 
 // Both flags are optional; obj:m(a, b) arrives as the array {a, b}.
 void luaStartStory(Level* self, const QV::LuaVar& flags) {
@@ -37,7 +53,10 @@ bool luaHandleTrigger(Level* self, const QV::LuaVar& args) {
 // arrives as that array. Anything else asks for nothing and answers 0.
 float luaCalcValue(Level* self, const QV::LuaVar& value) {
     if (value.isString()) return self->calcDifficultyValue(value.toString(), 0.0f, nullptr);
-    if (!value.isTable()) return 0.0f;
+    if (!value.isTable()) {
+        QV::log("Level: calcValue takes a name or a table {name, default, sprite}; it answers 0\n");
+        return 0.0f;
+    }
     const QV::LuaVar name = value.getIndex(1);
     const QV::LuaVar defaultValue = value.getIndex(2);
     SpriteExt* sprite = nullptr;
@@ -49,6 +68,132 @@ float luaCalcValue(Level* self, const QV::LuaVar& value) {
 int32_t luaCalcValueI(Level* self, const QV::LuaVar& value) {
     return QV::luaNumberToInteger<int32_t>(luaCalcValue(self, value));
 }
+
+// A string is the mood; a table gives the name ("music" or [1]), the mood ("mood" or [2]) and
+// the quick fade ("quickFade", else a boolean [2] or [3]). Values of another type keep theirs;
+// nothing is played.
+void luaSetMusicAndMood(Level* self, const QV::LuaVar& value) {
+    if (value.isString()) {
+        self->musicMood = value.toString();
+        return;
+    }
+    if (!value.isTable()) return;
+    auto firstString = [](const QV::LuaVar& a, const QV::LuaVar& b, QV::utf8string& out) {
+        if (a.isString()) {
+            out = a.toString();
+        } else if (b.isString()) {
+            out = b.toString();
+        }
+    };
+    firstString(value.getField("music"), value.getIndex(1), self->music);
+    firstString(value.getField("mood"), value.getIndex(2), self->musicMood);
+    for (const QV::LuaVar& flag : {value.getField("quickFade"), value.getIndex(2), value.getIndex(3)}) {
+        if (!flag.isBoolean()) continue;
+        self->quickFade = flag.toBool();
+        break;
+    }
+}
+
+// {volume, ms} or {volume = , duration = }; obj:m(v, ms) arrives as that array. The volume
+// defaults to 0, the time to 1000 ms.
+void luaFadeMusic(Level* /*self*/, const QV::LuaVar& value) {
+    if (!value.isTable()) {
+        QV::log("Level: fadeMusic takes a volume and a time in ms, or a table of them; nothing fades\n");
+        return;
+    }
+    QV::SoundManager* sound = QV::SoundManager::instance();
+    if (!sound) return;
+    auto number = [&value](int index, const char* key, double fallback) {
+        const QV::LuaVar byIndex = value.getIndex(index);
+        if (byIndex.isNumber()) return byIndex.toNumber();
+        const QV::LuaVar byKey = value.getField(key);
+        return byKey.isNumber() ? byKey.toNumber() : fallback;
+    };
+    const float volume = QV::luaNumberToFloat(number(1, "volume", 0.0));
+    const int32_t ms = QV::luaNumberToInteger<int32_t>(number(2, "duration", 1000.0));
+    sound->setStreamVolumeTimed(volume, ms);
+}
+
+// The music counts as paused while the sound manager pauses or holds it.
+void luaPauseMusic(Level* self, bool pause) {
+    QV::SoundManager* sound = QV::SoundManager::instance();
+    if (!sound || (sound->isPausing() || sound->isPaused()) == pause) return;
+    if (pause) {
+        sound->pauseMusic(kMusicPauseFadeMs);
+    } else {
+        self->playingMusic = QV::utf8string();  // so that playMusic starts it again
+        self->playMusic();
+    }
+}
+
+// The selection's controller deselected (and, cancelling, made clickable again), then the
+// selection dropped.
+void dropSelection(Level* self, bool cancel) {
+    QV::SmartPtr<Object> selected(self->getSelectedObject());
+    if (!selected) return;
+    const boost::shared_ptr<ObjectController> group = selected->getController();
+    group->setSelected(false);
+    if (cancel) group->setClickable(true);
+    self->setSelectedObject(nullptr);
+}
+void luaResetSelectedObject(Level* self) { dropSelection(self, false); }
+void luaCancelSelectedObject(Level* self) { dropSelection(self, true); }
+
+// The first object of the name (in search order) that answers to its kind.
+Object* findObjectOfKind(Level* self, const QV::utf8string& name, bool (Object::*kind)() const) {
+    QV::QVVector<Object*> objects;
+    self->collectObjects(objects);
+    for (Object* object : objects) {
+        if (object->getName() == name && (object->*kind)()) return object;
+    }
+    return nullptr;
+}
+Object* luaGetStation(Level* self, const QV::utf8string& name) { return findObjectOfKind(self, name, &Object::isStation); }
+Object* luaGetCharacter(Level* self, const QV::utf8string& name) {
+    return findObjectOfKind(self, name, &Object::isCharacter);
+}
+Object* luaGetQueueStation(Level* self, const QV::utf8string& name) {
+    return findObjectOfKind(self, name, &Object::isQueueStation);
+}
+
+// A random set pixel of the named mask as {x, y}: up to kMaskDraws tries, nil after them or
+// without the mask. Bits past the end of a short mask count as unset.
+QV::LuaVar luaGetPointInMask(Level* self, const QV::utf8string& name) {
+    QV::LuaVar result(self->getLuaTable().getState());
+    QV::ResourceManager* resources = QV::getApplicationResourceManager();
+    QV::Random* random = QV::Application::getRandom();
+    const boost::shared_ptr<QV::Mask> mask = resources ? resources->getMask(name) : nullptr;
+    if (!mask || !random) return result;
+    const int32_t width = mask->getWidth();
+    const int32_t height = mask->getHeight();
+    for (int draw = 0; draw < kMaskDraws; ++draw) {
+        const int32_t x = QV::positiveModulo(random->next(32), width);
+        const int32_t y = QV::positiveModulo(random->next(32), height);
+        if (!mask->isSet(x, y)) continue;
+        result = self->getLuaTable().newTable();
+        QV::pointToLua({static_cast<float>(x), static_cast<float>(y)}, result);
+        break;
+    }
+    return result;
+}
+
+// From the exact position of `from` to the rounded position of `to`, with the level's penalty;
+// the path is only looked at.
+bool luaCanWalkFromTo(Level* self, const Target& from, const Target& to) {
+    PathFinderAStar finder(self->gridPathTuringPenalty);
+    Path path;
+    return finder.findPathBetweenTargets(self, Target::ofPoint(from.worldPosition()),
+                                         Target::ofPoint(to.roundedWorldPosition()), &path,
+                                         PathFinder::kBlockObstructed);
+}
+// From the level table's "validPosition"; true without one.
+bool luaCanWalkTo(Level* self, const Target& to) {
+    const QV::LuaVar valid = self->getLuaTable().getField("validPosition");
+    if (!valid.toBool()) return true;
+    return luaCanWalkFromTo(self, Target(valid), to);
+}
+// Called with a dot: its one value is the target.
+QV::Point_t<float> luaTargetToWorldPos(const Target& target) { return target.worldPosition(); }
 
 // New arrays in the level's Lua state, in search order.
 QV::LuaVar objectsArray(Level* self, bool charactersOnly) {
@@ -95,17 +240,13 @@ QV::utf8string luaIconSection(Level* self) {
 void luaSetAllowSkipButton(Level* self, bool value) { self->allowSkipButton = value; }
 void luaSetGridPathTuringPenalty(Level* self, int32_t value) { self->gridPathTuringPenalty = value; }
 
-int32_t luaGetScore(Level* self) { return self->score; }
-void luaSetScore(Level* self, int32_t value) { self->score = value < 0 ? 0 : value; }
 float luaGetElapsedTime(Level* self) { return self->elapsedTime; }
-void luaSetElapsedTime(Level* self, float value) { self->elapsedTime = value; }
 int32_t luaGetLevelDuration(Level* self) { return self->levelDuration; }
-void luaSetLevelDuration(Level* self, int32_t value) { self->levelDuration = value; }
 // 1.0 while the duration is 0; not clamped.
 float luaElapsedTimeFraction(Level* self) {
     return self->levelDuration == 0 ? 1.0f : self->elapsedTime / static_cast<float>(self->levelDuration);
 }
-bool luaGetTimerActive(Level* self) { return self->timerActive; }
+bool luaInStoryMode(Level* self) { return self->storyDepth > 0; }
 void luaSetTimerActive(Level* self, bool value) { self->timerActive = value; }
 bool luaGetIsGamePlayLevel(Level* self) { return self->isGamePlayLevel; }
 void luaSetIsGamePlayLevel(Level* self, bool value) { self->isGamePlayLevel = value; }
@@ -128,6 +269,7 @@ void Level::registerLuaClass(QV::LuaState* state) {
     bindMembers(state, cls);
 }
 
+// "timerActive", "allowSkipButton" and "gridPathTuringPenalty" are written only.
 void Level::bindMembers(QV::LuaState* state, QV::LuaVar& cls) {
     QV::bindSetupKeys(cls, {"isGamePlayLevel", "timerActive", "quickFade", "music", "musicMood"});
     QV::iInputListener::registerLua(state, cls);
@@ -147,12 +289,14 @@ void Level::bindMembers(QV::LuaState* state, QV::LuaVar& cls) {
     getters["systemLayer"] = QV::boundFunction(state, &luaSystemLayer);
     getters["topLayer"] = QV::boundFunction(state, &luaTopLayer);
     getters["fadeLayer"] = QV::boundFunction(state, &luaFadeLayer);
+    getters["needsToAddLevelTime"] = QV::boundMethod(state, &Level::needsToAddLevelTime);
+    getters["inStoryMode"] = QV::boundFunction(state, &luaInStoryMode);
+    getters["isPlaying"] = QV::boundMethod(state, &Level::isPlaying);
     getters["defaultSection"] = QV::boundFunction(state, &luaDefaultSection);
     getters["iconSection"] = QV::boundFunction(state, &luaIconSection);
     getters["mouseOverObject"] = QV::boundFunction(state, &luaMouseOverObject);
     getters["triggerSystem"] = QV::boundFunction(state, &luaTriggerSystem);
-    getters["score"] = QV::boundFunction(state, &luaGetScore);
-    getters["timerActive"] = QV::boundFunction(state, &luaGetTimerActive);
+    getters["isPaused"] = QV::boundMethod(state, &Level::isPaused);
 
     QV::LuaVar setters = cls.getSettersTable();
     setters["timerActive"] = QV::boundFunction(state, &luaSetTimerActive);
@@ -163,10 +307,10 @@ void Level::bindMembers(QV::LuaState* state, QV::LuaVar& cls) {
     setters["musicMood"] = QV::boundFunction(state, &luaSetMusicMood);
     setters["quickFade"] = QV::boundFunction(state, &luaSetQuickFade);
     setters["gridPathTuringPenalty"] = QV::boundFunction(state, &luaSetGridPathTuringPenalty);
-    setters["score"] = QV::boundFunction(state, &luaSetScore);
-    setters["elapsedTime"] = QV::boundFunction(state, &luaSetElapsedTime);
-    setters["levelDuration"] = QV::boundFunction(state, &luaSetLevelDuration);
 
+    cls["setMusicAndMood"] = QV::boundFunction(state, &luaSetMusicAndMood);
+    cls["fadeMusic"] = QV::boundFunction(state, &luaFadeMusic);
+    cls["pauseMusic"] = QV::boundFunction(state, &luaPauseMusic);
     cls["incPaused"] = QV::boundMethod(state, &Level::incPaused);
     cls["decPaused"] = QV::boundMethod(state, &Level::decPaused);
     cls["onMouseDown"] = QV::boundMethod(state, &Level::onMouseDown);
@@ -174,21 +318,24 @@ void Level::bindMembers(QV::LuaState* state, QV::LuaVar& cls) {
     cls["onClick"] = QV::boundMethod(state, &Level::onClick);
     cls["onMessageClick"] = QV::boundMethod(state, &Level::onMessageClick);
     cls["handleTrigger"] = QV::boundFunction(state, &luaHandleTrigger);
+    cls["resetSelectedObject"] = QV::boundFunction(state, &luaResetSelectedObject);
+    cls["cancelSelectedObject"] = QV::boundFunction(state, &luaCancelSelectedObject);
     cls["addShowObjectKeyword"] = QV::boundFunction(state, &luaAddShowObjectKeyword);
     cls["getObject"] = QV::boundMethod(state, &Level::getObject);
+    cls["getStation"] = QV::boundFunction(state, &luaGetStation);
     cls["getSpriteExt"] = QV::boundFunction(state, &luaGetSpriteExt);
+    cls["getCharacter"] = QV::boundFunction(state, &luaGetCharacter);
+    cls["getQueueStation"] = QV::boundFunction(state, &luaGetQueueStation);
     cls["add"] = QV::boundFunction(state, &luaAdd);
     cls["startStory"] = QV::boundFunction(state, &luaStartStory);
     cls["endStory"] = QV::boundMethod(state, &Level::endStory);
+    cls["getPointInMask"] = QV::boundFunction(state, &luaGetPointInMask);
     cls["getCharacters"] = QV::boundFunction(state, &luaGetCharacters);
     cls["getObjects"] = QV::boundFunction(state, &luaGetObjects);
+    cls["canWalkFromTo"] = QV::boundFunction(state, &luaCanWalkFromTo);
+    cls["canWalkTo"] = QV::boundFunction(state, &luaCanWalkTo);
     cls["calcValue"] = QV::boundFunction(state, &luaCalcValue);
     cls["calcValueI"] = QV::boundFunction(state, &luaCalcValueI);
+    cls["targetToWorldPos"] = QV::boundFunction(state, &luaTargetToWorldPos);
     cls["hasResource"] = QV::boundFunction(state, &luaHasResource);
-    cls["isPaused"] = QV::boundMethod(state, &Level::isPaused);
-    cls["isPlaying"] = QV::boundMethod(state, &Level::isPlaying);
-    cls["needsToAddLevelTime"] = QV::boundMethod(state, &Level::needsToAddLevelTime);
-    cls["inStoryMode"] = QV::boundMethod(state, &Level::inStoryMode);
-    cls["playMusic"] = QV::boundMethod(state, &Level::playMusic);
-    cls["resetLevelDuration"] = QV::boundMethod(state, &Level::resetLevelDuration);
 }

@@ -112,15 +112,17 @@ void Object::tick(int32_t elapsedMs) {
     QV::SmartPtr<QV::GameNode> keep(this);  // scripts run in every step
     SpriteExt::tick(elapsedMs);
     updateTasks(elapsedMs);
-    if (highlightFollowsOwner) return;
-    highlightTargetAlpha = computeHighlightTarget();
-    const float step = static_cast<float>(std::max(elapsedMs, 0)) / kHighlightSwingMs;
-    const float distance = highlightTargetAlpha - highlightAlpha;
-    if (std::abs(distance) <= step) {
-        highlightAlpha = highlightTargetAlpha;
-    } else {
-        highlightAlpha += distance > 0.0f ? step : -step;
+    if (!highlightFollowsOwner) {
+        highlightTargetAlpha = computeHighlightTarget();
+        const float step = static_cast<float>(std::max(elapsedMs, 0)) / kHighlightSwingMs;
+        const float distance = highlightTargetAlpha - highlightAlpha;
+        if (std::abs(distance) <= step) {
+            highlightAlpha = highlightTargetAlpha;
+        } else {
+            highlightAlpha += distance > 0.0f ? step : -step;
+        }
     }
+    updateIdleAnimations(elapsedMs);
 }
 
 float Object::computeHighlightTarget() const {
@@ -201,6 +203,7 @@ void Object::setup(const QV::LuaVar& desc) {
     if (!desc.isTable()) {
         if (workPos == QV::Point_t<float>{}) workPos = {worldX, worldY};
         restoreProductChoice(desc);
+        restartIdleTimer();
         return;
     }
     QV::LuaState* state = desc.getState();
@@ -241,6 +244,7 @@ void Object::setup(const QV::LuaVar& desc) {
         calcSpriteObstructs();
     }
     restoreProductChoice(desc);
+    restartIdleTimer();
 }
 
 // ---- Mouse state and appearance

@@ -135,6 +135,9 @@ public:
     virtual void onStockChanged(int32_t /*oldStock*/, int32_t /*newStock*/) {}
     // Whether the object is a walking character (the level collects those).
     virtual bool isCharacter() const { return false; }
+    // Whether the object is a station, or a station with a queue; the shop's classes answer.
+    virtual bool isStation() const { return false; }
+    virtual bool isQueueStation() const { return false; }
 
     // ---- Controller
     // The object's controller, made with the object as its only member when it has none.
@@ -149,6 +152,17 @@ public:
 
     bool isSelected() const { return selected; }
     int32_t getMouseState() const { return mouseState; }
+
+    // ---- Idle animations (ObjectIdle.cpp)
+    // The idle timer runs again from 0 for a duration drawn in ["idleAnimTimeoutMin",
+    // "idleAnimTimeoutMax") (or (max, min] when max is the smaller) with the shared generator.
+    void restartIdleTimer();
+    // The per-frame idle step: while playIdleAnimations is set and the object stands still (no
+    // animation with cycles, no scripted animation holding it), the timer runs; when it fires it
+    // restarts, and on a gameplay level that allows them one of the "idleAnimations" entries
+    // ({a = name, c = cycles, f = frame time, s = sound}) that the object can play is played,
+    // not the last one again when there are three or more.
+    void updateIdleAnimations(int32_t dt);
 
     // ---- Appearance
     // A cursor name ("arrow", "hand", "pointHand", "iBeam", "wait", "appStarting", "help",

@@ -1,4 +1,5 @@
-// What building a level from its description costs.
+// What building a level from its description costs, and the objects' idle step that asks the
+// level script's tuning rule every frame.
 //
 // load500Triggers: the level's trigger system made from a description of 500 entries (delays
 // chained, every tenth one negative so that it is inserted before later ones, every fifth one a
@@ -8,6 +9,9 @@
 // variants (one hidden by default but shown by a keyword exception, one of an upgrade group, one
 // plain) of which the first one shown and of the highest worth is made; items are descriptions.
 // The level is made again, untimed, before each batch.
+// idleStep200StillObjects: 200 objects standing still with idle animations on, both timeouts 0
+// and one entry they cannot play: every frame each one's timer fires and restarts (two tuning
+// values through "getDifficultyValue") and its empty list is kept; items are object steps.
 // No window and no profile: a Lua state and a registry stand in for the application's.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/app/EngineClasses.h"
 #include "engine/core/SmartPtr.h"
@@ -25,6 +30,7 @@
 #include "engine/scene/GameNode.h"
 #include "game/level/Level.h"
 #include "game/level/LevelLayer.h"
+#include "game/level/Object.h"
 #include "game/level/SpriteExt.h"
 #include "game/level/TriggerSystem.h"
 
@@ -150,7 +156,32 @@ void add500VariantDescriptions(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
 
+void idleStep200StillObjects(benchmark::State& state) {
+    if (!ready(state)) return;
+    constexpr int kObjects = 200;
+    QV::SmartPtr<Level> level = stage();
+    std::vector<QV::SmartPtr<Object>> objects;
+    for (int i = 0; i < kObjects; ++i) {
+        QV::SmartPtr<Object> object(new Object());
+        level->getGameLayer()->addChild(object.get());
+        object->playIdleAnimations = true;
+        QV::LuaVar table = object->getLuaTable();
+        table.setNamedField("idleAnimations", world().state.runString("return { { a = 'wave', s = 'hum' } }", false));
+        objects.push_back(object);
+    }
+    for (auto _ : state) {
+        for (const QV::SmartPtr<Object>& object : objects) object->updateIdleAnimations(16);
+    }
+    if (objects.front()->idleTimer.time != 0 || !objects.front()->getLuaTable().getField("validIdleAnimations").isTable()) {
+        state.SkipWithError("the idle timers did not fire");
+    }
+    objects.clear();
+    Level::unloadCurrent();
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
 }  // namespace
 
 BENCHMARK(load500Triggers);
 BENCHMARK(add500VariantDescriptions);
+BENCHMARK(idleStep200StillObjects);

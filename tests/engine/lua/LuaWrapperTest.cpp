@@ -312,11 +312,18 @@ TEST_F(LuaWrapperTest, MethodWhoseObjectConvertsToNullDoesNotRun) {
         {"d(obj.twice(stale, 5))", 0, "0:nil:nil"},
         {"d(obj.twice(io.stdout, 5))", 0, "0:nil:nil"},
     };
+    // Each call that did nothing says so in one log line (the probe's class has no name to give).
+    const std::string said = "a bound method was called without a live object of its class";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         probe.runs = 0;
+        platform::sys::ScopedLogCapture log;
         EXPECT_EQ(runText(std::string("return ") + c.code), c.shown);
         EXPECT_EQ(probe.runs, c.runs);
+        const std::string text = log.text();
+        size_t lines = 0;
+        for (size_t at = text.find(said); at != std::string::npos; at = text.find(said, at + 1)) ++lines;
+        EXPECT_EQ(lines, c.runs == 0 ? 1u : 0u) << text;
     }
 }
 

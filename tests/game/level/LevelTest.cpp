@@ -143,7 +143,7 @@ TEST_F(PauseTest, TheCountPausesAboveZeroAndIncreaseAlwaysPauses) {
         EXPECT_EQ(level->getPauseCount(), s.count) << s.call;
         EXPECT_EQ(level->isPaused(), s.paused) << s.call;
         EXPECT_EQ(root->isPaused(), s.paused) << s.call;
-        EXPECT_EQ(lua("return theLevel:isPaused()").toBool(), s.paused) << s.call;
+        EXPECT_EQ(lua("return theLevel.isPaused").toBool(), s.paused) << s.call;
     }
 }
 

@@ -172,7 +172,7 @@ TEST_F(LevelTuningTest, TheDurationIsTheCloseDelayAndAtLeastOne) {
         if (HasFatalFailure()) return;
         level->resetLevelDuration();
         EXPECT_EQ(level->levelDuration, c.duration);
-        EXPECT_EQ(lua("level:resetLevelDuration() return level.levelDuration").toNumber(), c.duration);
+        EXPECT_EQ(lua("return level.levelDuration").toNumber(), c.duration);
     }
 }
 
