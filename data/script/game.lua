@@ -146,6 +146,22 @@ shoppingMoney1Star = 10
 shoppingMoney2Star = 10
 shoppingMoney3Star = 10
 
+-- The rising score lines: their font and size, how long a sequence stays (ms), and the lines of a
+-- delivery ("deliverSequence": a full order, a chain of customers, an inspiration chain), whose
+-- sounds climb the series while a chain lasts. "scoreFloater" is what the shop's own score
+-- floaters ("createScoreFloater") take what they lack from.
+FloaterSequence_font = font
+FloaterSequence_textSize = 30
+FloaterSequence_removeDelay = 2500
+local climb = { "stock_sounds1", "stock_sounds2", "stock_sounds3", "stock_sounds4" }
+deliverSequence = {
+    ySpeed = 60,
+    fullOrder = { color0 = white, sounds = climb },
+    deliverCombo = { color0 = { r = 1, g = 0.85, b = 0.2 }, sounds = climb },
+    inspirationCombo = { color0 = { r = 0.9, g = 0.5, b = 1 }, target = "inspiration", sounds = climb },
+}
+scoreFloater = { ySpeed = 60, floater = { color0 = white } }
+
 -- The shift's banners, which the level opens by name: a shift begins ("episode"), the shop
 -- closes ("shift_close"), a story starts ("storystart").
 local function banner(name, text)
@@ -172,11 +188,21 @@ table.insert(dialogs.episode.components, {
 dialogs.shift_close = banner("shift_close", "Closing time")
 dialogs.storystart = banner("storystart", "Meanwhile...")
 
--- The head-up bar of every level: so far only the sign that the hidden mouse was found.
+-- The head-up bar of every level: the sign that the hidden mouse was found, and the story's
+-- continue and skip pieces (hidden until a story shows them). The shop is drawn for its window as
+-- it is: the bar that would fit it to the window (blueprint "guiBar") comes with a shop drawn in
+-- the level's design size.
 blueprints.guiHud = {
     class = "Sprite", name = "guiHud",
     children = {
         { class = "Sprite", name = "mouse_found", x = 960, y = 80, image = "thumb", section = "ui", visible = false },
+        { class = "Sprite", name = "SkipContinueContainer", visible = false, children = {
+            { class = "Label", name = "click_to_continue", font = font, text = "Click to continue", x = 512,
+              y = 700, anchor = "center", textSize = 27, color0 = ink },
+            -- Story mode gives it its click.
+            { class = "Button", name = "skip_story", x = 880, y = 700, image = "button", section = "ui",
+              label = { font = font, text = "Skip", color0 = white } },
+        } },
     },
 }
 

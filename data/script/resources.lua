@@ -55,6 +55,27 @@ resourceList = {
     -- The tag an open shop's object shows its stock on: one frame per count, 0 to 9.
     item_count = { class = "Image", id = "item_count", file = "images/item_count.png", sections = "gamescene",
                    cols = 10, frames = 10 },
+    -- The head-up bar's pieces, in the bottom form and the "side_" form: the second bar, the score
+    -- fill, the star indicators (unlit and lit), the clock's face, past face and hand.
+    gui_bar = { class = "Image", id = "gui_bar", file = "images/gui_bar.png", sections = "gamescene" },
+    side_gui_bar = { class = "Image", id = "side_gui_bar", file = "images/side_gui_bar.png", sections = "gamescene" },
+    money_bar_goal = { class = "Image", id = "money_bar_goal", file = "images/money_bar_goal.png", sections = "gamescene" },
+    side_money_bar_goal = { class = "Image", id = "side_money_bar_goal", file = "images/side_money_bar_goal.png", sections = "gamescene" },
+    star1 = { class = "Image", id = "star1", file = "images/star1.png", sections = "gamescene", cols = 2, frames = 2 },
+    star2 = { class = "Image", id = "star2", file = "images/star2.png", sections = "gamescene", cols = 2, frames = 2 },
+    star3 = { class = "Image", id = "star3", file = "images/star3.png", sections = "gamescene", cols = 2, frames = 2 },
+    side_star1 = { class = "Image", id = "side_star1", file = "images/side_star1.png", sections = "gamescene", cols = 2, frames = 2 },
+    side_star2 = { class = "Image", id = "side_star2", file = "images/side_star2.png", sections = "gamescene", cols = 2, frames = 2 },
+    side_star3 = { class = "Image", id = "side_star3", file = "images/side_star3.png", sections = "gamescene", cols = 2, frames = 2 },
+    clock_frame = { class = "Image", id = "clock_frame", file = "images/clock_frame.png", sections = "gamescene" },
+    clock_frame_past = { class = "Image", id = "clock_frame_past", file = "images/clock_frame_past.png", sections = "gamescene" },
+    clock_pointer = { class = "Image", id = "clock_pointer", file = "images/clock_pointer.png", sections = "gamescene" },
+    -- The open shop's product icons (its level's icon section): what its racks can make.
+    productskirt = { class = "Image", id = "productskirt", file = "images/product_skirt.png", sections = "shop_icons" },
+    ["productskirt+red"] = { class = "Image", id = "productskirt+red", file = "images/product_skirt_red.png",
+                             sections = "shop_icons" },
+    productribbon = { class = "Image", id = "productribbon", file = "images/product_ribbon.png", sections = "shop_icons" },
+    productgown = { class = "Image", id = "productgown", file = "images/product_gown.png", sections = "shop_icons" },
     -- The frame painters' demo: nine parts of a frame (corners, edges, centre tile, row by row), a
     -- centre picture and a corner mask rounded at its four corners.
     painter_0 = { class = "Image", id = "painter_0", file = "images/painter_0.png", sections = "painters" },
@@ -89,6 +110,10 @@ resourceList = {
     stock_sounds7 = { class = "Sound", id = "stock_sounds7", file = "sounds/stock_sounds7.ogg", sections = "sound" },
     stock_sounds8 = { class = "Sound", id = "stock_sounds8", file = "sounds/stock_sounds8.ogg", sections = "sound" },
     stock_sounds9 = { class = "Sound", id = "stock_sounds9", file = "sounds/stock_sounds9.ogg", sections = "sound" },
+    -- The star voice-overs: one, two and three chirps.
+    one_01 = { class = "Sound", id = "one_01", file = "sounds/one_01.ogg", sections = "sound" },
+    two_01 = { class = "Sound", id = "two_01", file = "sounds/two_01.ogg", sections = "sound" },
+    three_01 = { class = "Sound", id = "three_01", file = "sounds/three_01.ogg", sections = "sound" },
     -- The tunes of the start screen and of the day browser.
     MUSIC_themesong = { class = "Stream", id = "MUSIC_themesong", file = "sounds/theme.ogg", sections = "music" },
     MUSIC_menu = { class = "Stream", id = "MUSIC_menu", file = "sounds/menu.ogg", sections = "music" },

@@ -27,6 +27,7 @@
 #include "game/hud/Conscience.h"
 #include "game/hud/EventBar.h"
 #include "game/hud/FloaterManager.h"
+#include "game/hud/Focus9Slice.h"
 #include "game/level/Animation.h"
 #include "game/level/Area.h"
 #include "game/level/Event.h"
@@ -48,8 +49,10 @@
 #include "game/shop/Customer.h"
 #include "game/shop/CustomerGroup.h"
 #include "game/shop/DiscardedClothQueue.h"
+#include "game/shop/IngredientButton.h"
 #include "game/shop/KavCharacter.h"
 #include "game/shop/Order.h"
+#include "game/shop/SewingTemplate.h"
 #include "game/shop/StationaryCharacter.h"
 #include "game/shop/Step.h"
 #include "game/shop/Tray.h"
@@ -152,11 +155,11 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {51, "FloaterEarnStar", N},
     {52, "FloaterEarnStarSettings", N},
     {53, "FloaterInspiration", N},
-    {54, "Focus9Slice", N},
+    {54, "Focus9Slice", N, &node<Focus9Slice>},
     {55, "Grid", N, &node<Grid>},
     {56, "Hero", N},
-    {57, "IngredientButton", N},
-    {58, "IngredientButton", N},
+    {57, "IngredientButton", N, &node<IngredientButton>},
+    {58, "IngredientButton", N, &node<IngredientButton>},
     {59, "Level", N, &node<Level>},
     {60, "Mirror", N},
     {61, "Object", N, &node<Object>},
@@ -169,7 +172,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {68, "QueueStation", N},
     {69, "Room", N, &node<Room>},
     {70, "SewingMachine", N},
-    {71, "SewingTemplate", N},
+    {71, "SewingTemplate", N, &node<SewingTemplate>},
     {72, "SpriteExt", N, &node<SpriteExt>},
     {73, "Station", N},
     {74, "StationaryCharacter", N, &node<StationaryCharacter>},

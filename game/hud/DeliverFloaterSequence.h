@@ -33,6 +33,20 @@ public:
     Record* recordFor(QV::GameNode* node);
     // Appends an entry to the node's record; nothing for a null node.
     void addEntry(QV::GameNode* node, int32_t kind, int32_t value, float extra);
+    // The kinds of the delivery's bonus entries, and the three that append them to the node's
+    // record (the extra a count kept as a float).
+    static constexpr int32_t kFullOrder = 0;
+    static constexpr int32_t kChain = 1;
+    static constexpr int32_t kInspiration = 6;
+    void addFullOrderBonus(QV::GameNode* node, int32_t value, int32_t extra) {
+        addEntry(node, kFullOrder, value, static_cast<float>(extra));
+    }
+    void addChainBonus(QV::GameNode* node, int32_t value, int32_t extra) {
+        addEntry(node, kChain, value, static_cast<float>(extra));
+    }
+    void addInspirationBonus(QV::GameNode* node, int32_t value, int32_t extra) {
+        addEntry(node, kInspiration, value, static_cast<float>(extra));
+    }
     // Drops every record.
     void clear() { records.clear(); }
 

@@ -2,8 +2,22 @@
 
 #include <string>
 
+#include "engine/scene/Sprite.h"
 #include "game/level/Level.h"
 #include "game/level/LevelLayer.h"
+
+FloaterEarnStar::FloaterEarnStar(int32_t star, QV::Sprite* indicator) : star(star), indicator(indicator) {
+    setName("star" + std::to_string(star));
+}
+
+FloaterEarnStar::~FloaterEarnStar() = default;
+
+void FloaterEarnStar::start() {
+    QV::SmartPtr<QV::GameNode> node = indicator.lock();
+    if (auto* sprite = dynamic_cast<QV::Sprite*>(node.get())) sprite->setFrame(1);
+}
+
+void FloaterEarnStar::update(int32_t /*dt*/) { setState(FloaterState::finished); }
 
 FloaterManager::FloaterManager() { setLuaClass(kClassName); }
 
@@ -15,6 +29,10 @@ void FloaterManager::add(const QV::SmartPtr<FloaterBase>& floater) {
     floaters.push_back(floater);
     Level* level = Level::getCurrent();
     if (level && level->fadeLayer) level->fadeLayer->addChild(floater.get());
+}
+
+void FloaterManager::addStarFloater(int32_t star, QV::Sprite* indicator) {
+    add(QV::SmartPtr<FloaterBase>(new FloaterEarnStar(star, indicator)));
 }
 
 void FloaterManager::update(int32_t dt) {

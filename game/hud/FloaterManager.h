@@ -4,12 +4,33 @@
 #include "engine/core/BaseObject.h"
 #include "engine/core/QVVector.h"
 #include "engine/core/SmartPtr.h"
+#include "engine/core/WeakPtr.h"
 #include "engine/lua/LuaObject.h"
 #include "game/hud/FloaterBase.h"
 
 namespace QV {
 class LuaState;
-}
+class Sprite;
+}  // namespace QV
+
+// A star reached: the floater that lights the score bar's indicator of star 1, 2 or 3. So far it
+// lights the indicator (its frame 1) as it starts and is finished at its first update; the
+// star's flight to the indicator, the burst and the fade come later.
+class FloaterEarnStar : public FloaterBase {
+public:
+    // star: 1, 2 or 3; indicator: the sprite to light (may be null), held weakly.
+    FloaterEarnStar(int32_t star, QV::Sprite* indicator);
+    ~FloaterEarnStar() override;
+
+    void start() override;
+    void update(int32_t dt) override;
+
+    int32_t getStar() const { return star; }
+
+private:
+    int32_t star;
+    QV::WeakPtr<QV::GameNode> indicator;
+};
 
 // The level's owner of reward floaters (a star reached, a heart, an unlocked garment): it
 // attaches each one to the level's fade layer, starts it at its next update, updates it while it
@@ -29,6 +50,8 @@ public:
     // and attached as the last child of the current level's fade layer (listed only, without a
     // level or fade layer). It starts at the next update. A star floater comes in this way.
     void add(const QV::SmartPtr<FloaterBase>& floater);
+    // A new star floater for star 1, 2 or 3, lighting that indicator, added as above.
+    void addStarFloater(int32_t star, QV::Sprite* indicator);
     // Once a frame (dt in ms), from the last floater to the first: a waiting one starts and then
     // runs, a running one is updated and removed once finished, a finished one is removed.
     // Floaters added meanwhile are first seen at the next update.

@@ -24,10 +24,14 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/saves/PlayerManager.h"
 #include "engine/sound/SoundNode.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Label.h"
 #include "game/feedback/HintManager.h"
 #include "game/hud/Conscience.h"
 #include "game/hud/DeliverFloaterSequence.h"
+#include "game/hud/EventBar.h"
 #include "game/hud/FloaterManager.h"
+#include "game/hud/Focus9Slice.h"
 #include "game/level/Area.h"
 #include "game/level/Event.h"
 #include "game/level/Grid.h"
@@ -41,6 +45,7 @@
 #include "game/level/View.h"
 #include "game/progress/EndLevelInfo.h"
 #include "game/progress/KavPlayer.h"
+#include "game/shift/ClockBlink.h"
 #include "game/shop/Character.h"
 #include "game/shop/Customer.h"
 #include "game/shop/CustomerGroup.h"
@@ -132,8 +137,6 @@ KavLevel::~KavLevel() {
 }
 
 void KavLevel::setup(const QV::LuaVar& desc) { init(desc); }
-
-void KavLevel::layout() { Level::layout(); }
 
 void KavLevel::onUnload() {
     unloaded = true;
@@ -411,20 +414,6 @@ Grid* KavLevel::createGrid(const QV::LuaVar& description) {
         made->lockFlaggedCells(gridFlagRects);
     }
     return made;
-}
-
-void KavLevel::createGuiBars(const QV::LuaVar& first, const QV::LuaVar& second) {
-    Level::createGuiBars(first, second);
-    auto piece = [this](const char* name) -> QV::SmartPtr<QV::Sprite> {
-        for (QV::Sprite* bar : {firstGuiBar.get(), secondGuiBar.get()}) {
-            if (auto* found = dynamic_cast<QV::Sprite*>(findDescendant(bar, name))) return found;
-        }
-        return nullptr;
-    };
-    mouseFound = piece("mouse_found");
-    star1Indicator = piece("1star_indicator");
-    star2Indicator = piece("2star_indicator");
-    star3Indicator = piece("3star_indicator");
 }
 
 bool KavLevel::allowsIdleAnimations() const {

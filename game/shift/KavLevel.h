@@ -3,6 +3,7 @@
 #include <boost/signals2/connection.hpp>
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/core/Point.h"
 #include "engine/core/QVVector.h"
@@ -12,21 +13,29 @@
 #include "engine/render/Rectangle.h"
 #include "game/level/Grid.h"
 #include "game/level/Level.h"
+#include "game/shop/ProductCatalogue.h"
 
 class Area;
+class BonusFloater;
 class Character;
+class ClockBlink;
 class Conscience;
 class Customer;
 class CustomerGroup;
 class DeliverFloaterSequence;
 class DiscardedClothQueue;
+class EventBar;
 class FloaterManager;
+class FloaterSequence;
+class Focus9Slice;
 class SpriteExt;
 class StationaryCharacter;
 class Tray;
 
 namespace QV {
+class Button;
 class GameNode;
+class Label;
 class LuaState;
 class LuaVar;
 class ModifierAlpha;
@@ -61,8 +70,10 @@ enum class ShiftState : int32_t {
 // searches for customers and sprites. It runs the shift: the start with its hooks and
 // introductions, a state machine per frame (open, closed and serving the last customers, the end
 // delay, the staff's last tasks, the script's finish check, scoring, everyone sent home) up to the
-// scene's "nextLevel", and scores the ended shift into the profile. The bars, the catalogue and
-// the floaters' sequences are not there yet.
+// scene's "nextLevel", and scores the ended shift into the profile. It keeps the product
+// catalogue (what its objects' ingredients can make, the custom design slots), shows the delivery
+// bonuses and score floaters, and runs the head-up bars: the score bar with its stars and voice-
+// overs, the clock with its warning blink, and the layout of the bars and the level in the window.
 // Registered as "KavLevel" (base "Level"). Owned like Level; its trays, cleaner and entertainer
 // belong to the scene graph. Main thread only.
 class KavLevel : public Level {
@@ -82,7 +93,9 @@ public:
 
     // ---- LuaObject: init.
     void setup(const QV::LuaVar& desc) override;
-    // The level script's own "layout"; the bars' layout is not there yet.
+    // The level script's own "layout", then, when the level has its second interface bar,
+    // layoutForWindow for the application window (the design size without one: the level at
+    // scale 1). In KavLevelBars.cpp.
     void layout() override;
 
     // ---- Level
@@ -93,8 +106,10 @@ public:
     // Level's grid; the description's "flags" go into its cells, and the level keeps one
     // obstruction lock on every obstacle cell for its lifetime (gridFlagRects).
     Grid* createGrid(const QV::LuaVar& description) override;
-    // Level's bars, then the pieces this level answers for: "mouse_found" and the three star
-    // indicators, found by name (depth first) below the bars.
+    // Level's bars, then the pieces of the head-up bar found by name (depth first, the first
+    // bar before the second); "episode_value" shows the shift, "score_value" goes right of
+    // "score_text" showing "0", the past clock face gets its clip polygon, the event bar is the
+    // level table's "eventBar", and the focus frame is made. In KavLevelBars.cpp.
     void createGuiBars(const QV::LuaVar& first, const QV::LuaVar& second) override;
     // Only in shift states 2 to 7.
     bool allowsIdleAnimations() const override;
@@ -293,12 +308,109 @@ public:
     // (value - low) / (high - low), 1 when high equals low; not clamped.
     static float fractionBetween(int32_t low, int32_t high, int32_t value);
 
+    // ---- Delivery floaters, in KavLevelFloaters.cpp. While a delivery is handed over, the
+    // customers' bonuses go into pendingDeliveries (full order, chain) and pendingDeliveries2
+    // (inspiration); flushing shows a sequence as one rising floater sequence and drops it.
+    // A new empty sequence in place of the pending one.
+    void beginDeliverSequence();
+    void beginSecondDeliverSequence();
+    // showDeliverFloaters with the level's animation root and the matching sound step, then the
+    // sequence dropped; nothing when it was never begun.
+    void flushDeliverSequence();
+    void flushSecondDeliverSequence();
+    // A FloaterSequence of the Lua global "deliverSequence" in the level's fade layer, removed
+    // through animationRoot; per record (row from 1) at its node's place: a line per full-order
+    // entry ("fullOrder"), then one combo line of the chain and inspiration values sorted
+    // ("deliverCombo" or "inspirationCombo" as the last such entry, the largest chain length).
+    // The records are then dropped. Nothing (logged) without the global as a table or a level.
+    void showDeliverFloaters(DeliverFloaterSequence& sequence, const boost::shared_ptr<QV::ModifierGroup>& animationRoot,
+                             int32_t& soundStep);
+    // Where a record's lines start, in the fade layer's space: over the head of the node (of a
+    // group's main customer), else the node's centre, else the level's origin once it is gone.
+    QV::Point_t<float> deliveryPosition(QV::GameNode* node) const;
+    // The checkout floaters (amount, combo bonus, combo count) at the node's floater position in
+    // level units (its screen place relative to the level's, plus its floater offset, over the
+    // level's scale). Nothing for null.
+    void floaterPositionFor(SpriteExt* node, int32_t amount, int32_t comboBonus, int32_t comboCount);
+    // Lua "createScoreFloater": on a deep copy of the description, the global named by its "id"
+    // and the entry named by its floater's "id" merged in (missing keys filled); a sequence of
+    // the copy in the fade layer with one line of its "floater". Null (logged) for a description
+    // that is not a table or without a fade layer.
+    QV::SmartPtr<FloaterSequence> createScoreFloater(const QV::LuaVar& description);
+
     // ---- Steps filled by the shift's bars, catalogue and run; nothing yet.
-    void updateScoreBar() {}
-    void updateClock() {}
-    void updateCustomDesignSlots(bool /*animate*/) {}
-    void buildProductCatalogue() {}
-    void updateStarIndicators() {}
+    // The score bar's fill, its clip and marker, the score's text, and the stars reached (each
+    // with its floater and voice-over) while no "shift_close" dialog is open (KavLevelBars.cpp).
+    void updateScoreBar();
+    // The clock's hand, its past face and the warning blink from 85 % of the shift.
+    void updateClock();
+
+    // ---- The product catalogue, in KavLevelProducts.cpp: kept in `catalogue` (see
+    // ProductCatalogue), built from the level's icons, the player's designs and the ingredients
+    // its objects offer; the custom design slots "custom" + n and "template" + n.
+    // Rebuilt with the level table's "productSettings"; the Lua global "PRINT_POSSIBLE_PRODUCTS"
+    // true logs the listing of objects and candidates.
+    void buildProductCatalogue();
+    // The "product..." names of the icon section, then the player's designs.
+    QV::QVVector<QV::utf8string> collectProductCandidates() const;
+    // The level table's "resourceSection" + "_icons"; empty without a resource section.
+    QV::utf8string iconSection() const;
+    static QV::utf8string stripBrackets(const QV::utf8string& name);
+    bool isValidProduct(const QV::utf8string& name, bool trayOnly) const;
+    bool isValidProductStart(const QV::utf8string& name) const;
+    bool isValidProductOrStart(const QV::utf8string& name, bool forTray) const;
+    bool isCompoundProductStart(const QV::utf8string& name) const;
+    bool hasProductWithPart(const QV::utf8string& prefix, const QV::utf8string& part) const;
+    QV::utf8string getProductIconId(const QV::utf8string& name) const;
+    boost::shared_ptr<QV::Image> productIconWithDesign(const QV::utf8string& name);
+    // Valid for the tray until the next build.
+    void addPossibleProduct(const QV::utf8string& name);
+    // The IngredientButtons "custom1", "custom2", ... below the level before the first gap.
+    int32_t countCustomDesignSlots() const;
+    // For each slot "custom" + i (up to the first missing one): with fillMissing and fewer than
+    // i designs, the Lua global "FallBackDesign" appended to the player's designs and the
+    // catalogue rebuilt; then the slot shown with design i (its "ingredientName" and base image
+    // "button" + design) or hidden. Then each "template" + i shown with design i and index i - 1,
+    // or hidden. Nothing without a profile but the hiding.
+    void updateCustomDesignSlots(bool fillMissing);
+    // The design at that index gets "_cut" appended once: the catalogue and the slots follow.
+    // Nothing for an index outside the designs.
+    void cutUpDress(int32_t index);
+    // The designs the custom slots show (Lua "customProducts").
+    QV::QVVector<QV::utf8string> customProducts() const;
+    // Whether a coin-bought unlock (the Lua global "CoinUnlocks") gives the product that mood.
+    static bool applyCoinUnlocks(const QV::utf8string& productName, int32_t moodIndex);
+    ProductCatalogue catalogue;
+
+    // The star indicators shown only with all three thresholds and maximumScore not 0 (when the
+    // score bar and all three indicators exist).
+    void updateStarIndicators();
+
+    // ---- The head-up bars, in KavLevelBars.cpp. The level is drawn for a view of
+    // kDesignWidth x kDesignHeight and scaled to the window.
+    static constexpr float kDesignWidth = 2048.0f;
+    static constexpr float kDesignHeight = 1536.0f;
+    // Wider windows than this (width / height) put the bar at the side.
+    static constexpr float kSideAspect = 1.5228426f;
+    // The past clock face's polygon: the hub, the top of the dial and the arc to the hand.
+    static constexpr int32_t kClockClipPoints = 26;
+    // The numbers one layout works out (see layoutForWindow).
+    struct BarLayout {
+        bool atSide = false;
+        bool storyLevel = false;
+        float scale = 1.0f;       // s
+        float x = 0.0f;           // x0
+        float y = 0.0f;           // y0
+        float overflow = 0.0f;    // c: what does not fit the height
+        float barScale = 1.0f;    // k: the window's height over the second bar's image height
+        float viewTop = 0.0f;     // in level units
+        float viewHeight = kDesignHeight;
+    };
+    // The layout of the pieces, the level and its backdrop for a window of that size (in game
+    // units); layout() passes the application window's.
+    void layoutForWindow(float width, float height);
+    // The number with the localised digit grouping.
+    static QV::utf8string groupedNumber(int32_t value);
     // The end of the story presentation at the shift's start; nothing yet.
     void finishStoryPresentation(bool /*animate*/) {}
 
@@ -324,13 +436,35 @@ public:
     bool showGuiBarsAfterShiftFinish = false;
     QV::WeakPtr<Character> cleaner;
     QV::WeakPtr<Character> entertainer;
-    // The head-up bar's pieces found so far (createGuiBars) and the score marker node.
+    // The head-up bar's pieces (createGuiBars; each null when the bars have none) and the score
+    // marker node.
     QV::SmartPtr<QV::GameNode> scoreMarker;
     QV::SmartPtr<QV::Sprite> mouseFound;
     QV::SmartPtr<QV::Sprite> star1Indicator;
     QV::SmartPtr<QV::Sprite> star2Indicator;
     QV::SmartPtr<QV::Sprite> star3Indicator;
-    boost::shared_ptr<QV::ModifierBlink> clockBlink;
+    QV::SmartPtr<QV::Button> menuButton;
+    QV::SmartPtr<QV::Label> episodeValue;
+    QV::SmartPtr<QV::Label> scoreText;
+    QV::SmartPtr<QV::Label> scoreValue;
+    QV::SmartPtr<QV::Sprite> scoreBar;
+    QV::SmartPtr<QV::Sprite> clockFrame;
+    QV::SmartPtr<QV::Sprite> clockPointer;
+    QV::SmartPtr<QV::Sprite> clockFramePast;
+    QV::SmartPtr<EventBar> eventBar;
+    QV::SmartPtr<QV::GameNode> skipContinueContainer;
+    QV::SmartPtr<QV::GameNode> clickToContinue;
+    QV::SmartPtr<QV::GameNode> skipStory;
+    // The tutorial's spotlight, made with the bars in the top layer; Lua "getFocusLayer".
+    QV::SmartPtr<Focus9Slice> focusFrame;
+    // The past clock face's clip polygon, shared with "clock_frame_past".
+    boost::shared_ptr<QV::ClipShape> clockClip;
+    // Runs on "clock_frame" near the shift's end; none otherwise.
+    boost::shared_ptr<ClockBlink> clockBlink;
+    // The score "score_value" shows; -1 before the first update, so that one formats.
+    int32_t shownScore = -1;
+    // What the last layout worked out.
+    BarLayout barLayout;
     // A tween used only as a value from 0 to 1 for the overheads during stories; no target.
     boost::shared_ptr<QV::ModifierAlpha> storyFade;
     QV::QVVector<GridNodeLock> gridFlagRects;  // the obstacle cells' locks, held while the level lives
@@ -344,6 +478,11 @@ public:
     boost::shared_ptr<DeliverFloaterSequence> pendingDeliveries2;
     int32_t deliverySoundStep = 1;
     int32_t deliverySoundStep2 = 1;
+    // Builds the delivery's lines (description, level, values, sound step, chain length, -1);
+    // BonusFloater::build when empty. Tests put a recording one in.
+    std::function<QV::SmartPtr<BonusFloater>(const QV::LuaVar&, Level*, const QV::QVVector<int32_t>&, int32_t*,
+                                             int32_t, int32_t)>
+        bonusFloaterBuilder;
     int32_t attentionPointsAtShiftStart = 0;
     QV::SmartPtr<DiscardedClothQueue> discardedClothQueue;
     boost::shared_ptr<FloaterManager> floaterManager;

@@ -8,6 +8,8 @@
 #include "engine/lua/LuaVar.h"
 #include "engine/lua/LuaWrapper.h"
 #include "game/hud/Conscience.h"
+#include "game/hud/FloaterSequence.h"
+#include "game/hud/Focus9Slice.h"
 #include "game/level/Area.h"
 #include "game/shift/KavLevel.h"
 #include "game/shop/Character.h"
@@ -35,6 +37,18 @@ bool luaInputEnabled(KavLevel* self) { return self->acceptsMouseOver(); }
 bool luaHasShiftFinished(KavLevel* self) { return self->hasShiftFinished(); }
 int32_t luaScore(Level* self) { return self->score; }
 bool luaAddLevelTime(KavLevel* self) { return self->addLevelTime; }
+// New arrays of names: the catalogue's in its order, and the designs the custom slots show.
+QV::LuaVar namesArray(KavLevel* self, const QV::QVVector<QV::utf8string>& names) {
+    QV::LuaVar array = self->getLuaTable().newTable();
+    for (const QV::utf8string& name : names) array.appendValue(QV::LuaVar::fromString(array.getState(), name));
+    return array;
+}
+QV::LuaVar luaPossibleProducts(KavLevel* self) {
+    QV::QVVector<QV::utf8string> names;
+    for (const ProductEntry& entry : self->catalogue.getEntries()) names.push_back(entry.name);
+    return namesArray(self, names);
+}
+QV::LuaVar luaCustomProducts(KavLevel* self) { return namesArray(self, self->customProducts()); }
 Object* luaGetCleaner(KavLevel* self) { return self->getCleaner(); }
 Character* luaGetEntertainer(KavLevel* self) { return self->getEntertainer(); }
 bool luaIsShiftClosed(KavLevel* self) { return self->isShiftClosed; }
@@ -45,6 +59,7 @@ int32_t luaEndLevelDelay(KavLevel* self) { return self->endLevelDelay; }
 bool luaShiftFinished(KavLevel* self) { return self->isShiftFinished(); }
 bool luaShiftFinishing(KavLevel* self) { return self->isShiftFinishing(); }
 bool luaIsGuiAtSide(KavLevel* self) { return self->isGuiAtSide; }
+Focus9Slice* luaGetFocusLayer(KavLevel* self) { return self->focusFrame.get(); }
 int32_t luaLevelDuration(Level* self) { return self->levelDuration; }
 
 // ---- Property writes
@@ -67,17 +82,31 @@ int32_t luaMaxGroupSizeForHandler(KavLevel* self, const QV::utf8string& name) {
 void luaOnInitialized(const QV::LuaVar& /*anything*/) {}
 void luaOnProductsDelivered(KavLevel* /*self*/, const QV::LuaVar& /*a*/, const QV::LuaVar& /*b*/,
                             const QV::LuaVar& /*c*/) {}
+void luaAddPossibleProduct(KavLevel* self, const QV::utf8string& name) { self->addPossibleProduct(name); }
 Area* luaGetRoom(KavLevel* self, int32_t index) { return self->getRoom(index); }
 // No character (nil, or anything that is no object) asks for the tray of nobody.
 Tray* luaGetTray(KavLevel* self, Object* character) { return self->findTrayHolder(character); }
 // The object is not used: a tray of its own is made.
 Tray* luaAddTray(KavLevel* self, Object* /*object*/, bool shown, int32_t size) { return self->addTray(shown, size); }
 bool luaFinishShiftCheck(KavLevel* self) { return self->defaultFinishShiftCheck(); }
+bool luaIsValidProduct(KavLevel* self, const QV::utf8string& name, bool trayOnly) {
+    return self->isValidProduct(name, trayOnly);
+}
+bool luaIsValidProductStart(KavLevel* self, const QV::utf8string& name) { return self->isValidProductStart(name); }
+bool luaIsValidProductOrStart(KavLevel* self, const QV::utf8string& name, bool forTray) {
+    return self->isValidProductOrStart(name, forTray);
+}
+QV::utf8string luaGetProductIconId(KavLevel* self, const QV::utf8string& name) { return self->getProductIconId(name); }
+void luaCutUpDress(KavLevel* self, int32_t index) { self->cutUpDress(index); }
 Conscience* luaSpawnConscience(KavLevel* self, const QV::utf8string& name, const QV::utf8string& kind,
                                const QV::Point_t<float>& position) {
     return self->spawnConscience(name, kind, position);
 }
 Conscience* luaRemoveConscience(KavLevel* self, const QV::utf8string& name) { return self->removeConscience(name); }
+// The fade layer holds the sequence the table stands for.
+FloaterSequence* luaCreateScoreFloater(KavLevel* self, const QV::LuaVar& description) {
+    return self->createScoreFloater(description).get();
+}
 
 }  // namespace
 
@@ -97,6 +126,8 @@ void KavLevel::registerLuaClass(QV::LuaState* state) {
     getters["hasShiftFinished"] = QV::boundFunction(state, &luaHasShiftFinished);
     getters["score"] = QV::boundFunction(state, &luaScore);
     getters["addLevelTime"] = QV::boundFunction(state, &luaAddLevelTime);
+    getters["possibleProducts"] = QV::boundFunction(state, &luaPossibleProducts);
+    getters["customProducts"] = QV::boundFunction(state, &luaCustomProducts);
     getters["cleaner"] = QV::boundFunction(state, &luaGetCleaner);
     getters["entertainer"] = QV::boundFunction(state, &luaGetEntertainer);
     getters["isShiftClosed"] = QV::boundFunction(state, &luaIsShiftClosed);
@@ -107,6 +138,7 @@ void KavLevel::registerLuaClass(QV::LuaState* state) {
     getters["shiftstateShiftFinished"] = QV::boundFunction(state, &luaShiftFinished);
     getters["shiftstateShiftFinishing"] = QV::boundFunction(state, &luaShiftFinishing);
     getters["isGuiAtSide"] = QV::boundFunction(state, &luaIsGuiAtSide);
+    getters["getFocusLayer"] = QV::boundFunction(state, &luaGetFocusLayer);
     getters["levelDuration"] = QV::boundFunction(state, &luaLevelDuration);
 
     QV::LuaVar setters = cls.getSettersTable();
@@ -123,6 +155,7 @@ void KavLevel::registerLuaClass(QV::LuaState* state) {
     // The hooks' defaults: a level script's function of the same name replaces one.
     cls["maxGroupSizeForHandler"] = QV::boundFunction(state, &luaMaxGroupSizeForHandler);
     cls["onProductsDelivered"] = QV::boundFunction(state, &luaOnProductsDelivered);
+    cls["addPossibleProduct"] = QV::boundFunction(state, &luaAddPossibleProduct);
     cls["onInitialized"] = QV::boundFunction(state, &luaOnInitialized);
     cls["getRoom"] = QV::boundFunction(state, &luaGetRoom);
     cls["getTray"] = QV::boundFunction(state, &luaGetTray);
@@ -138,8 +171,14 @@ void KavLevel::registerLuaClass(QV::LuaState* state) {
     cls["onShiftClose"] = QV::boundMethod(state, &KavLevel::onShiftClose);
     cls["onShiftFinishEnd"] = QV::boundMethod(state, &KavLevel::onShiftFinishEnd);
     cls["startGame"] = QV::boundMethod(state, &KavLevel::startGame);
+    cls["isValidProduct"] = QV::boundFunction(state, &luaIsValidProduct);
+    cls["isValidProductStart"] = QV::boundFunction(state, &luaIsValidProductStart);
+    cls["isValidProductOrStart"] = QV::boundFunction(state, &luaIsValidProductOrStart);
+    cls["getProductIconId"] = QV::boundFunction(state, &luaGetProductIconId);
     cls["foundMouse"] = QV::boundMethod(state, &KavLevel::foundMouse);
+    cls["cutUpDress"] = QV::boundFunction(state, &luaCutUpDress);
     cls["OnShiftStartEnd"] = QV::boundMethod(state, &KavLevel::onShiftStartEnd);
+    cls["createScoreFloater"] = QV::boundFunction(state, &luaCreateScoreFloater);
     cls["spawnConscience"] = QV::boundFunction(state, &luaSpawnConscience);
     cls["removeConscience"] = QV::boundFunction(state, &luaRemoveConscience);
     // Walking tasks report here until Level's own row takes it.

@@ -26,6 +26,17 @@ void Tray::updateTrayImage() {
     setImage(resources ? resources->getImage("tray" + std::to_string(maxSize) + ":gamescene") : nullptr);
 }
 
+void Tray::setVerticalLayout(bool value) {
+    vertical = value;
+    if (vertical) {
+        stepOffset = {0.0f, -95.0f};
+        basePosition = {65.0f, getHeight() - 70.0f};
+    } else {
+        stepOffset = {95.0f, 0.0f};
+        basePosition = {70.0f, 66.0f};
+    }
+}
+
 TrayQueue* Tray::getQueue(Object* holder) {
     for (const boost::shared_ptr<TrayQueue>& queue : queues) {
         if (queue->isHeldBy(holder)) return queue.get();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/core/Point.h"
 #include "engine/core/QVVector.h"
 #include "game/level/Object.h"
 #include "game/shop/TrayQueue.h"
@@ -31,6 +32,10 @@ public:
     // While shown the image "tray" + maxSize + ":gamescene" (none when that resource is
     // missing); while hidden no image.
     void updateTrayImage();
+    // The product layout: stacked upwards from the image's bottom for a tray beside a side bar,
+    // in a row for one above a bottom bar. Sets where the first product goes and the step to the
+    // next one; the level calls it from its layout, after the tray's image is set.
+    void setVerticalLayout(bool value);
     // The queue of that holder (nobody for null), appended when there is none. Never null; the
     // queue stays at its address while the tray lives.
     TrayQueue* getQueue(Object* holder);
@@ -45,4 +50,7 @@ public:
     int32_t maxSize = kDefaultMaxSize;  // product slots
     bool shown = true;
     bool mainTray = false;
+    bool vertical = false;
+    QV::Point_t<float> stepOffset{95.0f, 0.0f};    // from one product slot to the next
+    QV::Point_t<float> basePosition{70.0f, 66.0f};  // the first product slot
 };

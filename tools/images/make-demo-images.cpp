@@ -4,7 +4,8 @@
 // track, a nine-slice frame, a JPEG rug, the open shop's scenery, and the frame painters' parts,
 // centre picture and corner mask; a branding picture in two sizes with its small companion. Each file is written beside its target and renamed into place, so a reader never sees
 // half a file. The open shop's clerk, her shadows, her apron and the counter's bag icon are
-// described in ClerkImages.h, the stock tags in StockImages.h.
+// described in ClerkImages.h, the stock tags in StockImages.h, the product icons in ProductImages.h,
+// the head-up bar in HudImages.h.
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -15,7 +16,9 @@
 #include "tools/DemoFiles.h"
 #include "tools/images/ClerkImages.h"
 #include "tools/images/DemoImages.h"
+#include "tools/images/HudImages.h"
 #include "tools/images/PainterImages.h"
+#include "tools/images/ProductImages.h"
 #include "tools/images/StockImages.h"
 
 namespace {
@@ -115,6 +118,33 @@ Bytes brandingTag(int w) {
     });
 }
 
+// The head-up bar's pieces, each in its bottom form and its "side_" form.
+std::vector<std::pair<std::string, Bytes>> hudImages() {
+    using namespace hud_demo;
+    std::vector<std::pair<std::string, Bytes>> made;
+    made.emplace_back("gui_bar.png", flatSheet(1, kBarWidth, kBarHeight, &kBarColour, kBarBorder, kBarBorderColour));
+    made.emplace_back("side_gui_bar.png",
+                      flatSheet(1, kSideBarWidth, kSideBarHeight, &kSideBarColour, kBarBorder, kBarBorderColour));
+    made.emplace_back("money_bar_goal.png", flatSheet(1, kFillLength, kFillThickness, &kFillColour));
+    made.emplace_back("side_money_bar_goal.png", flatSheet(1, kFillThickness, kFillLength, &kSideFillColour));
+    for (int n = 1; n <= 3; ++n) {
+        const std::string star = "star" + std::to_string(n) + ".png";
+        made.emplace_back(star, flatSheet(2, kStarSize, kStarSize, kStarColours));
+        made.emplace_back("side_" + star, flatSheet(2, kStarSize, kStarSize, kSideStarColours));
+    }
+    // Round faces: what lies outside the circle is clear.
+    auto disc = [](uint32_t colour) {
+        return argbImage(kClockSize, kClockSize, [colour](int x, int y) {
+            const float d = std::hypot(float(x) + 0.5f - kClockSize / 2.0f, float(y) + 0.5f - kClockSize / 2.0f);
+            return d <= kClockSize / 2.0f ? 0xFF000000u | colour : 0u;
+        });
+    };
+    made.emplace_back("clock_frame.png", disc(kClockFaceColour));
+    made.emplace_back("clock_frame_past.png", disc(kClockPastColour));
+    made.emplace_back("clock_pointer.png", flatSheet(1, kHandWidth, kHandLength, &kHandColour));
+    return made;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,6 +197,9 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : files) {
         if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;
     }
+    for (const auto& [name, bytes] : hudImages()) {
+        if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;
+    }
     using namespace painter_demo;
     std::vector<std::pair<std::string, Bytes>> painterFiles;
     for (int i = 0; i < kPartCount; ++i) {
@@ -177,6 +210,11 @@ int main(int argc, char** argv) {
     painterFiles.emplace_back("painter_mask.png", argbImage(kMaskSize, kMaskSize, maskPixel));
     for (const auto& [name, bytes] : painterFiles) {
         if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;
+    }
+    for (const product_demo::ProductIcon& icon : product_demo::kIcons) {
+        const Bytes bytes = flatSheet(1, product_demo::kIconSize, product_demo::kIconSize, &icon.colour,
+                                      product_demo::kIconBorder, product_demo::kIconBorderColour);
+        if (!demo_files::writeInPlace(argv[0], folder / icon.file, bytes.data(), bytes.size())) return 1;
     }
     // One picture of four: the splash skips the names that are missing.
     const std::pair<const char*, Bytes> brandingFiles[] = {

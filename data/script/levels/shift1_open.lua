@@ -77,20 +77,33 @@ levelDesc.getDifficultyValue = function(self, entry)
 end
 
 -- The clerk idles in her apron with her shadow while her helper walks, facing left; a sale at
--- the counter also pops a bag over it and sets it sparkling.
-local function clerk(name, x, parts, animation)
-    return { class = "SpriteExt", name = name, defaultSection = "clerk", baseAnimation = "clerk", x = x, y = 700,
-             anchor = "bottom",
-             init = function(self)
-                 self.allowAutoHorizontalFlip = true
-                 for _, part in ipairs(parts) do
-                     self:setAppearance(part)
-                 end
-                 self:playAnimation(animation)
-             end }
+-- the counter also pops a bag over it and sets it sparkling. Fields of `extra` join the
+-- description.
+local function clerk(name, x, parts, animation, extra)
+    local desc = { class = "SpriteExt", name = name, defaultSection = "clerk", baseAnimation = "clerk", x = x, y = 700,
+                   anchor = "bottom",
+                   init = function(self)
+                       self.allowAutoHorizontalFlip = true
+                       for _, part in ipairs(parts) do
+                           self:setAppearance(part)
+                       end
+                       self:playAnimation(animation)
+                   end }
+    for key, value in pairs(extra or {}) do
+        desc[key] = value
+    end
+    return desc
 end
+-- The clerk sways a while, then stands still; while the shift runs she sways again or waves
+-- after every 3 to 6 seconds of standing, and stands still after. Silently: the demo's sound
+-- tests hear every sound of the shop.
 table.insert(levelDesc.objects, clerk("clerk", 424, { { "mood", "happy", 8 }, { "outfit", "apron", 4 } },
-                                      { "idle", -1, 150 }))
+                                      { "idle", 4, 150 },
+                                      { class = "Object", defaultAnimation = "idle", defaultCycles = 0,
+                                        playIdleAnimations = true,
+                                        idleAnimations = { { a = "idle", c = 2, f = 150 },
+                                                           { a = "wave", c = 3, f = 200, s = "" } },
+                                        values = { idleAnimTimeoutMin = 3000, idleAnimTimeoutMax = 6000 } }))
 table.insert(levelDesc.objects, clerk("helper", 560, { { "mood", "happy", 8 }, { "dir", "left", 16 } },
                                       { "walk", -1, 120 }))
 
@@ -101,6 +114,9 @@ for _, object in ipairs(levelDesc.objects) do
         local sell = object.onClick
         object.onClick = function(self)
             sell(self)
+            -- A sale earns 40 points, rising from over the counter.
+            level:createScoreFloater({ id = "scoreFloater", x = self.x + 240, y = self.y - 20,
+                                       floater = { bonusScore = 40 } })
             self:createOverhead({ "icon_bag", doPop = "always" })
             self.effect = { effectId = "sparkle", section = "particles", effectPos = { 150, 20 } }
             return true
@@ -167,6 +183,40 @@ table.insert(levelDesc.objects, {
 
 -- The rack opens full on this day (the shop's default is less).
 levelDesc.initialStocks = { rack = 9, counter = 0 }
+
+-- The day's products. The candidates are the icons "product..." of "shop_icons" (this level's
+-- "resourceSection" and "_icons"): a skirt, a red skirt, a ribbon and a gown. The rack offers
+-- skirts and the bell's drawer red ribbons, so all but the gown can be made. Each lister names
+-- its product group as it lists: a group given in the description would pick a product choice.
+-- "productSettings" says which products the tray may assemble and receives each one's group and
+-- tip; a design shown in a custom slot takes the settings under "#custom" and its slot.
+levelDesc.resourceSection = "shop"
+local offers = {
+    rack = { group = "skirts", tip = 5, ingredients = { "skirt" } },
+    bell = { group = "ribbons", tip = 2, ingredients = { "red", "ribbon" } },
+}
+for _, object in ipairs(levelDesc.objects) do
+    local offer = offers[object.name]
+    if offer then
+        object.tip = offer.tip
+        object.listPossibleIngredients = function(self)
+            self.productGroup = offer.group
+            return offer.ingredients
+        end
+    end
+end
+levelDesc.productSettings = {
+    skirt = { validForTray = true },
+    ["skirt+red"] = { validForTray = true },
+    ribbon = { validForTray = false },
+    ["#custom1"] = { validForTray = true, productGroup = "designs" },
+}
+-- An empty design slot at the shift's start gets this design.
+FallBackDesign = "basic_dress"
+-- Silk bought with coins makes a garment of it fancy.
+if CoinUnlocks and CoinUnlocks.silk then
+    CoinUnlocks.silk.effect = "Fancy"
+end
 
 -- The set-up hooks in the order the level calls them, each noted in "setUpLog".
 setUpLog = {}
@@ -268,9 +318,18 @@ levelDesc.shouldCreateTrigger = function(self, name, entry)
     return entry.object == nil or self:getSpriteExt(entry.object) ~= nil
 end
 
+-- Each piece that pops in earns 20 points over it: left alone the day earns at most 60, short of
+-- its first star (100 on the easiest difficulty, 200 on the middle one); sales at the counter win
+-- it (40 each).
 levelDesc.fireTrigger = function(self, name, entry)
     local piece = entry.object and self:getSpriteExt(entry.object)
     if name == "popIn" and piece then
         piece:pop()
+        -- A group of pieces stands at the origin: its points rise from the middle of the shop.
+        local x, y = piece.x or 0, piece.y or 0
+        if x == 0 and y == 0 then
+            x, y = 512, 240
+        end
+        self:createScoreFloater({ id = "scoreFloater", x = x, y = y, floater = { bonusScore = 20 } })
     end
 end

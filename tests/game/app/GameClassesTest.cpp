@@ -24,6 +24,7 @@
 #include "game/dialogs/YesNoDialog.h"
 #include "game/hud/Conscience.h"
 #include "game/hud/EventBar.h"
+#include "game/hud/Focus9Slice.h"
 #include "game/hud/FloaterManager.h"
 #include "game/level/Task.h"
 #include "game/level/TasksAnimation.h"
@@ -32,8 +33,10 @@
 #include "game/shop/Customer.h"
 #include "game/shop/CustomerGroup.h"
 #include "game/shop/DiscardedClothQueue.h"
+#include "game/shop/IngredientButton.h"
 #include "game/shop/KavCharacter.h"
 #include "game/shop/Order.h"
+#include "game/shop/SewingTemplate.h"
 #include "game/shop/StationaryCharacter.h"
 #include "game/shop/Step.h"
 #include "game/shop/Tray.h"
@@ -219,6 +222,9 @@ TEST_F(GameClassesAppTest, TheShopAndFeedbackRowsMakeTheirObjects) {
         {"CustomerGroup", [](QV::GameNode* n) { return dynamic_cast<CustomerGroup*>(n) != nullptr; }},
         {"DiscardedClothQueue", [](QV::GameNode* n) { return dynamic_cast<DiscardedClothQueue*>(n) != nullptr; }},
         {"EventBar", [](QV::GameNode* n) { return dynamic_cast<EventBar*>(n) != nullptr; }},
+        {"IngredientButton", [](QV::GameNode* n) { return dynamic_cast<IngredientButton*>(n) != nullptr; }},
+        {"SewingTemplate", [](QV::GameNode* n) { return dynamic_cast<SewingTemplate*>(n) != nullptr; }},
+        {"Focus9Slice", [](QV::GameNode* n) { return dynamic_cast<Focus9Slice*>(n) != nullptr; }},
         {"StationaryCharacter", [](QV::GameNode* n) { return dynamic_cast<StationaryCharacter*>(n) != nullptr; }},
         {"Tray", [](QV::GameNode* n) { return dynamic_cast<Tray*>(n) != nullptr; }},
     };

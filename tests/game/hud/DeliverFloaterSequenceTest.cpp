@@ -59,3 +59,14 @@ TEST(DeliverFloaterSequenceTest, ANodeThatLeftKeepsItsRecordAndANewNodeGetsItsOw
 }
 
 }  // namespace
+
+TEST(DeliverFloaterSequenceTest, TheThreeBonusesAddTheirKindsWithTheCountAsAFloat) {
+    QV::SmartPtr<QV::GameNode> anna(new QV::GameNode("anna"));
+    QV::SmartPtr<QV::GameNode> group(new QV::GameNode("group"));
+    DeliverFloaterSequence sequence;
+    sequence.addFullOrderBonus(anna.get(), 25, 3);
+    sequence.addChainBonus(group.get(), 10, 2);
+    sequence.addInspirationBonus(anna.get(), 5, 4);
+    sequence.addChainBonus(nullptr, 1, 1);
+    EXPECT_EQ(describe(sequence), "anna: 0/25/3 6/5/4 | group: 1/10/2");
+}

@@ -265,7 +265,8 @@ TEST_F(LevelScript, DemoRuns) {
 }
 
 // Left alone, the day runs its timetable, closes by its clock, serves out its end delay and ends
-// lost (nothing earns score yet), asking the scene for the next level once.
+// lost (its triggers' floaters alone stay below the first star), asking the scene for the next
+// level once.
 TEST_F(LevelScript, DemoDayEndsByItsClock) {
     KavPlayer& player = addProfile(1);
     platform::sys::ScopedLogCapture log;
@@ -292,6 +293,24 @@ TEST_F(LevelScript, DemoDayEndsByItsClock) {
     EXPECT_EQ(lua("return asked").toString(), "nextLevel;");
     ASSERT_NE(player.lastEndLevelInfo, nullptr);
     EXPECT_FALSE(player.lastEndLevelInfo->won);
+    EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
+}
+
+// Sales at the counter earn their floaters' points on top of the triggers': four of them win the
+// day, with the star thresholds the profile's difficulty gives.
+TEST_F(LevelScript, DemoDayIsWonBySales) {
+    KavPlayer& player = addProfile(1);
+    platform::sys::ScopedLogCapture log;
+    loadDay();
+    if (HasFatalFailure()) return;
+    runTo(100);
+    for (int sale = 0; sale < 4; ++sale) click(250, 680);
+    runTo(shift->levelDuration / kFrameMs + 60);
+    EXPECT_EQ(shift->shiftState, ShiftState::ShiftFinished);
+    ASSERT_NE(player.lastEndLevelInfo, nullptr);
+    EXPECT_TRUE(player.lastEndLevelInfo->won);
+    EXPECT_EQ(player.lastEndLevelInfo->score, 200) << "four sales of 40 and the triggers' 20 each";
+    EXPECT_GE(player.lastEndLevelInfo->score, shift->star1Score);
     EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
 }
 
