@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/system/Log.h"
@@ -156,7 +157,14 @@ void keepFreedHeap() {
 }  // namespace
 
 std::unique_ptr<GlBackend> GlBackend::create(const PresentParams& params, bool separateAlpha, int32_t& width,
-                                             int32_t& height, Result& result) {
+                                             int32_t& height, Result& result, SDL_GLContext spareContext) {
+    // Deleted on every way out unless the device takes it.
+    struct Spare {
+        SDL_GLContext context;
+        ~Spare() {
+            if (context) SDL_GL_DeleteContext(context);
+        }
+    } spare{spareContext};
     // A reference of its own keeps GL loaded while the device lives, whatever the system does.
     if (SDL_GL_LoadLibrary(nullptr) != 0) {
         logLine(std::string("loading GL failed: ") + SDL_GetError());
@@ -191,7 +199,11 @@ std::unique_ptr<GlBackend> GlBackend::create(const PresentParams& params, bool s
         }
         backend->windowId = params.windowId;
     }
-    backend->context = SDL_GL_CreateContext(target);
+    if (spare.context && SDL_GL_MakeCurrent(target, spare.context) == 0) {
+        backend->context = std::exchange(spare.context, nullptr);
+    } else {
+        backend->context = SDL_GL_CreateContext(target);
+    }
     if (!backend->context) {
         logLine(std::string("GL context creation failed: ") + SDL_GetError());
         result = Result::notAvailable;
@@ -422,8 +434,8 @@ Result GlBackend::setupBackBuffer(const PresentParams& params, int32_t& width, i
     int32_t boundWidth = 0, boundHeight = 0;
     bindTarget(0, true, boundWidth, boundHeight);
     gl.Disable(GL_SCISSOR_TEST);
-    gl.ClearColor(0, 0, 0, 0);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
+    back.pendingClear = GL_COLOR_BUFFER_BIT;
+    back.clearArgb = 0;
     if (SDL_GL_SetSwapInterval(params.swapInterval) != 0 && params.swapInterval != 0) {
         logLine(std::string("swap interval ") + std::to_string(params.swapInterval) + " refused: " + SDL_GetError());
     }
@@ -648,6 +660,7 @@ bool GlBackend::readTarget(GpuId target, uint8_t* pixels, int32_t pitch, int32_t
     // Reading changes nothing: a frame waiting for its swap is what is read.
     if (!current() || !bindTarget(target, false, targetWidth, targetHeight)) return false;
     if (width > targetWidth || height > targetHeight) return false;
+    if (target == 0) applyPendingClear();
     drainErrors();
     if (target == 0 && back.inWindow) {
         // The window's rows run upwards from its bottom: the top `height` rows are read and
@@ -670,6 +683,7 @@ bool GlBackend::readTarget(GpuId target, uint8_t* pixels, int32_t pitch, int32_t
 void GlBackend::fillTarget(GpuId target, const Rect& rect, uint32_t argb) {
     int32_t width = 0, height = 0;
     if (!current() || !bindTarget(target, true, width, height)) return;
+    if (target == 0) applyPendingClear();
     gl.Enable(GL_SCISSOR_TEST);
     const int32_t y = target == 0 && back.inWindow ? height - rect.bottom : rect.top;
     gl.Scissor(rect.left, y, rect.right - rect.left, rect.bottom - rect.top);
@@ -683,18 +697,44 @@ void GlBackend::clearTarget(GpuId target, uint32_t flags, uint32_t argb, float z
     int32_t width = 0, height = 0;
     if (!current() || !bindTarget(target, true, width, height)) return;
     GLbitfield mask = 0;
-    if (flags & platform::gfx::clearTarget) {
+    if (flags & platform::gfx::clearTarget) mask |= GL_COLOR_BUFFER_BIT;
+    if ((flags & clearDepth) && target == 0 && back.depth) mask |= GL_DEPTH_BUFFER_BIT;
+    if (mask == 0) return;
+    if (target == 0) {
+        // Held until the back buffer is drawn, read or presented: a later clear replaces it,
+        // and one that nothing ever shows (a device released before its first frame) costs
+        // the software raster nothing.
+        if (mask & GL_COLOR_BUFFER_BIT) back.clearArgb = argb;
+        if (mask & GL_DEPTH_BUFFER_BIT) back.clearZ = z;
+        back.pendingClear |= mask;
+        return;
+    }
+    clearBound(mask, argb, z);
+}
+
+void GlBackend::clearBound(GLbitfield mask, uint32_t argb, float z) {
+    if (mask & GL_COLOR_BUFFER_BIT) {
         gl.ClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
                       (argb >> 24) / 255.0f);
-        mask |= GL_COLOR_BUFFER_BIT;
     }
-    if ((flags & clearDepth) && target == 0 && back.depth) {
+    if (mask & GL_DEPTH_BUFFER_BIT) {
         gl.DepthMask(GL_TRUE);
         applied.depthWrite = 1;
         gl.ClearDepth(z);
-        mask |= GL_DEPTH_BUFFER_BIT;
     }
-    if (mask) gl.Clear(mask);
+    gl.Clear(mask);
+}
+
+void GlBackend::applyPendingClear() {
+    if (back.pendingClear == 0) return;
+    const GLuint framebuffer = back.inWindow ? 0 : back.framebuffer;
+    if (applied.framebuffer != framebuffer) {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        applied.framebuffer = framebuffer;
+    }
+    const GLbitfield mask = back.pendingClear;
+    back.pendingClear = 0;
+    clearBound(mask, back.clearArgb, back.clearZ);
 }
 
 void GlBackend::applyStates(const StateBlock& states, bool depth, bool inWindow) {
@@ -769,6 +809,7 @@ void GlBackend::applySampler(Texture& texture, const StateBlock& states) {
 void GlBackend::draw(GpuId target, const StateBlock& states, const DrawCall& call) {
     int32_t width = 0, height = 0;
     if (!current() || !bindTarget(target, true, width, height)) return;
+    if (target == 0) applyPendingClear();
     auto vertexBuffer = buffers.find(call.vertexBuffer);
     if (vertexBuffer == buffers.end()) return;
     const bool inWindow = target == 0 && back.inWindow;
@@ -819,6 +860,7 @@ void GlBackend::draw(GpuId target, const StateBlock& states, const DrawCall& cal
 Result GlBackend::present() {
     SDL_Window* target = window();
     if (!target || !current()) return Result::failed;
+    applyPendingClear();
     if (back.inWindow) {
         // A frame that drew nothing leaves the window showing the one before.
         if (!back.drawn) {

@@ -18,14 +18,19 @@ namespace platform::gfx::gl {
 // Present ends the frame with a flush and leaves the swap pending until the next frame's first
 // change to the back buffer (or the next present, a reset, the device's end), so that the
 // caller's work on the next frame overlaps the raster of this one; reading the back buffer
-// meanwhile reads the frame waiting to be shown. Creating one also makes the C library keep
+// meanwhile reads the frame waiting to be shown. A clear of the back buffer reaches GL only when
+// the back buffer is next drawn, filled, read or presented, so that a device released before its
+// first frame leaves the raster nothing to do. Creating one also makes the C library keep
 // freed heap for the process (up to 64 MB), so that what the driver frees every frame is not
 // faulted in afresh the next. Main thread only.
 class GlBackend : public Backend {
 public:
     // Null with the reason in result when the window is unknown or GL cannot make a context.
+    // spareContext, when given, is a context made on a window like the device's and not
+    // current; it is owned from here on, used as the device's if it goes current on the
+    // device's window, and deleted otherwise.
     static std::unique_ptr<GlBackend> create(const PresentParams& params, bool separateAlpha, int32_t& width,
-                                             int32_t& height, Result& result);
+                                             int32_t& height, Result& result, SDL_GLContext spareContext = nullptr);
     ~GlBackend() override;
 
     // Backend
@@ -120,6 +125,10 @@ private:
     bool bindTarget(GpuId target, bool writing, int32_t& width, int32_t& height);
     // Shows the frame waiting for its swap, if any.
     void showPendingFrame();
+    // Clears the framebuffer bound now.
+    void clearBound(GLbitfield mask, uint32_t argb, float z);
+    // Gives GL the back buffer's held clear, if any, binding the back buffer for it.
+    void applyPendingClear();
     void bindTexture(GLuint name);
     void bindBuffer(GLenum target, GLuint name);
     // An orphaning's step to the buffer's next storage, given its room now if the ring has not
@@ -148,6 +157,10 @@ private:
         int32_t height = 0;
         bool withAlpha = false;
         bool drawn = false;  // the window's framebuffer was written since the last swap
+        // A clear asked for and not yet given to GL (see clearTarget), with its values.
+        GLbitfield pendingClear = 0;
+        uint32_t clearArgb = 0;
+        float clearZ = 1.0f;
     } back;
     bool framePending = false;  // a presented frame waits for its swap
     Program modulated;   // texel x colour, built with the device

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/gfx/gl/GlBackend.h"
 #include "platform/gfx/gl/GlFunctions.h"
@@ -94,11 +95,11 @@ std::unique_ptr<System> openGlSystem(OpenError& error) {
         probe.opaqueTargets = probe.usable && targetWorks(functions, GL_RGB8);
     }
     SDL_GL_MakeCurrent(nullptr, nullptr);
-    SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     logLine("GL " + version + ", " + probe.vendor + ", " + probe.renderer +
             (probe.usable ? "" : " (not usable: a required feature is missing)"));
-    return std::make_unique<gl::GlSystem>(probe);
+    // The context outlives its window: the first device takes it rather than making its own.
+    return std::make_unique<gl::GlSystem>(probe, context);
 }
 
 bool isGenericFrameBuffer() {
@@ -111,7 +112,10 @@ bool isGenericFrameBuffer() {
 
 namespace gl {
 
-GlSystem::~GlSystem() { SDL_GL_UnloadLibrary(); }
+GlSystem::~GlSystem() {
+    if (spareContext) SDL_GL_DeleteContext(spareContext);
+    SDL_GL_UnloadLibrary();
+}
 
 int32_t GlSystem::doAdapterCount() { return std::max(SDL_GetNumVideoDisplays(), 0); }
 
@@ -159,7 +163,7 @@ bool GlSystem::doCheckRenderTargetFormat(int32_t, Format, Format textureFormat) 
 
 std::unique_ptr<Backend> GlSystem::doCreateBackend(int32_t, const PresentParams& params, int32_t& width,
                                                    int32_t& height, Result& result) {
-    return GlBackend::create(params, probe.separateAlpha, width, height, result);
+    return GlBackend::create(params, probe.separateAlpha, width, height, result, std::exchange(spareContext, nullptr));
 }
 
 }  // namespace gl

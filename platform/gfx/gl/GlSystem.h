@@ -1,4 +1,6 @@
 #pragma once
+#include <SDL2/SDL.h>
+
 #include <cstdint>
 #include <string>
 
@@ -21,7 +23,11 @@ public:
         std::string renderer;
     };
 
-    explicit GlSystem(const Probe& probe) : probe(probe) {}
+    // spareContext: the probe's context, not current, owned from here on; the first device made
+    // takes it (making a context costs much on a software driver) and makes its own only if
+    // the context will not go current on its window.
+    explicit GlSystem(const Probe& probe, SDL_GLContext spareContext = nullptr)
+        : probe(probe), spareContext(spareContext) {}
     ~GlSystem() override;
     const char* name() const override { return "gl"; }
 
@@ -38,6 +44,7 @@ protected:
 
 private:
     Probe probe;
+    SDL_GLContext spareContext = nullptr;
 };
 
 }  // namespace platform::gfx::gl

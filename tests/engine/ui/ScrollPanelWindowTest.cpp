@@ -7,7 +7,9 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/core/MessageSender.h"
 #include "engine/input/InputHandler.h"
@@ -64,10 +66,15 @@ protected:
         QV::ScrollNode::setClock(savedClock);
     }
 
-    // Handles what the system queued on its own (exposure, focus) and drops it. Nothing here
-    // depends on when such events come: a stray move or press only resets the node below.
+    // Handles what the system queued on its own (exposure, focus, the pointer's entry) and drops
+    // it, pumping until nothing has come for a little while: on a loaded machine the server's own
+    // events can come late, and a late pointer move in the middle of a drag would move it.
     void settle() {
-        for (int i = 0; i < 1000 && QV::GameWindowWin32::pumpEvent(); ++i) {
+        for (int round = 0; round < 50; ++round) {
+            bool any = false;
+            for (int i = 0; i < 1000 && QV::GameWindowWin32::pumpEvent(); ++i) any = true;
+            if (!any && round > 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         sender.processQueue();
         handler.update(16);

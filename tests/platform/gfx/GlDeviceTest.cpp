@@ -704,6 +704,73 @@ TEST_P(GlBackBufferTest, APresentedFrameReadsBackUntilTheNextFrameDraws) {
     }
 }
 
+// A clear of the back buffer reaches GL only when the back buffer is next drawn, filled, read or
+// presented: whatever comes after it, the pixels are those of the calls in their order.
+TEST_P(GlBackBufferTest, AClearOfTheBackBufferTakesEffectInItsPlace) {
+    constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
+    const Rect corner{0, 0, 4, 2};
+    struct Step {
+        enum Kind { clear, fill, quad, present, reset } kind;
+        uint32_t color = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        uint32_t corner;  // pixel (1, 1): inside the fill, outside the quad
+        uint32_t middle;  // pixel (10, 8): inside the quad
+        uint32_t edge;    // pixel (31, 15): touched by clears only
+    };
+    const Case cases[] = {
+        {"the later clear wins", {{Step::clear, kRed}, {Step::clear, kBlue}}, kBlue, kBlue, kBlue},
+        {"a fill lands on the clear", {{Step::clear, kRed}, {Step::fill, kGreen}}, kGreen, kRed, kRed},
+        {"a clear covers an earlier fill", {{Step::fill, kGreen}, {Step::clear, kBlue}}, kBlue, kBlue, kBlue},
+        {"a quad lands on the clear", {{Step::clear, kRed}, {Step::quad, kWhite}}, kRed, kWhite, kRed},
+        {"a clear covers an earlier quad", {{Step::quad, kWhite}, {Step::clear, kBlue}}, kBlue, kBlue, kBlue},
+        {"a presented clear reads back", {{Step::clear, kRed}, {Step::present}}, kRed, kRed, kRed},
+        {"the next frame's clear after a present",
+         {{Step::clear, kRed}, {Step::present}, {Step::clear, kBlue}},
+         kBlue,
+         kBlue,
+         kBlue},
+        {"a reset clears to black", {{Step::clear, kRed}, {Step::reset}}, kBlack, kBlack, kBlack},
+        {"a clear after a reset", {{Step::reset}, {Step::clear, kBlue}}, kBlue, kBlue, kBlue},
+    };
+    stage(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        target(nullptr);
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+                case Step::clear: ASSERT_EQ(device->clear(clearTarget, step.color, 1.0f), Result::ok); break;
+                case Step::fill: ASSERT_EQ(device->colorFill(*backBuffer(), &corner, step.color), Result::ok); break;
+                case Step::quad: {
+                    // Its buffers go with it, as a reset requires.
+                    Frame frame(*device);
+                    ASSERT_EQ(device->beginScene(), Result::ok);
+                    ASSERT_EQ(frame.quad(8, 6, 4, 4, step.color), Result::ok);
+                    ASSERT_EQ(device->endScene(), Result::ok);
+                    device->setStreamSource(nullptr, 0, 0);
+                    device->setIndices(nullptr);
+                    break;
+                }
+                case Step::present: ASSERT_EQ(device->present(), Result::ok); break;
+                case Step::reset:
+                    ASSERT_EQ(device->reset(params), Result::ok);
+                    rendererStates();
+                    stage(false);
+                    target(nullptr);
+                    break;
+            }
+        }
+        const std::vector<uint32_t> pixels = readBack(*device, *backBuffer());
+        EXPECT_EQ(hex(pixels[1 * 32 + 1]), hex(c.corner));
+        EXPECT_EQ(hex(pixels[8 * 32 + 10]), hex(c.middle));
+        EXPECT_EQ(hex(pixels[15 * 32 + 31]), hex(c.edge));
+        // The next case starts from a frame of its own.
+        ASSERT_EQ(device->present(), Result::ok);
+    }
+}
+
 // The renderer's recovery, step by step: what it keeps (managed textures, the system-memory
 // copies of render textures) comes back with its pixels.
 TEST_P(GlBackBufferTest, ForcedLossKeepsManagedAndRenderTexturePixels) {
