@@ -142,6 +142,10 @@ dialogs.credits = {
 -- 2 to 4 of the middle one, 3 to 5 of the hardest), and the coins a star earns.
 local stars = { star1Score = 100, star2Score = 200, star3Score = 300, star4Score = 400, star5Score = 500 }
 storyStarScores = { { stars, stars, stars, stars } }
+-- A story fades the overhead icons out and back over storyFadeDuration ms (for the whole way),
+-- and the bars over storyBarsDuration ms.
+storyFadeDuration = 600
+storyBarsDuration = 400
 shoppingMoney1Star = 10
 shoppingMoney2Star = 10
 shoppingMoney3Star = 10
@@ -172,21 +176,24 @@ local function banner(name, text)
                    text = text, textSize = 36, color0 = ink },
              } }
 end
--- The shift's opening banner goes by itself after a moment: while it is open the shop takes no
--- pointer.
-dialogs.episode = banner("episode", "Open!")
-table.insert(dialogs.episode.components, {
-    class = "Sprite", name = "episode_clock",
-    onTick = function(self, dt)
-        self.shownFor = (self.shownFor or 0) + dt
-        if self.shownFor >= 1500 and not self.gone then
-            self.gone = true
-            scene:removeDialog(self.parent.parent)
-        end
-    end,
-})
+-- A banner that goes by itself after a moment: while it is open the shop takes no pointer.
+local function passing(dialog)
+    table.insert(dialog.components, {
+        class = "Sprite", name = dialog.name .. "_clock",
+        onTick = function(self, dt)
+            self.shownFor = (self.shownFor or 0) + dt
+            if self.shownFor >= 1500 and not self.gone then
+                self.gone = true
+                scene:removeDialog(self.parent.parent)
+            end
+        end,
+    })
+    return dialog
+end
+dialogs.episode = passing(banner("episode", "Open!"))
 dialogs.shift_close = banner("shift_close", "Closing time")
-dialogs.storystart = banner("storystart", "Meanwhile...")
+-- Every shop level opens with a story moment (the opening's start and end of a story).
+dialogs.storystart = passing(banner("storystart", "Meanwhile..."))
 
 -- The head-up bar of every level: the sign that the hidden mouse was found, and the story's
 -- continue and skip pieces (hidden until a story shows them). The shop is drawn for its window as
@@ -196,12 +203,20 @@ blueprints.guiHud = {
     class = "Sprite", name = "guiHud",
     children = {
         { class = "Sprite", name = "mouse_found", x = 960, y = 80, image = "thumb", section = "ui", visible = false },
-        { class = "Sprite", name = "SkipContinueContainer", visible = false, children = {
+        -- Both pieces wait unseen until a story shows them.
+        { class = "Sprite", name = "SkipContinueContainer", children = {
             { class = "Label", name = "click_to_continue", font = font, text = "Click to continue", x = 512,
-              y = 700, anchor = "center", textSize = 27, color0 = ink },
-            -- Story mode gives it its click.
+              y = 700, anchor = "center", textSize = 27, color0 = ink, alpha = 0 },
+            -- Story mode offers it while a story's scene may be skipped. The demo's stories are no
+            -- scripted scenes yet: a level ends its own story in "onStorySkipped".
             { class = "Button", name = "skip_story", x = 880, y = 700, image = "button", section = "ui",
-              label = { font = font, text = "Skip", color0 = white } },
+              alpha = 0, label = { font = font, text = "Skip", color0 = white },
+              onClick = function()
+                  level:skipStory()
+                  if level.onStorySkipped then
+                      level:onStorySkipped()
+                  end
+              end },
         } },
     },
 }
@@ -213,9 +228,19 @@ local function paragraph(textId)
              wrapStyle = "word", textID = textId, textSize = 27, color0 = ink }
 end
 
--- A story level: its text for `duration` ms of play, then the next level of the day.
+-- A story level: a story told for `duration` ms of play, with the continue prompt and the skip
+-- button; a click, the skip or the end of its time ends it, and the shift's end moves on to the
+-- next level of the day.
 function storyLevel(duration)
-    local elapsed, done = 0, false
+    local elapsed, started, done = 0, false, false
+    local function finish()
+        if done then
+            return
+        end
+        done = true
+        level:endStory(true)
+        level:shiftPendingFinish()
+    end
     return {
         class = "KavLevel", name = "level", isGamePlayLevel = false, width = 1024, height = 768, draw = "color",
         color = { r = 0.99, g = 0.93, b = 0.84 },
@@ -224,13 +249,27 @@ function storyLevel(duration)
             -- Ticked only while the level runs: a pause (the menu, the quit question) holds it.
             { class = "Sprite", name = "storyClock",
               onTick = function(self, dt)
+                  if not started then
+                      started = true
+                      level:startStory(true, true)
+                      level:showClickToContinue(1000)
+                      level:showSkip()
+                  end
                   elapsed = elapsed + dt
-                  if elapsed >= duration and not done then
-                      done = true
-                      level:handleTrigger("nextLevel")
+                  if elapsed >= duration then
+                      finish()
                   end
               end },
         },
+        onMouseUp = function()
+            if started then
+                finish()
+            end
+            return true
+        end,
+        onStorySkipped = function()
+            finish()
+        end,
         -- A story opens no shop: no opening banner, and no shop clock that would close it.
         dontShowEpisodeDialog = true,
         timerActive = false,

@@ -74,6 +74,8 @@ enum class ShiftState : int32_t {
 // catalogue (what its objects' ingredients can make, the custom design slots), shows the delivery
 // bonuses and score floaters, and runs the head-up bars: the score bar with its stars and voice-
 // overs, the clock with its warning blink, and the layout of the bars and the level in the window.
+// A story fades the bars and the overhead icons out and offers the continue prompt and the skip
+// button; the level's "animationDescs" give animations their sound, hold and story setting.
 // Registered as "KavLevel" (base "Level"). Owned like Level; its trays, cleaner and entertainer
 // belong to the scene graph. Main thread only.
 class KavLevel : public Level {
@@ -169,8 +171,8 @@ public:
     bool isShiftFinished() const { return shiftState == ShiftState::ShiftFinished; }
     // The level table's "tutorialActive" is true, or missing.
     bool isTutorialActive() const;
-    // Level's update, the floaters, the voice cool-down, the skipped stories, the hints, then the
-    // step of the shift's state machine (see the source).
+    // Level's update, the floaters, the voice cool-down, the skipped stories, the hints, the
+    // step of the shift's state machine (see the source), then the skip button's step.
     void update(int32_t dt) override;
     // False in a story, and unless (a hero and playing) or inputAlwaysEnabled; then the open
     // dialogs of the current scene: any but "DIALOG_HINT" and "shift_close" blocks, a hint
@@ -411,8 +413,46 @@ public:
     void layoutForWindow(float width, float height);
     // The number with the localised digit grouping.
     static QV::utf8string groupedNumber(int32_t value);
-    // The end of the story presentation at the shift's start; nothing yet.
-    void finishStoryPresentation(bool /*animate*/) {}
+
+    // ---- Stories and the animation settings, in KavLevelStory.cpp. A story fades the bars and
+    // the overhead icons out (storyFade is the icons' value) and offers the continue prompt and
+    // the skip button; the presentation starts with the first of nested stories and ends with the
+    // last. The durations are the Lua globals "storyFadeDuration" (a full fade of the icons) and
+    // "storyBarsDuration", ms.
+    // On a gameplay level before the shift the dialog "storystart" shown (unless open). At the
+    // first story: with animate the sound "sound_start_story:sound"; storyFade from its value to
+    // 0 over the share of its full time that is left; withBars: the bars' animations dropped, the
+    // second bar's tag 0 and both faded out (the second in at the side) over "storyBarsDuration"
+    // (0 ms without animate). Then Level's: depth + 1, the pointer looked at again.
+    void startStory(bool animate, bool withBars) override;
+    // Depth - 1, not below 0; the last end finishes the presentation.
+    void endStory(bool animate) override;
+    // storyFade back towards 1 over the share left; the bars' modifiers removed. Unless the shift
+    // has finished without showGuiBarsAfterShiftFinish: the second bar's tag 1, both bars faded
+    // in and storyFade started together. Always: skip and prompt hidden, "menu" enabled.
+    void finishStoryPresentation(bool animate);
+    // Every dialog of the current scene closed, then Level's skip.
+    void skipStory() override;
+    // The skip button (when there is one) enabled and faded in, or disabled and faded out after a
+    // moment.
+    void showSkip();
+    void hideSkip();
+    // The prompt's animations ("ClickToContinueLabel") replaced: after delay ms (past 300 ms it
+    // first fades out), a fade in, a wait, then a blink without end; or a fade out after a moment.
+    void showClickToContinue(int32_t delay);
+    void hideClickToContinue();
+    // storyFade's value: start + (end - start) x progress while it runs, its end once it has run,
+    // its start before it starts.
+    float storyFadeValue() const override;
+    // The story fade value once the shift has begun; 0 before, so icons wait for the shift.
+    float overheadAlpha() const override;
+    // From the level table's "animationDescs"[name]: its "sound" when a string, else empty; its
+    // "holdCycleDuration" as a number rounded half to even, or {min, max} as min + (max - min) x u
+    // truncated (u from the application's generator), else 0; its "shouldPlayInStoryMode" unless
+    // it is false.
+    QV::utf8string getAnimationSound(const QV::utf8string& name) const override;
+    int32_t getHoldCycleDuration(const QV::utf8string& name) const override;
+    bool shouldPlayInStoryMode(const QV::utf8string& name) const override;
 
     // The Lua class "KavLevel" (base "Level"), in KavLevelLua.cpp.
     static void registerLuaClass(QV::LuaState* state);
@@ -454,7 +494,7 @@ public:
     QV::SmartPtr<EventBar> eventBar;
     QV::SmartPtr<QV::GameNode> skipContinueContainer;
     QV::SmartPtr<QV::GameNode> clickToContinue;
-    QV::SmartPtr<QV::GameNode> skipStory;
+    QV::SmartPtr<QV::GameNode> skipStoryButton;
     // The tutorial's spotlight, made with the bars in the top layer; Lua "getFocusLayer".
     QV::SmartPtr<Focus9Slice> focusFrame;
     // The past clock face's clip polygon, shared with "clock_frame_past".
@@ -498,6 +538,10 @@ private:
     void setUpEventBar(int32_t episode, int32_t shift);
     // Every selected object of the game layer unselected.
     void clearSelections();
+    // The frame's skip-button step: offered (showSkip) while a story runs, skipping is allowed and
+    // the task system holds a skippable scripted animation; otherwise withdrawn (hideSkip). Only
+    // a change is acted on. In KavLevelStory.cpp.
+    void updateSkipButton();
 
     // The view of the set-up: its viewport and layers, the bounds, then the centre.
     void setUpView(const QV::LuaVar& desc);

@@ -118,7 +118,7 @@ void KavLevel::createGuiBars(const QV::LuaVar& first, const QV::LuaVar& second) 
     mouseFound = barPiece<QV::Sprite>(*this, "mouse_found");
     skipContinueContainer = barPiece<QV::GameNode>(*this, "SkipContinueContainer");
     clickToContinue = barPiece<QV::GameNode>(*this, "click_to_continue");
-    skipStory = barPiece<QV::GameNode>(*this, "skip_story");
+    skipStoryButton = barPiece<QV::GameNode>(*this, "skip_story");
 
     if (episodeValue) episodeValue->setText(groupedNumber(shiftNumber()));
     if (scoreValue) {

@@ -103,6 +103,7 @@ Conscience* luaSpawnConscience(KavLevel* self, const QV::utf8string& name, const
     return self->spawnConscience(name, kind, position);
 }
 Conscience* luaRemoveConscience(KavLevel* self, const QV::utf8string& name) { return self->removeConscience(name); }
+void luaShowClickToContinue(KavLevel* self, int32_t delay) { self->showClickToContinue(delay); }
 // The fade layer holds the sequence the table stands for.
 FloaterSequence* luaCreateScoreFloater(KavLevel* self, const QV::LuaVar& description) {
     return self->createScoreFloater(description).get();
@@ -117,6 +118,8 @@ void KavLevel::registerLuaClass(QV::LuaState* state) {
         QV::log("KavLevel: the engine scripts did not create the Lua class \"KavLevel\"\n");
         return;
     }
+    // Level's names once more in this class's own tables, then the shift's after them.
+    Level::bindMembers(state, cls);
     QV::bindSetupKeys(cls, {"playEndLevelSound"});
 
     QV::LuaVar getters = cls.getGettersTable();
@@ -170,6 +173,10 @@ void KavLevel::registerLuaClass(QV::LuaState* state) {
     cls["onShiftStartEnd"] = QV::boundMethod(state, &KavLevel::onShiftStartEnd);
     cls["onShiftClose"] = QV::boundMethod(state, &KavLevel::onShiftClose);
     cls["onShiftFinishEnd"] = QV::boundMethod(state, &KavLevel::onShiftFinishEnd);
+    cls["showClickToContinue"] = QV::boundFunction(state, &luaShowClickToContinue);
+    cls["hideClickToContinue"] = QV::boundMethod(state, &KavLevel::hideClickToContinue);
+    cls["showSkip"] = QV::boundMethod(state, &KavLevel::showSkip);
+    cls["hideSkip"] = QV::boundMethod(state, &KavLevel::hideSkip);
     cls["startGame"] = QV::boundMethod(state, &KavLevel::startGame);
     cls["isValidProduct"] = QV::boundFunction(state, &luaIsValidProduct);
     cls["isValidProductStart"] = QV::boundFunction(state, &luaIsValidProductStart);
@@ -183,4 +190,7 @@ void KavLevel::registerLuaClass(QV::LuaState* state) {
     cls["removeConscience"] = QV::boundFunction(state, &luaRemoveConscience);
     // Walking tasks report here until Level's own row takes it.
     cls["addWalkedDistance"] = QV::boundMethod(state, &KavLevel::addWalkedDistance);
+    // The skip button's click: the dialogs closed, then the skip (the scene's command that would
+    // carry it does not exist).
+    cls["skipStory"] = QV::boundMethod(state, &KavLevel::skipStory);
 }

@@ -405,6 +405,7 @@ void KavLevel::update(int32_t dt) {
     default:
         break;
     }
+    updateSkipButton();
 }
 
 bool KavLevel::anyBusyCustomer() const {

@@ -106,6 +106,13 @@ table.insert(levelDesc.objects, clerk("clerk", 424, { { "mood", "happy", 8 }, { 
                                         values = { idleAnimTimeoutMin = 3000, idleAnimTimeoutMax = 6000 } }))
 table.insert(levelDesc.objects, clerk("helper", 560, { { "mood", "happy", 8 }, { "dir", "left", 16 } },
                                       { "walk", -1, 120 }))
+-- What the level says of its animations: the clerk's wave chimes at each cycle and pauses a
+-- moment between its cycles, her sway breathes a little between cycles and stands still while a
+-- story is told.
+levelDesc.animationDescs = {
+    wave = { sound = "blip", holdCycleDuration = { 100, 300 } },
+    idle = { holdCycleDuration = 60, shouldPlayInStoryMode = false },
+}
 
 for _, object in ipairs(levelDesc.objects) do
     if object.name == "counter" then

@@ -8,7 +8,6 @@
 
 #include <boost/make_shared.hpp>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,12 +40,7 @@ constexpr const char* kDayOne = "script/levels/shift1_open.lua";
 class LevelScript : public shifttest::WithShift<looks::LooksTest> {
 protected:
     void SetUp() override {
-        // The demo's scripts, as the program finds them in its data folder.
-        std::filesystem::create_directories(dir.path() + "/data");
-        for (const char* folder : {"script", "engine", "English.lproj"}) {
-            std::filesystem::copy(std::string(QV_SOURCE_DIR) + "/data/" + folder, dir.path() + "/data/" + folder,
-                                  std::filesystem::copy_options::recursive);
-        }
+        shifttest::copyDemoScripts(dir.path());
         WithShift::SetUp();
         if (HasFatalFailure()) return;
         QV::ObjectFactory* registry = app->getObjectFactory();
@@ -67,8 +61,7 @@ protected:
         LooksTest::TearDown();
     }
     std::string extraComponents() const override {
-        return LooksTest::extraComponents() + ", { name = 'ArchiveManager', archives = { { id = 'data', path = '" +
-               dir.path() + "/data' } } }";
+        return LooksTest::extraComponents() + shifttest::demoScriptsComponent(dir.path());
     }
 
     // Stand-ins of the demo's pictures at their sizes, outside the mounted copy.

@@ -6,6 +6,7 @@
 // drops shifts.
 #include <boost/make_shared.hpp>
 
+#include <filesystem>
 #include <string>
 
 #include "engine/lua/ObjectFactory.h"
@@ -32,6 +33,19 @@ inline void registerShiftClasses(QV::ObjectFactory& registry) {
     registry.registerFactory("CustomerGroup", boost::make_shared<QV::NodeFactory<CustomerGroup>>());
     registry.registerFactory("DiscardedClothQueue", boost::make_shared<QV::NodeFactory<DiscardedClothQueue>>());
     registry.registerFactory("Conscience", boost::make_shared<QV::NodeFactory<Conscience>>());
+}
+
+// The demo's scripts copied into folder/data, as the program finds them in its data folder, and
+// the component that mounts that copy (it answers before the work folder).
+inline void copyDemoScripts(const std::string& folder) {
+    std::filesystem::create_directories(folder + "/data");
+    for (const char* part : {"script", "engine", "English.lproj"}) {
+        std::filesystem::copy(std::string(QV_SOURCE_DIR) + "/data/" + part, folder + "/data/" + part,
+                              std::filesystem::copy_options::recursive);
+    }
+}
+inline std::string demoScriptsComponent(const std::string& folder) {
+    return ", { name = 'ArchiveManager', archives = { { id = 'data', path = '" + folder + "/data' } } }";
 }
 
 template <typename Fixture>
