@@ -18,10 +18,10 @@
 #include <boost/make_shared.hpp>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/support/AppLuaState.h"
 #include "engine/app/EngineClasses.h"
 #include "engine/core/SmartPtr.h"
 #include "engine/lua/LuaState.h"
@@ -38,30 +38,16 @@ namespace {
 
 constexpr int kEntries = 500;
 
-QV::LuaState*& stateSlot() {
-    static QV::LuaState* slot = nullptr;
-    return slot;
-}
 QV::ObjectFactory*& registrySlot() {
     static QV::ObjectFactory* slot = nullptr;
     return slot;
 }
-QV::LuaState* currentState() { return stateSlot(); }
 QV::ObjectFactory* currentRegistry() { return registrySlot(); }
 
 // The Lua state with the engine's class scripts, the registry of the level's classes, both made
 // the application's, and the two lists of descriptions as globals.
-struct World {
+struct World : benchsupport::AppLuaState {
     World() {
-        state.runFile(QV::utf8string((std::filesystem::path(__FILE__).parent_path() / "../../../data/engine/core.lua")
-                                         .lexically_normal()
-                                         .string()),
-                      false);
-        // The path is the compiler's view of this file: relative to the build folder when the
-        // build was given relative paths, so run the program from there.
-        ready = state.globalRef("createCppClass").isCallable();
-        stateSlot() = &state;
-        previousState = QV::setApplicationLuaStateAccessor(&currentState);
         registry = boost::make_shared<QV::ObjectFactory>(&state);
         registrySlot() = registry.get();
         previousRegistry = QV::setNodeFactoryAccessor(&currentRegistry);
@@ -85,15 +71,10 @@ struct World {
     }
     ~World() {
         QV::setNodeFactoryAccessor(previousRegistry);
-        QV::setApplicationLuaStateAccessor(previousState);
         registrySlot() = nullptr;
-        stateSlot() = nullptr;
     }
-    QV::LuaState state;
     boost::shared_ptr<QV::ObjectFactory> registry;
-    QV::LuaStateAccessor previousState = nullptr;
     QV::NodeFactoryAccessor previousRegistry = nullptr;
-    bool ready = false;  // the engine's class scripts ran
 };
 
 World& world() {

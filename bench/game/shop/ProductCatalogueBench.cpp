@@ -10,9 +10,9 @@
 // an annotation ("name[2]"), each missing exactly and found once stripped.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 
+#include "bench/support/AppLuaState.h"
 #include "engine/core/SmartPtr.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaVar.h"
@@ -29,25 +29,10 @@ constexpr int kComponents = 4;
 constexpr int kRebuilds = 100;
 constexpr int kLookups = 10000;
 
-QV::LuaState*& stateSlot() {
-    static QV::LuaState* slot = nullptr;
-    return slot;
-}
-QV::LuaState* currentState() { return stateSlot(); }
-
 // The Lua state with the engine's class scripts, made the application's, and a level with the
 // offering objects; the candidates.
-struct Shop {
+struct Shop : benchsupport::AppLuaState {
     Shop() {
-        state.runFile(QV::utf8string((std::filesystem::path(__FILE__).parent_path() / "../../../data/engine/core.lua")
-                                         .lexically_normal()
-                                         .string()),
-                      false);
-        // The path is the compiler's view of this file: relative to the build folder when the
-        // build was given relative paths, so run the program from there.
-        ready = state.globalRef("createCppClass").isCallable();
-        stateSlot() = &state;
-        previousState = QV::setApplicationLuaStateAccessor(&currentState);
         level = new Level();
         level->createLayers(1);
         level->setGameLayer(level->getLayers()[0].get());
@@ -70,14 +55,9 @@ struct Shop {
     ~Shop() {
         level = nullptr;
         Level::unloadCurrent();
-        QV::setApplicationLuaStateAccessor(previousState);
-        stateSlot() = nullptr;
     }
-    QV::LuaState state;
-    QV::LuaStateAccessor previousState = nullptr;
     QV::SmartPtr<Level> level;
     QV::QVVector<QV::utf8string> candidates;
-    bool ready = false;  // the engine's class scripts ran
 };
 
 void catalogueBuild(benchmark::State& state) {
