@@ -195,22 +195,23 @@ dialogs.shift_close = banner("shift_close", "Closing time")
 -- Every shop level opens with a story moment (the opening's start and end of a story).
 dialogs.storystart = passing(banner("storystart", "Meanwhile..."))
 
--- The head-up bar of every level: the sign that the hidden mouse was found, and the story's
--- continue and skip pieces (hidden until a story shows them). The shop is drawn for its window as
--- it is: the bar that would fit it to the window (blueprint "guiBar") comes with a shop drawn in
--- the level's design size.
+-- The head-up bars of every level, in the level's design space of 2048 x 1536 (the level's layout
+-- fits that to the window: a 1024 x 768 window shows it at half its size). The first bar ("guiHud")
+-- lies over the top of the visible level and holds the story's continue and skip pieces (hidden
+-- until a story shows them; the layout puts their container 50 units above the visible bottom).
+-- The second bar ("guiBar") carries the rest; the layout gives it its picture and places its
+-- pieces: along the bottom, or up the left side of a wide window ("side_" pictures).
 blueprints.guiHud = {
     class = "Sprite", name = "guiHud",
     children = {
-        { class = "Sprite", name = "mouse_found", x = 960, y = 80, image = "thumb", section = "ui", visible = false },
         -- Both pieces wait unseen until a story shows them.
         { class = "Sprite", name = "SkipContinueContainer", children = {
-            { class = "Label", name = "click_to_continue", font = font, text = "Click to continue", x = 512,
-              y = 700, anchor = "center", textSize = 27, color0 = ink, alpha = 0 },
+            { class = "Label", name = "click_to_continue", font = font, text = "Click to continue", x = 1024,
+              y = -86, anchor = "center", textSize = 54, color0 = ink, alpha = 0 },
             -- Story mode offers it while a story's scene may be skipped. The demo's stories are no
             -- scripted scenes yet: a level ends its own story in "onStorySkipped".
-            { class = "Button", name = "skip_story", x = 880, y = 700, image = "button", section = "ui",
-              alpha = 0, label = { font = font, text = "Skip", color0 = white },
+            { class = "Button", name = "skip_story", x = 1760, y = -86, image = "button", section = "store",
+              alpha = 0, label = { font = font, text = "Skip", textSize = 36, color0 = white },
               onClick = function()
                   level:skipStory()
                   if level.onStorySkipped then
@@ -221,11 +222,55 @@ blueprints.guiHud = {
     },
 }
 
+-- The pieces lie in the bar's own space, whose origin is the bar's bottom left at the bottom and
+-- its top left at the side; the layout moves each named piece and keeps the anchors given here.
+local function hudLabel(name, text)
+    return { class = "Label", name = name, font = font, text = text, textSize = 36, color0 = white }
+end
+blueprints.guiBar = {
+    class = "Sprite", name = "guiBar", image = "gui_bar", section = "gamescene",
+    children = {
+        -- The scene's own command, which Escape asks for too: the in-level menu. The small button,
+        -- so that it fits the bar below the tray.
+        { class = "Button", name = "menu", image = "button", section = "ui",
+          label = { font = font, textID = "MENU", textSize = 27, color0 = white },
+          onClick = function()
+              scene:cpp_handleCommand("menu", scene:getChild("menu"))
+          end },
+        hudLabel("episode_text", "Day"),
+        hudLabel("episode_value", "1"),
+        -- The fill, drawn as far as the score reaches, under the stars that mark the thresholds.
+        { class = "Sprite", name = "score_bar", image = "money_bar_goal", section = "gamescene" },
+        hudLabel("score_text", "Score"),
+        hudLabel("score_value", "0"),
+        { class = "Sprite", name = "1star_indicator", image = "star1", section = "gamescene" },
+        { class = "Sprite", name = "2star_indicator", image = "star2", section = "gamescene" },
+        { class = "Sprite", name = "3star_indicator", image = "star3", section = "gamescene" },
+        -- The clock's pieces sit at its centre: the face, the part already passed (drawn through the
+        -- level's clip, which starts at the centre) and the hand turning round its foot.
+        { class = "Sprite", name = "clock", children = {
+            { class = "Sprite", name = "clock_frame", image = "clock_frame", section = "gamescene", anchor = "center" },
+            { class = "Sprite", name = "clock_frame_past", image = "clock_frame_past", section = "gamescene",
+              anchor = "center" },
+            { class = "Sprite", name = "clock_pointer", image = "clock_pointer", section = "gamescene",
+              anchor = "bottom", pivot = "bottom" },
+        } },
+        -- The sign that the hidden mouse was found.
+        { class = "Sprite", name = "mouse_found", image = "thumb", section = "store", anchor = "bottom",
+          visible = false },
+        -- The hero's tray, sized by the tuning value "maxTraySize" (3: the picture "tray3").
+        { class = "Tray", name = "tray" },
+    },
+}
+
+-- The shop's own bar, in the shop layer over the level: nothing on it yet in the demo.
+blueprints.shopBar = { class = "Sprite", name = "shopBar" }
+
 -- ---- The levels' building blocks (script/levels/ calls these)
 
 local function paragraph(textId)
-    return { class = "Label", name = "levelText", font = font, x = 512, y = 300, anchor = "center", maxWidth = 700,
-             wrapStyle = "word", textID = textId, textSize = 27, color0 = ink }
+    return { class = "Label", name = "levelText", font = font, x = 1024, y = 600, anchor = "center", maxWidth = 1400,
+             wrapStyle = "word", textID = textId, textSize = 54, color0 = ink }
 end
 
 -- A story level: a story told for `duration` ms of play, with the continue prompt and the skip
@@ -242,7 +287,7 @@ function storyLevel(duration)
         level:shiftPendingFinish()
     end
     return {
-        class = "KavLevel", name = "level", isGamePlayLevel = false, width = 1024, height = 768, draw = "color",
+        class = "KavLevel", name = "level", isGamePlayLevel = false, width = 2048, height = 1536, draw = "color",
         color = { r = 0.99, g = 0.93, b = 0.84 },
         children = {
             paragraph("LEVEL_STORY"),
@@ -284,6 +329,12 @@ end
 musicFadeOut_slow, musicFadeIn_slow, musicFadeDelay_slow = 800, 800, 0
 musicFadeOut_quick, musicFadeIn_quick, musicFadeDelay_quick = 200, 200, 0
 
+-- A button on the shop floor, in the level's design size.
+local function levelButton(name, x, y, textId, onClick)
+    return { class = "Button", name = name, x = x, y = y, image = "button", section = "store",
+             label = { font = font, textID = textId, textSize = 36, color0 = white }, onClick = onClick }
+end
+
 -- A piece of the shop's scenery (script/resources.lua's section "level") for a level's "objects".
 local function scenery(name, image, x, y, extra)
     local desc = { class = "SpriteExt", name = name, image = image, section = "level", x = x, y = y }
@@ -317,26 +368,23 @@ end
 -- a click on it shows its note.
 function playableLevel(room)
     return {
-        class = "KavLevel", name = "level", isGamePlayLevel = true, width = 1024, height = 768, draw = "color",
+        class = "KavLevel", name = "level", isGamePlayLevel = true, width = 2048, height = 1536, draw = "color",
         color = room, music = "shop",
         children = {
             paragraph("LEVEL_OPEN"),
-            -- The scene's own command, which Escape asks for too: the in-level menu.
-            button("menu", 900, 20, "MENU", function()
-                scene:cpp_handleCommand("menu", scene:getChild("menu"))
-            end),
-            button("winButton", 330, 420, "LEVEL_WIN", function()
+            levelButton("winButton", 660, 840, "LEVEL_WIN", function()
+                -- The scene's own child: in the window's units.
                 local burst = scene:newChild({ class = "ParticleEffect", name = "celebration", x = 512, y = 300,
                                                library = "celebration", section = "particles", play = true })
                 burst.removeWhenFinished = true
                 level:finishShift(true, 250)
             end),
-            button("loseButton", 570, 420, "LEVEL_LOSE", function()
+            levelButton("loseButton", 1140, 840, "LEVEL_LOSE", function()
                 level:finishShift(false, 40)
             end),
         },
         objects = {
-            stocked(scenery("counter", "shop_counter", 20, 600, {
+            stocked(scenery("counter", "shop_counter", 40, 1200, {
                 onClick = function(self)
                     local rack = level:getSpriteExt("rack")
                     if rack and rack.stock > 0 then
@@ -344,11 +392,11 @@ function playableLevel(room)
                     end
                     self:incStock({ 1, true })
                     return true
-                end }), { 270, 30 }, 0),
-            stocked(scenery("rack", "shop_rack", 60, 470), { 100, 20 }, 6),
-            scenery("plant", "shop_plant", 900, 560),
-            scenery("bellNote", "shop_note", 660, 500, { initialVisible = false }),
-            { class = "Object", name = "bell", image = "shop_bell", section = "level", x = 700, y = 560,
+                end }), { 540, 60 }, 0),
+            stocked(scenery("rack", "shop_rack", 120, 940), { 200, 40 }, 6),
+            scenery("plant", "shop_plant", 1800, 1120),
+            scenery("bellNote", "shop_note", 1320, 1000, { initialVisible = false }),
+            { class = "Object", name = "bell", image = "shop_bell", section = "level", x = 1400, y = 1120,
               clickable = true, highlightSound = "blip",
               onClick = function(self)
                   local note = level:getSpriteExt("bellNote")

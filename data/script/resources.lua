@@ -23,6 +23,18 @@ resourceList = {
     track = { class = "Image", id = "track", file = "images/track.png", sections = "ui" },
     thumb = { class = "Image", id = "thumb", file = "images/thumb.png", sections = "ui", cols = 4, frames = 4 },
     step = { class = "Image", id = "step", file = "images/step.png", sections = "ui", cols = 4, frames = 4 },
+    -- The level's copies of the showcase's pictures (section "store"), twice as large for the
+    -- level's 2048 x 1536 design size: the window display's garment (with its alpha companion),
+    -- the sign, the lamp and the rug of the wall, the buttons on the shop floor and the head-up
+    -- bar, and the hidden mouse's sign.
+    store_garment = { class = "Image", id = "garment", file = "images/store_garment.png", sections = "store" },
+    store_sign = { class = "Image", id = "sign", file = "images/store_sign.png", sections = "store", cols = 4, frames = 4 },
+    store_rug = { class = "Image", id = "rug", file = "images/store_rug.jpg", sections = "store" },
+    store_lamp = { class = "Image", id = "lamp", file = "images/store_lamp.png", sections = "store", cols = 4, frames = 4 },
+    store_button = { class = "Image", id = "button", file = "images/store_button.png", sections = "store", cols = 4,
+                     frames = 4 },
+    store_thumb = { class = "Image", id = "thumb", file = "images/store_thumb.png", sections = "store", cols = 4,
+                    frames = 4 },
     -- The open shop's scenery: a rack and a counter standing one before the other, a plant, the
     -- bell the player rings and the note it shows.
     shop_rack = { class = "Image", id = "shop_rack", file = "images/shop_rack.png", sections = "level" },
@@ -48,10 +60,13 @@ resourceList = {
                                                     frames = 4 },
     icon_bag = { class = "Image", id = "icon_bag", file = "images/icon_bag.png", sections = "gamescene", cols = 2,
                  frames = 2 },
+    -- The bag the pointer carries over the window display, in the window's units.
+    cursor_bag = { class = "Image", id = "cursor_bag", file = "images/cursor_bag.png", sections = "gamescene", cols = 2,
+                   frames = 2 },
     -- The hero's tray of three (the frame's picture) and the mouse hidden in the open shop (the step
-    -- buttons' four looks).
-    tray3 = { class = "Image", id = "tray3", file = "images/frame.png", sections = "gamescene" },
-    mouse = { class = "Image", id = "mouse", file = "images/step.png", sections = "level", cols = 4, frames = 4 },
+    -- buttons' four looks), both twice as large for the level's design size.
+    tray3 = { class = "Image", id = "tray3", file = "images/store_tray.png", sections = "gamescene" },
+    mouse = { class = "Image", id = "mouse", file = "images/store_mouse.png", sections = "level", cols = 4, frames = 4 },
     -- The tag an open shop's object shows its stock on: one frame per count, 0 to 9.
     item_count = { class = "Image", id = "item_count", file = "images/item_count.png", sections = "gamescene",
                    cols = 10, frames = 10 },

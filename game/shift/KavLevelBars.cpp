@@ -264,9 +264,6 @@ void KavLevel::updateClock() {
 void KavLevel::layout() {
     QV::SmartPtr<Level> self(this);  // the script's layout may change the tree
     Level::layout();
-    // Without the second bar there is no head-up bar to make room for: the level keeps the
-    // placement its description gives (the demo's shop is drawn for its window as it is).
-    if (!secondGuiBar) return;
     // Without a window there is no screen to fit: the level keeps its design size.
     float width = kDesignWidth;
     float height = kDesignHeight;

@@ -87,23 +87,30 @@ constexpr int kRugQuality = 90;
 
 // The open shop's scenery (script/levels/shift1_open.lua), flat colours inside a dark border: a
 // clothes rack and a counter that overlap, so that whichever stands lower on the floor shows in
-// front; a plant; the bell the player rings, and the note it shows.
-constexpr int kSceneryBorder = 4;
+// front; a plant; the bell the player rings, and the note it shows. Drawn in the level's design
+// size: a 1024 x 768 window shows them at half these sizes.
+constexpr int kSceneryBorder = 8;
 constexpr uint32_t kSceneryBorderColour = 0x2B2D42;
-constexpr int kRackWidth = 120;
-constexpr int kRackHeight = 220;
+constexpr int kRackWidth = 240;
+constexpr int kRackHeight = 440;
 constexpr uint32_t kRackColour = 0xB5838D;
-constexpr int kCounterWidth = 300;
-constexpr int kCounterHeight = 120;
+constexpr int kCounterWidth = 600;
+constexpr int kCounterHeight = 240;
 constexpr uint32_t kCounterColour = 0x9C6644;
-constexpr int kPlantWidth = 80;
-constexpr int kPlantHeight = 160;
+constexpr int kPlantWidth = 160;
+constexpr int kPlantHeight = 320;
 constexpr uint32_t kPlantColour = 0x52B788;
-constexpr int kBellSize = 64;
+constexpr int kBellSize = 128;
 constexpr uint32_t kBellColour = 0xFFB703;
-constexpr int kNoteWidth = 96;
-constexpr int kNoteHeight = 40;
+constexpr int kNoteWidth = 192;
+constexpr int kNoteHeight = 80;
 constexpr uint32_t kNoteColour = 0x48CAE4;
+
+// The level's own copies of pictures the showcase shows at their own size (the garment, the
+// sign, the lamp, the rug, the button, the frame, the step buttons and the thumb), drawn this
+// many times as large for the level's design size: in the level's sections they are
+// "store_"-prefixed files, so that both look alike on a 1024 x 768 window.
+constexpr int kLevelArtScale = 2;
 
 // The splash's branding: branding1.jpg is 1024 × 768 for scale 1, branding1_1024.jpg half that for
 // scale 2; a plum field, a gold ring and a cream centre. The teal tag beside each is a quarter of

@@ -17,8 +17,10 @@ constexpr uint32_t kBarColour = 0x2B2D42;
 constexpr uint32_t kSideBarColour = 0x3D405B;
 constexpr int kBarBorder = 4;
 constexpr uint32_t kBarBorderColour = 0xEDF2F4;
-// "money_bar_goal": the score's fill, shown as far as the score reaches.
+// "money_bar_goal": the score's fill, shown as far as the score reaches; the side's runs up
+// past its three stars.
 constexpr int kFillLength = 760;
+constexpr int kSideFillLength = 280;
 constexpr int kFillThickness = 28;
 constexpr uint32_t kFillColour = 0x06D6A0;
 constexpr uint32_t kSideFillColour = 0x118AB2;

@@ -3,13 +3,14 @@
 // "resourceSection" is "shop"): one flat square per product inside a dark border. The level's
 // catalogue takes the names after "product" as its candidates: a skirt, a red skirt (its two
 // components "skirt" and "red"), a ribbon, and a gown that no object offers, so that it never
-// enters the catalogue. The generator writes the files to data/images/.
+// enters the catalogue. In the level's design size (a 1024 x 768 window shows half). The generator
+// writes the files to data/images/.
 #include <cstdint>
 
 namespace product_demo {
 
-constexpr int kIconSize = 48;
-constexpr int kIconBorder = 2;
+constexpr int kIconSize = 96;
+constexpr int kIconBorder = 4;
 constexpr uint32_t kIconBorderColour = 0x2B2D42;
 
 struct ProductIcon {

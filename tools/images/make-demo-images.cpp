@@ -5,7 +5,8 @@
 // centre picture and corner mask; a branding picture in two sizes with its small companion. Each file is written beside its target and renamed into place, so a reader never sees
 // half a file. The open shop's clerk, her shadows, her apron and the counter's bag icon are
 // described in ClerkImages.h, the stock tags in StockImages.h, the product icons in ProductImages.h,
-// the head-up bar in HudImages.h.
+// the head-up bar in HudImages.h. The level's copies of the showcase's pictures are written
+// twice as large ("store_" files) for the level's design size.
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -31,20 +32,23 @@ void putRgb(std::vector<uint8_t>& samples, uint32_t rgb) {
     samples.insert(samples.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
 }
 
-Bytes garment() {
-    QV::test::PngFixture f{kGarmentWidth, kGarmentHeight, PNG_COLOR_TYPE_RGB, 8};
-    for (int y = 0; y < kGarmentHeight; ++y) {
-        for (int x = 0; x < kGarmentWidth; ++x) putRgb(f.samples, insideShirt(x, y) ? kShirt : kHidden);
+// `scale` times as large in each direction (the level's copy).
+Bytes garment(int scale = 1) {
+    QV::test::PngFixture f{kGarmentWidth * scale, kGarmentHeight * scale, PNG_COLOR_TYPE_RGB, 8};
+    for (int y = 0; y < kGarmentHeight * scale; ++y) {
+        for (int x = 0; x < kGarmentWidth * scale; ++x) {
+            putRgb(f.samples, insideShirt(x / scale, y / scale) ? kShirt : kHidden);
+        }
     }
     return QV::test::encodePng(f);
 }
 
-Bytes garmentAlpha() {
+Bytes garmentAlpha(int scale = 1) {
     std::vector<uint8_t> grey;
-    for (int y = 0; y < kGarmentHeight; ++y) {
-        for (int x = 0; x < kGarmentWidth; ++x) grey.push_back(insideShirt(x, y) ? 255 : 0);
+    for (int y = 0; y < kGarmentHeight * scale; ++y) {
+        for (int x = 0; x < kGarmentWidth * scale; ++x) grey.push_back(insideShirt(x / scale, y / scale) ? 255 : 0);
     }
-    return QV::test::encodeGreyPng(kGarmentWidth, kGarmentHeight, grey);
+    return QV::test::encodeGreyPng(kGarmentWidth * scale, kGarmentHeight * scale, grey);
 }
 
 // Frames of one size in a row, each a flat colour; with a border of `border` pixels when given.
@@ -72,13 +76,34 @@ Bytes facingSheet(int frames, int width, int height, const uint32_t* colours, in
     return QV::test::encodePng(f);
 }
 
-Bytes rug() {
-    QV::test::JpegFixture f{kRugWidth, kRugHeight, JCS_RGB};
+Bytes rug(int scale = 1) {
+    QV::test::JpegFixture f{kRugWidth * scale, kRugHeight * scale, JCS_RGB};
     f.quality = kRugQuality;
-    for (int y = 0; y < kRugHeight; ++y) {
-        for (int x = 0; x < kRugWidth; ++x) putRgb(f.samples, (x / kRugBand) % 2 ? kRugStripe : kRugColour);
+    for (int y = 0; y < kRugHeight * scale; ++y) {
+        for (int x = 0; x < kRugWidth * scale; ++x) {
+            putRgb(f.samples, (x / (kRugBand * scale)) % 2 ? kRugStripe : kRugColour);
+        }
     }
     return QV::test::encodeJpeg(f);
+}
+
+// The level's copies of the showcase's pictures, kLevelArtScale times as large (borders too).
+std::vector<std::pair<std::string, Bytes>> levelCopies() {
+    constexpr int k = kLevelArtScale;
+    std::vector<std::pair<std::string, Bytes>> made;
+    made.emplace_back("store_garment.png", garment(k));
+    made.emplace_back("store_garment_.png", garmentAlpha(k));
+    made.emplace_back("store_sign.png", flatSheet(kSignFrames, kSignFrameWidth * k, kSignFrameHeight * k, kSignColours,
+                                                  kSignBorder * k, kSignBorderColour));
+    made.emplace_back("store_lamp.png", flatSheet(kLampFrames, kLampFrameSize * k, kLampFrameSize * k, kLampColours));
+    made.emplace_back("store_rug.jpg", rug(k));
+    made.emplace_back("store_button.png",
+                      flatSheet(kButtonFrames, kButtonWidth * k, kButtonHeight * k, kButtonColours));
+    made.emplace_back("store_tray.png", flatSheet(1, kFrameSize * k, kFrameSize * k, &kFrameCentreColour,
+                                                  kFrameBorder * k, kFrameBorderColour));
+    made.emplace_back("store_mouse.png", flatSheet(kStepFrames, kStepSize * k, kStepSize * k, kStepColours));
+    made.emplace_back("store_thumb.png", flatSheet(kThumbFrames, kThumbWidth * k, kThumbHeight * k, kThumbColours));
+    return made;
 }
 
 // w × h pixels of 0xAARRGGBB from pixel(x, y).
@@ -126,7 +151,7 @@ std::vector<std::pair<std::string, Bytes>> hudImages() {
     made.emplace_back("side_gui_bar.png",
                       flatSheet(1, kSideBarWidth, kSideBarHeight, &kSideBarColour, kBarBorder, kBarBorderColour));
     made.emplace_back("money_bar_goal.png", flatSheet(1, kFillLength, kFillThickness, &kFillColour));
-    made.emplace_back("side_money_bar_goal.png", flatSheet(1, kFillThickness, kFillLength, &kSideFillColour));
+    made.emplace_back("side_money_bar_goal.png", flatSheet(1, kFillThickness, kSideFillLength, &kSideFillColour));
     for (int n = 1; n <= 3; ++n) {
         const std::string star = "star" + std::to_string(n) + ".png";
         made.emplace_back(star, flatSheet(2, kStarSize, kStarSize, kStarColours));
@@ -190,11 +215,16 @@ int main(int argc, char** argv) {
                    clerk_demo::kApronColours)},
         {"icon_bag.png",
          flatSheet(clerk_demo::kIconFrames, clerk_demo::kIconSize, clerk_demo::kIconSize, clerk_demo::kIconColours)},
+        {"cursor_bag.png", flatSheet(clerk_demo::kIconFrames, clerk_demo::kCursorSize, clerk_demo::kCursorSize,
+                                     clerk_demo::kIconColours)},
         {"item_count.png",
          flatSheet(stock_demo::kCountFrames, stock_demo::kCountSize, stock_demo::kCountSize, stock_demo::kCountColours,
                    stock_demo::kCountBorder, stock_demo::kCountBorderColour)},
     };
     for (const auto& [name, bytes] : files) {
+        if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;
+    }
+    for (const auto& [name, bytes] : levelCopies()) {
         if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;
     }
     for (const auto& [name, bytes] : hudImages()) {

@@ -6,7 +6,7 @@
 -- wall decoration chosen by the profile's upgrades, a sign for this day only, the window
 -- display), the shop floor's room, and the day's event: dress the window display, ring the bell
 -- and make a first sale, each by a click on its piece. Over the display the pointer carries a
--- shopping bag until the event is done. The hero's tray stands by the counter, the rack opens
+-- shopping bag until the event is done. The hero's tray stands in the head-up bar, the rack opens
 -- full, and a mouse hides in the shop: it shows itself after a while, and a click on it lights
 -- the head-up bar's "mouse_found". Each set-up hook of the level notes its name in "setUpLog", in
 -- the order the level calls them. The animations the day may play are in
@@ -52,9 +52,11 @@
 --   below calls it for each object, and the event object makes its custom cursor there.
 -- * The view stops at the grid's edges: "viewPos" needs a "grid" with sizes, or the layers are
 --   pushed a whole viewport off the screen. It shows "viewPos" in the middle of its 2048 x 1536
---   viewport, whose top-left quarter the window shows. Overheads held by the interface layer
+--   viewport, which the level's layout fits to the window. Overheads held by the interface layer
 --   (the bag over the counter) are placed as if the view never scrolled: this world is exactly
 --   the viewport's size, so the view never does.
+-- * Everything here is in the level's design space of 2048 x 1536 units: a 1024 x 768 window
+--   shows it at half its size.
 levelDesc = playableLevel({ r = 0.85, g = 0.91, b = 0.95 })
 
 -- 32 x 24 cells of 64 units: the world is the viewport, centred on its middle.
@@ -63,7 +65,7 @@ levelDesc.viewPos = { x = 1024, y = 768 }
 
 -- Tuning values (ms, and units per second for the walk); a list holds one value per difficulty,
 -- the easiest first.
-levelDesc.values = { closeDelay = 60000, heroWalkSpeed = 200, maxTraySize = 3, spawnDelayMinimum = 500 }
+levelDesc.values = { closeDelay = 60000, heroWalkSpeed = 400, maxTraySize = 3, spawnDelayMinimum = 500 }
 
 levelDesc.getDifficultyValue = function(self, entry)
     if type(entry) == "number" then
@@ -80,7 +82,7 @@ end
 -- the counter also pops a bag over it and sets it sparkling. Fields of `extra` join the
 -- description.
 local function clerk(name, x, parts, animation, extra)
-    local desc = { class = "SpriteExt", name = name, defaultSection = "clerk", baseAnimation = "clerk", x = x, y = 700,
+    local desc = { class = "SpriteExt", name = name, defaultSection = "clerk", baseAnimation = "clerk", x = x, y = 1400,
                    anchor = "bottom",
                    init = function(self)
                        self.allowAutoHorizontalFlip = true
@@ -97,14 +99,14 @@ end
 -- The clerk sways a while, then stands still; while the shift runs she sways again or waves
 -- after every 3 to 6 seconds of standing, and stands still after. Silently: the demo's sound
 -- tests hear every sound of the shop.
-table.insert(levelDesc.objects, clerk("clerk", 424, { { "mood", "happy", 8 }, { "outfit", "apron", 4 } },
+table.insert(levelDesc.objects, clerk("clerk", 848, { { "mood", "happy", 8 }, { "outfit", "apron", 4 } },
                                       { "idle", 4, 150 },
                                       { class = "Object", defaultAnimation = "idle", defaultCycles = 0,
                                         playIdleAnimations = true,
                                         idleAnimations = { { a = "idle", c = 2, f = 150 },
                                                            { a = "wave", c = 3, f = 200, s = "" } },
                                         values = { idleAnimTimeoutMin = 3000, idleAnimTimeoutMax = 6000 } }))
-table.insert(levelDesc.objects, clerk("helper", 560, { { "mood", "happy", 8 }, { "dir", "left", 16 } },
+table.insert(levelDesc.objects, clerk("helper", 1120, { { "mood", "happy", 8 }, { "dir", "left", 16 } },
                                       { "walk", -1, 120 }))
 -- What the level says of its animations: the clerk's wave chimes at each cycle and pauses a
 -- moment between its cycles, her sway breathes a little between cycles and stands still while a
@@ -116,16 +118,17 @@ levelDesc.animationDescs = {
 
 for _, object in ipairs(levelDesc.objects) do
     if object.name == "counter" then
-        object.overheadPosition = { 240, 0 }
+        object.overheadPosition = { 480, 0 }
         object.overheadFrameTime = 200
         local sell = object.onClick
         object.onClick = function(self)
             sell(self)
             -- A sale earns 40 points, rising from over the counter.
-            level:createScoreFloater({ id = "scoreFloater", x = self.x + 240, y = self.y - 20,
+            level:createScoreFloater({ id = "scoreFloater", x = self.x + 480, y = self.y - 40,
                                        floater = { bonusScore = 40 } })
-            self:createOverhead({ "icon_bag", doPop = "always" })
-            self.effect = { effectId = "sparkle", section = "particles", effectPos = { 150, 20 } }
+            -- The bag stays in full view should a story start while it shows.
+            self:createOverhead({ "icon_bag", doPop = "always", showDuringStory = true })
+            self.effect = { effectId = "sparkle", section = "particles", effectPos = { 300, 40 } }
             return true
         end
     end
@@ -133,22 +136,23 @@ end
 
 -- The pieces that pop in (hidden until their trigger fires). The wall decoration is the lamp
 -- until the profile has bought the wall hanging of the "decor" upgrades (progress.lua's
--- shopDesc.boutique). Both name their looks by "baseAnimation" (see the traps above).
+-- shopDesc.boutique). Both name their looks by "baseAnimation" (see the traps above). The level's
+-- own copies of the showcase's pictures are in section "store".
 table.insert(levelDesc.objects, { name = "decor", objects = {
-    { class = "SpriteExt", baseAnimation = "lamp", defaultSection = "shop", x = 60, y = 150,
+    { class = "SpriteExt", baseAnimation = "lamp", defaultSection = "store", x = 120, y = 300,
       initialVisible = false, upgradeGroup = "decor", upgradeChoice = "default" },
-    { class = "SpriteExt", baseAnimation = "rug", defaultSection = "shop", x = 40, y = 100,
+    { class = "SpriteExt", baseAnimation = "rug", defaultSection = "store", x = 80, y = 200,
       initialVisible = false, upgradeGroup = "decor", upgradeChoice = "hanging" },
 } })
 -- The sign hangs on this day only: another level made of these pieces makes nothing here.
 table.insert(levelDesc.objects, { name = "windowSign", objects = {
-    { class = "SpriteExt", image = "sign", section = "shop", x = 330, y = 110, initialVisible = false,
+    { class = "SpriteExt", image = "sign", section = "store", x = 660, y = 220, initialVisible = false,
       defaultShow = false, showExceptions = { "shift1_open" } },
     { class = "SpriteExt", createItem = false, showExceptions = { "shift1_open" } },
 } })
 -- The window display: the event's piece, which counts its steps for the scripts.
-table.insert(levelDesc.objects, { class = "EventObject", name = "display", image = "garment", section = "shop",
-                                  x = 830, y = 230, clickable = true, highlightSound = "blip", numSteps = 3,
+table.insert(levelDesc.objects, { class = "EventObject", name = "display", image = "garment", section = "store",
+                                  x = 1660, y = 460, clickable = true, highlightSound = "blip", numSteps = 3,
                                   initialVisible = false })
 
 -- Each piece made from variants remembers the look of the variant chosen; the level passes no
@@ -161,17 +165,14 @@ end
 -- The shop floor: customers come in at the door on the right and leave by it or by the street
 -- corner.
 levelDesc.areas = {
-    { class = "Room", name = "shopFloor", entranceList = { { 1000, 700 } },
-      exitList = { { 1000, 700 }, { x = 1100, y = 720 } } },
+    { class = "Room", name = "shopFloor", entranceList = { { 2000, 1400 } },
+      exitList = { { 2000, 1400 }, { x = 2200, y = 1440 } } },
 }
-
--- The hero's tray, sized by the tuning value "maxTraySize" (3: the picture "tray3").
-table.insert(levelDesc.objects, { class = "Tray", name = "tray", x = 340, y = 735 })
 
 -- The hidden mouse: it ticks through the level's "mouseTick", which counts its "showDelay" (ms)
 -- down and calls its "doShow"; a click on it shows the head-up bar's sign, once.
 table.insert(levelDesc.objects, {
-    class = "Object", name = "mouse", image = "mouse", section = "level", x = 620, y = 140, clickable = true,
+    class = "Object", name = "mouse", image = "mouse", section = "level", x = 1240, y = 280, clickable = true,
     initialVisible = false, showDelay = 5000,
     onTick = function(self, dt)
         level.mouseTick(self, dt)
@@ -268,7 +269,8 @@ levelDesc.eventDesc = {
     numEventSteps = 3,
     inactivityWarningFraction = 0.5,
     inactivityWarningProgress = 0,
-    customCursor = { image = "icon_bag:gamescene", x = 10, y = 6, mousePointer = "pointHand" },
+    -- The pointer is drawn in the window's units: its bag is the overhead's at half its size.
+    customCursor = { image = "cursor_bag:gamescene", x = 10, y = 6, mousePointer = "pointHand" },
     onInitialized = function(self)
         self.todo = { display = true, bell = true, counter = true }
         self.progress = 0
@@ -335,7 +337,7 @@ levelDesc.fireTrigger = function(self, name, entry)
         -- A group of pieces stands at the origin: its points rise from the middle of the shop.
         local x, y = piece.x or 0, piece.y or 0
         if x == 0 and y == 0 then
-            x, y = 512, 240
+            x, y = 1024, 480
         end
         self:createScoreFloater({ id = "scoreFloater", x = x, y = y, floater = { bonusScore = 20 } })
     end

@@ -123,7 +123,8 @@ TEST_F(DemoSceneInputTest, TheOpenShopsMenuButtonAndEscapeOpenTheInLevelMenuButN
     GameScene* day = currentAs<GameScene>();
 
     platform::sys::ScopedLogCapture log;
-    click("menu");
+    // The button lies in the head-up bar, half its picture's size on this window.
+    click("menu", 20, 10);
     ASSERT_TRUE(framesUntil([this] { return present("main_menu"); }, 10)) << "MENU opens the in-level menu";
     EXPECT_TRUE(day->isPausedForMenu()) << "the level waits";
     EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
@@ -143,7 +144,7 @@ TEST_F(DemoSceneInputTest, TheOpenShopsMenuButtonAndEscapeOpenTheInLevelMenuButN
     ASSERT_TRUE(framesUntil([day] { return !day->isPausedForMenu(); }, 10));
     closeWindow();
     ASSERT_NE(quitQuestion(), nullptr);
-    click("menu");
+    click("menu", 20, 10);
     pressKey(SDL_SCANCODE_ESCAPE);
     app->getTaskManager()->updateTasks(16);
     EXPECT_FALSE(present("main_menu")) << "no menu over the question";

@@ -18,6 +18,7 @@
 #include "game/level/LevelLayer.h"
 #include "game/level/SpriteExt.h"
 #include "game/shift/KavLevel.h"
+#include "game/shop/Tray.h"
 #include "platform/system/Log.h"
 #include "tests/game/app/OpenShopFixture.h"
 #include "tools/images/DemoImages.h"
@@ -51,7 +52,7 @@ TEST_F(LevelDemo, RunsOnRealLevel) {
     // The ten layers, named, the scenery in the game layer in the order it stands on the floor:
     // the description lists the counter before the rack, but the rack's bottom edge is higher;
     // the pieces on the wall and in the window, and the mouse hidden above them, stand highest of
-    // all; the tray stands at the front edge.
+    // all. The tray is the head-up bar's.
     std::string names;
     for (const auto& layer : shop->getLayers()) names += "[" + layer->getName().str() + "]";
     EXPECT_EQ(names, "[Game layer][Grid layer][GUI Menu layer][GUI layer][System layer][Shop layer][]"
@@ -59,7 +60,9 @@ TEST_F(LevelDemo, RunsOnRealLevel) {
     std::string order;
     for (QV::GameNode::SiblingIterator it(shop->getGameLayer()); *it; it.next()) order += it->getName().str() + " ";
     EXPECT_EQ(order, "mouse windowSign decor display bellNote bell helper - Shadow clerk - Shadow rack clerk helper "
-                     "counter plant tray ");
+                     "counter plant ");
+    ASSERT_EQ(shop->trays.size(), 1);
+    EXPECT_EQ(shop->trays[0]->getParent(), shop->secondGuiBar.get());
 
     // The scene starts the level's music on its next frames: the room's own tune first.
     for (int i = 0; i < 3; ++i) app->getTaskManager()->updateTasks(16);
@@ -110,10 +113,10 @@ TEST_F(LevelDemo, TheTrayAndTheHiddenMouse) {
     SpriteExt* mouse = shop->getSpriteExt("mouse");
     ASSERT_NE(mouse, nullptr);
 
-    // The tray's picture at the front edge; no mouse, no sign yet.
+    // The tray's picture in the head-up bar at the bottom; no mouse, no sign yet.
     std::vector<uint32_t> before = framesThenGrab(2, 16, "level-demo-tray");
-    EXPECT_TRUE(testsupport::nearRgb(pixelAt(355, 750), image_demo::kFrameCentreColour, 4))
-        << "the tray: " << testsupport::hex(pixelAt(355, 750));
+    EXPECT_TRUE(testsupport::nearRgb(pixelAt(92, 720), image_demo::kFrameCentreColour, 4))
+        << "the tray: " << testsupport::hex(pixelAt(92, 720));
     EXPECT_EQ(demoapp::countNearRgb(before, image_demo::kStepColours[0], 4), 0) << "the mouse hides";
     EXPECT_EQ(demoapp::countNearRgb(before, image_demo::kThumbColours[0], 4), 0) << "the sign is off";
 

@@ -30,6 +30,7 @@
 #include "tests/game/shift/ShiftTestSupport.h"
 #include "tools/images/ClerkImages.h"
 #include "tools/images/DemoImages.h"
+#include "tools/images/HudImages.h"
 #include "tools/images/StockImages.h"
 
 namespace {
@@ -73,15 +74,25 @@ protected:
             {"shop_plant", "level", 1, kPlantWidth, kPlantHeight},
             {"shop_bell", "level", 1, kBellSize, kBellSize},
             {"shop_note", "level", 1, kNoteWidth, kNoteHeight},
-            {"garment", "shop", 1, kGarmentWidth, kGarmentHeight},
-            {"sign", "shop", kSignFrames, kSignFrameWidth, kSignFrameHeight},
-            {"lamp", "shop", kLampFrames, kLampFrameSize, kLampFrameSize},
-            {"rug", "shop", 1, kRugWidth, kRugHeight},
+            {"garment", "store", 1, kGarmentWidth * kLevelArtScale, kGarmentHeight * kLevelArtScale},
+            {"sign", "store", kSignFrames, kSignFrameWidth * kLevelArtScale, kSignFrameHeight * kLevelArtScale},
+            {"lamp", "store", kLampFrames, kLampFrameSize * kLevelArtScale, kLampFrameSize * kLevelArtScale},
+            {"rug", "store", 1, kRugWidth * kLevelArtScale, kRugHeight * kLevelArtScale},
+            {"button", "store", kButtonFrames, kButtonWidth * kLevelArtScale, kButtonHeight * kLevelArtScale},
+            {"thumb", "store", kThumbFrames, kThumbWidth * kLevelArtScale, kThumbHeight * kLevelArtScale},
             {"icon_bag", "gamescene", clerk_demo::kIconFrames, clerk_demo::kIconSize, clerk_demo::kIconSize},
+            {"cursor_bag", "gamescene", clerk_demo::kIconFrames, clerk_demo::kCursorSize, clerk_demo::kCursorSize},
             {"item_count", "gamescene", stock_demo::kCountFrames, stock_demo::kCountSize, stock_demo::kCountSize},
-            {"tray3", "gamescene", 1, kFrameSize, kFrameSize},
-            {"mouse", "level", kStepFrames, kStepSize, kStepSize},
-            {"thumb", "ui", kThumbFrames, kThumbWidth, kThumbHeight},
+            {"tray3", "gamescene", 1, kFrameSize * kLevelArtScale, kFrameSize * kLevelArtScale},
+            {"mouse", "level", kStepFrames, kStepSize * kLevelArtScale, kStepSize * kLevelArtScale},
+            {"gui_bar", "gamescene", 1, hud_demo::kBarWidth, hud_demo::kBarHeight},
+            {"money_bar_goal", "gamescene", 1, hud_demo::kFillLength, hud_demo::kFillThickness},
+            {"star1", "gamescene", 2, hud_demo::kStarSize, hud_demo::kStarSize},
+            {"star2", "gamescene", 2, hud_demo::kStarSize, hud_demo::kStarSize},
+            {"star3", "gamescene", 2, hud_demo::kStarSize, hud_demo::kStarSize},
+            {"clock_frame", "gamescene", 1, hud_demo::kClockSize, hud_demo::kClockSize},
+            {"clock_frame_past", "gamescene", 1, hud_demo::kClockSize, hud_demo::kClockSize},
+            {"clock_pointer", "gamescene", 1, hud_demo::kHandWidth, hud_demo::kHandLength},
         };
         std::string list = "resourceList = {\n";
         for (const looks::ImageSpec& image : art) {
@@ -237,14 +248,14 @@ TEST_F(LevelScript, DemoRuns) {
     event->connectEnded([&heard](bool allPassed) { heard.push_back(allPassed ? "ended passed" : "ended failed"); });
     frames = 0;
     runTo(100);
-    click(860, 315);
+    click(1720, 630);
     EXPECT_EQ(display->stepsDone, 1);
-    click(860, 315);
+    click(1720, 630);
     EXPECT_EQ(event->currentStep, 0) << "a piece counts once";
-    click(732, 592);
+    click(1464, 1184);
     EXPECT_TRUE(shift->getSpriteExt("bellNote")->isVisible()) << "the bell rang";
     EXPECT_FALSE(event->allStepsDone);
-    click(250, 680);
+    click(500, 1360);
     auto* counter = dynamic_cast<Object*>(shift->getSpriteExt("counter"));
     ASSERT_NE(counter, nullptr);
     EXPECT_EQ(counter->stock, 1) << "the counter sold";
@@ -297,7 +308,7 @@ TEST_F(LevelScript, DemoDayIsWonBySales) {
     loadDay();
     if (HasFatalFailure()) return;
     runTo(100);
-    for (int sale = 0; sale < 4; ++sale) click(250, 680);
+    for (int sale = 0; sale < 4; ++sale) click(500, 1360);
     runTo(shift->levelDuration / kFrameMs + 60);
     EXPECT_EQ(shift->shiftState, ShiftState::ShiftFinished);
     ASSERT_NE(player.lastEndLevelInfo, nullptr);
@@ -382,10 +393,10 @@ TEST_F(ShopLevel, DemoSetUp) {
     EXPECT_FALSE(mouse->isVisible()) << "4.8 s";
     runTo(260);
     EXPECT_TRUE(mouse->isVisible()) << "5.2 s";
-    click(632, 152);
+    click(1264, 304);
     EXPECT_TRUE(shift->mouseFound->isVisible());
     EXPECT_TRUE(lua("return level.foundMouse == true").toBool());
-    click(632, 152);
+    click(1264, 304);
     EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
 }
 

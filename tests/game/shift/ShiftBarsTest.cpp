@@ -191,17 +191,23 @@ TEST_F(ShiftBars, TheLayoutFitsTheLevelToTheWindow) {
     }
 }
 
-TEST_F(ShiftBars, WithoutTheSecondBarTheLevelKeepsItsPlacement) {
+TEST_F(ShiftBars, WithoutTheSecondBarTheLevelIsStillFittedToItsView) {
+    // A level without the second bar still lays out: its own placement gives way to the fit, and
+    // the pieces it has take their places.
     lua("blueprints.guiHud = { class = 'Sprite', name = 'hud', children = { "
         "  { class = 'Sprite', name = 'score_bar', x = 5 } } }");
     level = shiftOf("x = 12, y = 34, scaleX = 0.75, scaleY = 0.75");
     ASSERT_NE(level, nullptr);
     ASSERT_EQ(level->secondGuiBar, nullptr);
-    level->layout();
-    EXPECT_FLOAT_EQ(level->getX(), 12.0f);
-    EXPECT_FLOAT_EQ(level->getY(), 34.0f);
-    EXPECT_FLOAT_EQ(level->getScale().x, 0.75f);
-    EXPECT_FLOAT_EQ(level->scoreBar->getX(), 5.0f);
+    level->layout();  // no window: the design size, so the level is drawn as designed
+    EXPECT_FLOAT_EQ(level->getX(), 0.0f);
+    EXPECT_FLOAT_EQ(level->getY(), 0.0f);
+    EXPECT_FLOAT_EQ(level->getScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(level->scoreBar->getX(), 1085.0f);
+    EXPECT_FLOAT_EQ(level->scoreBar->getY(), -77.0f);
+    level->layoutForWindow(1024, 768);
+    EXPECT_FLOAT_EQ(level->getScale().x, 0.5f);
+    EXPECT_FALSE(level->barLayout.atSide);
 }
 
 TEST_F(ShiftBars, TheLevelsCutOffsMoveTheLevel) {

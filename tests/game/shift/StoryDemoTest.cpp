@@ -56,8 +56,9 @@ protected:
         ASSERT_NE(level->firstGuiBar, nullptr);
         ASSERT_NE(skipButton(), nullptr);
         ASSERT_NE(prompt(), nullptr);
-        // The demo's art is not built here: the button gets the size of its picture.
-        skipButton()->setSize(120.0f, 40.0f);
+        // The demo's art is not built here: the button gets the size of its picture (in the
+        // level's design size).
+        skipButton()->setSize(240.0f, 80.0f);
     }
     // The scene a story's script lists in the task system while it tells the story: skippable,
     // long enough for the test.
@@ -144,7 +145,7 @@ TEST_F(StoryDemo, SkipAndContinue) {
         EXPECT_EQ(sceneCommands(), "");
 
         const int32_t skipsBefore = skipEvents();
-        clickAt(c.skip ? skip->getScreenCenter() : QV::Point_t<float>{300.0f, 120.0f});
+        clickAt(c.skip ? skip->getScreenCenter() : QV::Point_t<float>{600.0f, 240.0f});
         EXPECT_EQ(skipEvents() - skipsBefore, c.skip ? 1 : 0);
 
         EXPECT_EQ(level->storyDepth, 0);
