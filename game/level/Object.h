@@ -231,8 +231,10 @@ public:
     // productPart is applied instead.
     void applyProductEffects(const QV::LuaVar& effects);
 
-    // The Lua class "Object" (base "SpriteExt"), in ObjectLua.cpp.
+    // The Lua class "Object" (base "SpriteExt"), in ObjectLua.cpp. bindMembers stores the actor's
+    // and the object's members into cls anew (each call replaces the entries).
     static void registerLuaClass(QV::LuaState* state);
+    static void bindMembers(QV::LuaState* state, QV::LuaVar& cls);
 
     // Fields in their order; read and changed by the controller, the level, the tasks and the
     // object classes.

@@ -1,9 +1,10 @@
 // Object's Lua face: the class "Object" over "SpriteExt": the actor's members, then the object's
 // getters, setters and functions in the order the class binds them. The callbacks' built-ins
 // call the virtual operations, so derived classes answer for Lua too, and stay reachable under
-// their "cpp_" names when a script replaces one in an object's table. A self that is not an
-// Object does nothing and returns nil; an argument of the wrong kind converts as the wrappers
-// convert it. None raises a Lua error.
+// their "cpp_" names when a script replaces one in an object's table. A self that is not a live
+// Object, or too few values for a function of three or four, does nothing and returns no value
+// (the bridge logs it); an argument of the wrong kind converts as the wrappers convert it. None
+// raises a Lua error.
 #include <boost/shared_ptr.hpp>
 
 #include "engine/core/Platform.h"
@@ -181,6 +182,12 @@ void Object::registerLuaClass(QV::LuaState* state) {
     // Set-up reads these itself, each only with its type: "obstructs" is appended there, where
     // its setter would replace.
     QV::bindSetupKeys(cls, {"workPos", "clickable", "obstructs"});
+    bindMembers(state, cls);
+}
+
+// "orderMaxSlotCount" is written only and "productChoice" read only; "onStockChange" takes no
+// self, so that it does nothing whatever it is given.
+void Object::bindMembers(QV::LuaState* state, QV::LuaVar& cls) {
     Actor::bindMembers(state, cls);
 
     QV::LuaVar getters = cls.getGettersTable();

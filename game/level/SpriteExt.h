@@ -309,8 +309,10 @@ public:
     // description share none of them.
     void loadValueModifiers();
 
-    // The Lua class "SpriteExt" (base "Sprite"), in SpriteExtLua.cpp.
+    // The Lua class "SpriteExt" (base "Sprite"), in SpriteExtLua.cpp. bindMembers stores the
+    // class's getters, setters and methods into cls anew (each call replaces the entries).
     static void registerLuaClass(QV::LuaState* state);
+    static void bindMembers(QV::LuaState* state, QV::LuaVar& cls);
 
     // Read and changed directly by the level, the layers and the object classes.
     QV::SmartPtr<SpriteExt> shadow;

@@ -1,6 +1,7 @@
 // SpriteExt's Lua face: the class "SpriteExt" over "Sprite": its getters, setters and methods, in
-// the order the class binds them. A self that is not a SpriteExt does nothing and returns nil; an
-// argument of the wrong kind converts as the wrappers convert it. None raises a Lua error.
+// the order the class binds them. A self that is not a live SpriteExt, or too few values for a
+// function of three or four, does nothing and returns no value (the bridge logs it); an argument
+// of the wrong kind converts as the wrappers convert it. None raises a Lua error.
 #include "engine/core/Platform.h"
 #include "engine/lua/LuaBinding.h"
 #include "engine/lua/LuaClass.h"
@@ -13,6 +14,7 @@
 #include "game/level/Animation.h"
 #include "game/level/EffectBuilders.h"
 #include "game/level/SpriteExt.h"
+#include "game/level/Target.h"
 
 namespace {
 
@@ -100,6 +102,15 @@ void luaSetAllowAutoHorizontalFlip(SpriteExt* self, bool on) {
     if (self->allowAutoHorizontalFlip == on) return;
     self->allowAutoHorizontalFlip = on;
     self->replayCurrentAnimation();
+}
+// Where the target stands in the level: a sprite's or object's place, a cell's centre, a point.
+void luaSetLocationByTarget(SpriteExt* self, const Target& target) {
+    if (target.isNone()) {
+        QV::log("SpriteExt: \"locationByTarget\" names no target; the sprite stays where it is\n");
+        return;
+    }
+    const QV::Point_t<float> location = target.worldPosition();
+    self->setPosition(location.x, location.y);
 }
 void luaSetHintArrowPosition(SpriteExt* self, const QV::Point_t<float>& p) { self->hintArrowPosition = p; }
 // "none" clears it.
@@ -288,7 +299,12 @@ void SpriteExt::registerLuaClass(QV::LuaState* state) {
     QV::bindSetupKeys(cls, {"baseAnimation", "defaultSection", "defaultAnimation", "defaultFrameTime",
                             "defaultCycles", "hintDialogPosition", "overheadPosition", "floaterPosition",
                             "overheadFrameTime", "overheadId", "initialVisible"});
+    bindMembers(state, cls);
+}
 
+// "currentCycles", "locationByTarget", "overheadPosition", "overheadParent", "overheadFrameTime",
+// "floaterPositionX", "floaterPositionY", "effectEnabled" and "shadowVisible" are written only.
+void SpriteExt::bindMembers(QV::LuaState* state, QV::LuaVar& cls) {
     QV::LuaVar getters = cls.getGettersTable();
     getters["floor"] = QV::boundFunction(state, &luaGetFloor);
     getters["fixedFloor"] = QV::boundFunction(state, &luaGetFixedFloor);
@@ -343,6 +359,7 @@ void SpriteExt::registerLuaClass(QV::LuaState* state) {
     setters["floaterPosition"] = QV::boundFunction(state, &luaSetFloaterPosition);
     setters["floaterPositionX"] = QV::boundMethod(state, &SpriteExt::setFloaterPositionX);
     setters["floaterPositionY"] = QV::boundMethod(state, &SpriteExt::setFloaterPositionY);
+    setters["locationByTarget"] = QV::boundFunction(state, &luaSetLocationByTarget);
     setters["effectEnabled"] = QV::boundMethod(state, &SpriteExt::setEffectEnabled);
     setters["effect"] = QV::boundFunction(state, &luaSetEffect);
     setters["shadowResource"] = QV::boundMethod(state, &SpriteExt::setShadowResource);

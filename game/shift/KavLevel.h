@@ -454,8 +454,10 @@ public:
     int32_t getHoldCycleDuration(const QV::utf8string& name) const override;
     bool shouldPlayInStoryMode(const QV::utf8string& name) const override;
 
-    // The Lua class "KavLevel" (base "Level"), in KavLevelLua.cpp.
+    // The Lua class "KavLevel" (base "Level"), in KavLevelLua.cpp. Registering binds "Level"
+    // anew first; bindMembers stores only the shift's own names, Level's are inherited.
     static void registerLuaClass(QV::LuaState* state);
+    static void bindMembers(QV::LuaState* state, QV::LuaVar& cls);
 
     // Fields in their order; read and changed directly by the game scene, the shift and tests.
     QV::QVVector<QV::SmartPtr<Tray>> trays;

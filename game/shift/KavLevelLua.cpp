@@ -1,6 +1,9 @@
 // KavLevel's Lua face: the class "KavLevel" with its property reads, its property writes and its
-// methods (the shift's hook defaults among them), each group in the class's own order. A
-// self that is not a KavLevel does nothing and returns nil; none raises a Lua error.
+// methods (the shift's hook defaults among them), each group in the class's own order; Level's
+// names come through the base. A self that is not of the bound class does nothing and returns
+// nothing (the bridge logs it); none raises a Lua error.
+#include <boost/function.hpp>
+
 #include "engine/core/Platform.h"
 #include "engine/lua/LuaBinding.h"
 #include "engine/lua/LuaClass.h"
@@ -30,13 +33,28 @@ void luaFinishShift(KavLevel* self, const QV::LuaVar& args) {
     }
 }
 
+// A plain field as a property: read through a reference to it, written by assignment and nothing
+// else. The self is the class that declares the field, so "score" takes any Level.
+template <typename Member>
+struct FieldOf;
+template <typename Class, typename T>
+struct FieldOf<T Class::*> {
+    using Owner = Class;
+    using Type = T;
+};
+template <auto Field>
+const typename FieldOf<decltype(Field)>::Type& readField(typename FieldOf<decltype(Field)>::Owner* self) {
+    return self->*Field;
+}
+template <auto Field>
+void writeField(typename FieldOf<decltype(Field)>::Owner* self, typename FieldOf<decltype(Field)>::Type value) {
+    self->*Field = value;
+}
+
 // ---- Property reads
-bool luaAutoStartShift(KavLevel* self) { return self->autoStartShift; }
 QV::LuaVar luaCustomerGroups(KavLevel* self) { return self->getCustomerGroups(); }
 bool luaInputEnabled(KavLevel* self) { return self->acceptsMouseOver(); }
 bool luaHasShiftFinished(KavLevel* self) { return self->hasShiftFinished(); }
-int32_t luaScore(Level* self) { return self->score; }
-bool luaAddLevelTime(KavLevel* self) { return self->addLevelTime; }
 // New arrays of names: the catalogue's in its order, and the designs the custom slots show.
 QV::LuaVar namesArray(KavLevel* self, const QV::QVVector<QV::utf8string>& names) {
     QV::LuaVar array = self->getLuaTable().newTable();
@@ -51,35 +69,20 @@ QV::LuaVar luaPossibleProducts(KavLevel* self) {
 QV::LuaVar luaCustomProducts(KavLevel* self) { return namesArray(self, self->customProducts()); }
 Object* luaGetCleaner(KavLevel* self) { return self->getCleaner(); }
 Character* luaGetEntertainer(KavLevel* self) { return self->getEntertainer(); }
-bool luaIsShiftClosed(KavLevel* self) { return self->isShiftClosed; }
-int32_t luaStar1Score(KavLevel* self) { return self->star1Score; }
-int32_t luaStar2Score(KavLevel* self) { return self->star2Score; }
-int32_t luaStar3Score(KavLevel* self) { return self->star3Score; }
-int32_t luaEndLevelDelay(KavLevel* self) { return self->endLevelDelay; }
 bool luaShiftFinished(KavLevel* self) { return self->isShiftFinished(); }
 bool luaShiftFinishing(KavLevel* self) { return self->isShiftFinishing(); }
-bool luaIsGuiAtSide(KavLevel* self) { return self->isGuiAtSide; }
 Focus9Slice* luaGetFocusLayer(KavLevel* self) { return self->focusFrame.get(); }
-int32_t luaLevelDuration(Level* self) { return self->levelDuration; }
 
 // ---- Property writes
-void luaSetAutoStartShift(KavLevel* self, bool value) { self->autoStartShift = value; }
-void luaSetAddLevelTime(KavLevel* self, bool value) { self->addLevelTime = value; }
-void luaSetInputAlwaysEnabled(KavLevel* self, bool value) { self->inputAlwaysEnabled = value; }
-void luaSetEndLevelDelay(KavLevel* self, int32_t value) { self->endLevelDelay = value; }
-void luaSetMaximumScore(KavLevel* self, int32_t value) { self->maximumScore = value; }
-void luaSetPlayEndLevelSound(KavLevel* self, bool value) { self->playEndLevelSound = value; }
 // A value that is no staff member clears it.
 void luaSetCleaner(KavLevel* self, StationaryCharacter* character) { self->setCleaner(character); }
 void luaSetEntertainer(KavLevel* self, StationaryCharacter* character) { self->setEntertainer(character); }
-void luaSetShowGuiBarsAfterShiftFinish(KavLevel* self, bool value) { self->showGuiBarsAfterShiftFinish = value; }
 
 // ---- Methods
 int32_t luaMaxGroupSizeForHandler(KavLevel* self, const QV::utf8string& name) {
     return self->maxGroupSizeForHandler(name);
 }
-// The built-in answers to the level's initialisation and to a delivery: nothing.
-void luaOnInitialized(const QV::LuaVar& /*anything*/) {}
+// The built-in answer to a delivery: nothing.
 void luaOnProductsDelivered(KavLevel* /*self*/, const QV::LuaVar& /*a*/, const QV::LuaVar& /*b*/,
                             const QV::LuaVar& /*c*/) {}
 void luaAddPossibleProduct(KavLevel* self, const QV::utf8string& name) { self->addPossibleProduct(name); }
@@ -112,54 +115,60 @@ FloaterSequence* luaCreateScoreFloater(KavLevel* self, const QV::LuaVar& descrip
 }  // namespace
 
 void KavLevel::registerLuaClass(QV::LuaState* state) {
-    if (!QV::isLuaClassDefined(state, Level::kClassName)) Level::registerLuaClass(state);
+    // "Level" is bound anew each time (a later run replaces its entries); its names reach this
+    // class through the base, and those bound to virtuals answer with the shift's overrides.
+    Level::registerLuaClass(state);
     QV::LuaVar cls = QV::createCppClass(state, kClassName, Level::kClassName);
     if (!cls.isTable()) {
         QV::log("KavLevel: the engine scripts did not create the Lua class \"KavLevel\"\n");
         return;
     }
-    // Level's names once more in this class's own tables, then the shift's after them.
-    Level::bindMembers(state, cls);
+    bindMembers(state, cls);
+}
+
+void KavLevel::bindMembers(QV::LuaState* state, QV::LuaVar& cls) {
     QV::bindSetupKeys(cls, {"playEndLevelSound"});
 
     QV::LuaVar getters = cls.getGettersTable();
-    getters["autoStartShift"] = QV::boundFunction(state, &luaAutoStartShift);
+    getters["autoStartShift"] = QV::boundFunction(state, &readField<&KavLevel::autoStartShift>);
     getters["customerGroups"] = QV::boundFunction(state, &luaCustomerGroups);
     getters["inputEnabled"] = QV::boundFunction(state, &luaInputEnabled);
     getters["hasShiftFinished"] = QV::boundFunction(state, &luaHasShiftFinished);
-    getters["score"] = QV::boundFunction(state, &luaScore);
-    getters["addLevelTime"] = QV::boundFunction(state, &luaAddLevelTime);
+    getters["score"] = QV::boundFunction(state, &readField<&Level::score>);
+    getters["addLevelTime"] = QV::boundFunction(state, &readField<&KavLevel::addLevelTime>);
     getters["possibleProducts"] = QV::boundFunction(state, &luaPossibleProducts);
     getters["customProducts"] = QV::boundFunction(state, &luaCustomProducts);
     getters["cleaner"] = QV::boundFunction(state, &luaGetCleaner);
     getters["entertainer"] = QV::boundFunction(state, &luaGetEntertainer);
-    getters["isShiftClosed"] = QV::boundFunction(state, &luaIsShiftClosed);
-    getters["star1Score"] = QV::boundFunction(state, &luaStar1Score);
-    getters["star2Score"] = QV::boundFunction(state, &luaStar2Score);
-    getters["star3Score"] = QV::boundFunction(state, &luaStar3Score);
-    getters["endLevelDelay"] = QV::boundFunction(state, &luaEndLevelDelay);
+    getters["isShiftClosed"] = QV::boundFunction(state, &readField<&KavLevel::isShiftClosed>);
+    getters["star1Score"] = QV::boundFunction(state, &readField<&KavLevel::star1Score>);
+    getters["star2Score"] = QV::boundFunction(state, &readField<&KavLevel::star2Score>);
+    getters["star3Score"] = QV::boundFunction(state, &readField<&KavLevel::star3Score>);
+    getters["endLevelDelay"] = QV::boundFunction(state, &readField<&KavLevel::endLevelDelay>);
     getters["shiftstateShiftFinished"] = QV::boundFunction(state, &luaShiftFinished);
     getters["shiftstateShiftFinishing"] = QV::boundFunction(state, &luaShiftFinishing);
-    getters["isGuiAtSide"] = QV::boundFunction(state, &luaIsGuiAtSide);
+    getters["isGuiAtSide"] = QV::boundFunction(state, &readField<&KavLevel::isGuiAtSide>);
     getters["getFocusLayer"] = QV::boundFunction(state, &luaGetFocusLayer);
-    getters["levelDuration"] = QV::boundFunction(state, &luaLevelDuration);
+    getters["levelDuration"] = QV::boundFunction(state, &readField<&Level::levelDuration>);
 
     QV::LuaVar setters = cls.getSettersTable();
-    setters["autoStartShift"] = QV::boundFunction(state, &luaSetAutoStartShift);
-    setters["addLevelTime"] = QV::boundFunction(state, &luaSetAddLevelTime);
-    setters["inputAlwaysEnabled"] = QV::boundFunction(state, &luaSetInputAlwaysEnabled);
-    setters["endLevelDelay"] = QV::boundFunction(state, &luaSetEndLevelDelay);
-    setters["maximumScore"] = QV::boundFunction(state, &luaSetMaximumScore);
-    setters["playEndLevelSound"] = QV::boundFunction(state, &luaSetPlayEndLevelSound);
+    setters["autoStartShift"] = QV::boundFunction(state, &writeField<&KavLevel::autoStartShift>);
+    setters["addLevelTime"] = QV::boundFunction(state, &writeField<&KavLevel::addLevelTime>);
+    setters["inputAlwaysEnabled"] = QV::boundFunction(state, &writeField<&KavLevel::inputAlwaysEnabled>);
+    setters["endLevelDelay"] = QV::boundFunction(state, &writeField<&KavLevel::endLevelDelay>);
+    setters["maximumScore"] = QV::boundFunction(state, &writeField<&KavLevel::maximumScore>);
+    setters["playEndLevelSound"] = QV::boundFunction(state, &writeField<&KavLevel::playEndLevelSound>);
     setters["cleaner"] = QV::boundFunction(state, &luaSetCleaner);
     setters["entertainer"] = QV::boundFunction(state, &luaSetEntertainer);
-    setters["showGuiBarsAfterShiftFinish"] = QV::boundFunction(state, &luaSetShowGuiBarsAfterShiftFinish);
+    setters["showGuiBarsAfterShiftFinish"] =
+        QV::boundFunction(state, &writeField<&KavLevel::showGuiBarsAfterShiftFinish>);
 
     // The hooks' defaults: a level script's function of the same name replaces one.
     cls["maxGroupSizeForHandler"] = QV::boundFunction(state, &luaMaxGroupSizeForHandler);
     cls["onProductsDelivered"] = QV::boundFunction(state, &luaOnProductsDelivered);
     cls["addPossibleProduct"] = QV::boundFunction(state, &luaAddPossibleProduct);
-    cls["onInitialized"] = QV::boundFunction(state, &luaOnInitialized);
+    // Takes no values, so any call does nothing, whatever it passes and on whatever it is made.
+    QV::bindFunction(state, cls, "onInitialized", boost::function<void()>([] {}));
     cls["getRoom"] = QV::boundFunction(state, &luaGetRoom);
     cls["getTray"] = QV::boundFunction(state, &luaGetTray);
     cls["addTray"] = QV::boundFunction(state, &luaAddTray);
@@ -170,7 +179,9 @@ void KavLevel::registerLuaClass(QV::LuaState* state) {
     cls["finishShift"] = QV::boundFunction(state, &luaFinishShift);
     cls["finishShiftCheck"] = QV::boundFunction(state, &luaFinishShiftCheck);
     cls["onShiftStartBegin"] = QV::boundMethod(state, &KavLevel::onShiftStartBegin);
-    cls["onShiftStartEnd"] = QV::boundMethod(state, &KavLevel::onShiftStartEnd);
+    // Stored under its capitalised spelling too: both names are one function value.
+    const QV::LuaVar onShiftStartEnd = QV::boundMethod(state, &KavLevel::onShiftStartEnd);
+    cls["onShiftStartEnd"] = onShiftStartEnd;
     cls["onShiftClose"] = QV::boundMethod(state, &KavLevel::onShiftClose);
     cls["onShiftFinishEnd"] = QV::boundMethod(state, &KavLevel::onShiftFinishEnd);
     cls["showClickToContinue"] = QV::boundFunction(state, &luaShowClickToContinue);
@@ -184,12 +195,10 @@ void KavLevel::registerLuaClass(QV::LuaState* state) {
     cls["getProductIconId"] = QV::boundFunction(state, &luaGetProductIconId);
     cls["foundMouse"] = QV::boundMethod(state, &KavLevel::foundMouse);
     cls["cutUpDress"] = QV::boundFunction(state, &luaCutUpDress);
-    cls["OnShiftStartEnd"] = QV::boundMethod(state, &KavLevel::onShiftStartEnd);
+    cls["OnShiftStartEnd"] = onShiftStartEnd;
     cls["createScoreFloater"] = QV::boundFunction(state, &luaCreateScoreFloater);
     cls["spawnConscience"] = QV::boundFunction(state, &luaSpawnConscience);
     cls["removeConscience"] = QV::boundFunction(state, &luaRemoveConscience);
-    // Walking tasks report here until Level's own row takes it.
-    cls["addWalkedDistance"] = QV::boundMethod(state, &KavLevel::addWalkedDistance);
     // The skip button's click: the dialogs closed, then the skip (the scene's command that would
     // carry it does not exist).
     cls["skipStory"] = QV::boundMethod(state, &KavLevel::skipStory);

@@ -3,11 +3,16 @@
 // conversions of the bound members, and wrong-kind arguments that convert instead of failing.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "engine/lua/LuaBinding.h"
+#include "engine/lua/LuaClass.h"
 #include "engine/lua/LuaVar.h"
 #include "game/level/ObjectController.h"
 #include "platform/system/Log.h"
+#include "tests/game/level/LuaNoObjectSupport.h"
 #include "tests/game/level/ObjectTestSupport.h"
 
 namespace {
@@ -29,6 +34,51 @@ public:
     int clicks = 0;
 };
 
+// An object that notes what its callbacks receive, one entry a call, then answers as the
+// built-ins do.
+class NotingObject : public Object {
+public:
+    NotingObject() { setLuaClass("NotingObject"); }
+    static void registerLuaClass(QV::LuaState* state) {
+        if (!QV::isLuaClassDefined(state, Object::kClassName)) Object::registerLuaClass(state);
+        QV::createCppClass(state, "NotingObject", Object::kClassName);
+    }
+    static std::string nameOf(const QV::GameNode* node) { return node ? node->getName().str() : "null"; }
+    bool onClick() override {
+        note("click");
+        return Object::onClick();
+    }
+    void onMouseEnter(Object* other) override { note("enter " + nameOf(other)); }
+    void onMouseLeave(Object* other) override { note("leave " + nameOf(other)); }
+    bool onWorkStart(WorkTask* task) override {
+        note(std::string("start ") + (task ? "task" : "null"));
+        return Object::onWorkStart(task);
+    }
+    bool default_onWorkUpdate(WorkTask* task, int32_t dt) override {
+        note(std::string("update ") + (task ? "task " : "null ") + std::to_string(dt));
+        return Object::default_onWorkUpdate(task, dt);
+    }
+    bool onWorkClick(WorkTask* task, float x, float y) override {
+        std::ostringstream text;
+        text << "work click " << (task ? "task " : "null ") << x << "," << y;
+        note(text.str());
+        return Object::onWorkClick(task, x, y);
+    }
+    bool onMessageClick(const QV::utf8string& a, const QV::utf8string& b) override {
+        note("message [" + a.str() + "] [" + b.str() + "]");
+        return false;
+    }
+    void handleTrigger(const QV::utf8string& name, const QV::LuaVar& value) override {
+        note("trigger [" + name.str() + "] " + value.typeName().str());
+    }
+    void changeStock(int32_t amount) override {
+        note("stock " + std::to_string(amount));
+        Object::changeStock(amount);
+    }
+    void note(const std::string& text) { notes += (notes.empty() ? "" : "; ") + text; }
+    std::string notes;
+};
+
 class ObjectLuaTest : public ObjectAppTest {
 protected:
     void SetUp() override {
@@ -36,7 +86,24 @@ protected:
         if (HasFatalFailure()) return;
         app->getObjectFactory()->registerFactory("ClickingObject",
                                                  boost::make_shared<QV::NodeFactory<ClickingObject>>());
+        app->getObjectFactory()->registerFactory("NotingObject", boost::make_shared<QV::NodeFactory<NotingObject>>());
     }
+    void TearDown() override {
+        made.clear();  // before the application and its Lua state go
+        ObjectAppTest::TearDown();
+    }
+    // The object made from the fields, as a NotingObject, in the Lua global of its name.
+    NotingObject* noting(const char* name) {
+        made.push_back(makeObject(std::string("name = '") + name + "'", "NotingObject"));
+        auto* object = dynamic_cast<NotingObject*>(made.back().get());
+        if (object) setGlobal(name, object);
+        return object;
+    }
+    // How many values the Lua expression gives back.
+    int valueCount(const std::string& call) {
+        return static_cast<int>(lua("return select('#', " + call + ")").toNumber());
+    }
+    std::vector<QV::SmartPtr<Object>> made;
 };
 
 TEST_F(ObjectLuaTest, CallbacksComeAsFunctionsOrCodeText) {
@@ -189,6 +256,157 @@ TEST_F(ObjectLuaTest, WrongKindsOfArgumentsConvertAndNeverRaise) {
     // Calls with fewer values than a member takes reach nothing, and no method runs on a self
     // that is no object.
     EXPECT_TRUE(lua("return getmetatable(desk).onClick({}) == nil and desk:onMessageClick('a') == nil").toBool());
+}
+
+TEST_F(ObjectLuaTest, ReadOnlyAndWriteOnlyNamesLackTheOtherFunction) {
+    QV::SmartPtr<Object> desk = makeObject("name = 'desk'");
+    setGlobal("desk", desk.get());
+    desk->orderMaxSlotCount = 4;
+    EXPECT_TRUE(lua("return desk.orderMaxSlotCount == nil").toBool()) << "no getter";
+    desk->productChoice = 2;
+    EXPECT_EQ(lua("return desk.productChoice").toNumber(), 2);
+    // Without a setter the value goes to the object's own table and shadows the getter.
+    lua("desk.productChoice = 5");
+    EXPECT_EQ(desk->productChoice, 2);
+    EXPECT_EQ(lua("return rawget(desk, 'productChoice')").toNumber(), 5);
+}
+
+TEST_F(ObjectLuaTest, OnStockChangeOfTheClassIgnoresWhateverItIsGiven) {
+    QV::SmartPtr<Object> desk = makeObject("name = 'desk', maxStock = 10, stock = 3");
+    setGlobal("desk", desk.get());
+    for (const char* call : {"desk:onStockChange()", "desk:onStockChange(1, 2)", "getClass('Object').onStockChange()",
+                             "getClass('Object').onStockChange('x', {}, nil, true, 5, 6)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(valueCount(call), 0);
+    }
+    EXPECT_EQ(desk->stock, 3);
+    // A script's own, per object, is what the stock operations call.
+    lua("desk.onStockChange = function() changed = desk.stock end");
+    lua("desk:incStock(2)");
+    EXPECT_EQ(lua("return changed").toNumber(), 5);
+}
+
+TEST_F(ObjectLuaTest, TwoValuesToAOneValueFunctionArriveAsOneList) {
+    NotingObject* desk = noting("desk");
+    ASSERT_NE(desk, nullptr);
+    desk->maxStock = 100;
+    struct Case {
+        const char* call;
+        const char* notes;
+        int32_t stock;
+        int32_t display;
+    };
+    // Each starts from stock 10 shown as 10.
+    const Case cases[] = {
+        {"desk:incStock(2, true)", "stock 2", 12, 12},
+        {"desk:incStock({ 2, true })", "stock 2", 12, 12},
+        {"desk:incStock(2)", "stock 2", 12, 10},
+        {"desk:incStock()", "stock 1", 11, 10},
+        {"desk:incStock(true)", "stock 1", 11, 11},
+        {"desk:decStock(3, true)", "", 7, 7},
+        {"desk:incDisplayStock(4, 5)", "", 10, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        desk->setStock(10);
+        desk->notes.clear();
+        lua(c.call);
+        EXPECT_EQ(desk->notes, c.notes);
+        EXPECT_EQ(desk->stock, c.stock);
+        EXPECT_EQ(desk->displayStock, c.display);
+    }
+}
+
+TEST_F(ObjectLuaTest, ArgumentsOfTheWrongKindReachTheCalleeConverted) {
+    NotingObject* desk = noting("desk");
+    ASSERT_NE(desk, nullptr);
+    QV::SmartPtr<SpriteExt> plain(new SpriteExt());
+    plain->setName("plain");
+    setGlobal("plain", plain.get());
+    struct Case {
+        const char* call;
+        const char* notes;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"desk:onMouseEnter(5)", "enter null", "nil"},
+        {"desk:onMouseLeave(plain)", "leave null", "nil"},  // a sprite but no object
+        {"desk:onMouseEnter(desk)", "enter desk", "nil"},
+        {"desk:cpp_onWorkStart('task')", "start null", "true"},
+        {"desk:default_onWorkUpdate({}, 'soon')", "update null 0", "false"},
+        {"desk:default_onWorkUpdate(nil, 16.9)", "update null 16", "false"},
+        {"desk:onWorkClick(desk, {}, '2.5')", "work click null 0,2.5", "false"},
+        {"desk:onMessageClick({}, 7)", "message [] [7]", "false"},
+        {"desk:onMessageClick(false, nil)", "message [] []", "false"},
+        {"desk:handleTrigger(12, nil)", "trigger [12] nil", "nil"},
+        {"desk:handleTrigger(true, {})", "trigger [] table", "nil"},
+        {"desk:onClick(1, 2, 3)", "click", "false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        desk->notes.clear();
+        EXPECT_EQ(lua(std::string("return tostring((") + c.call + "))").toString(), c.result);
+        EXPECT_EQ(desk->notes, c.notes);
+    }
+}
+
+// Calls that find no live Object in their first value, and calls of the three- and four-value
+// functions with fewer values, run nothing, give back nothing and say so in the log.
+TEST_F(ObjectLuaTest, CallsWithoutALiveObjectOrWithTooFewValuesRunNothing) {
+    NotingObject* desk = noting("desk");
+    ASSERT_NE(desk, nullptr);
+    desk->maxStock = 100;
+    desk->setStock(10);
+    QV::SmartPtr<SpriteExt> plain(new SpriteExt());
+    setGlobal("plain", plain.get());
+    // A stale "__cpp": the table of an object that has gone.
+    QV::SmartPtr<Object> gone = makeObject("name = 'gone'");
+    setGlobal("gone", gone.get());
+    lua("stale = { __cpp = gone.__cpp }; gone = nil");
+    gone->setObsolete(true);
+    QV::GameNode::purgeObsolete(shop);
+    gone.reset();
+
+    lua("C = getClass('Object')");
+    auto run = [this](const std::string& code) { return lua(code); };
+    luacalls::expectNoObjectFound(run, "Object",
+                                  {"C.onClick(%s)", "C.incStock(%s, 3)", "C.onMouseEnter(%s, desk)",
+                                   "C.__getters.stock(%s)", "C.__setters.stock(%s, 50)", "C.onWorkClick(%s, nil, 1, 2)"},
+                                  {"nil", "5", "plain", "getClass('Object')", "{ __cpp = 7 }", "{ __cpp = plain.__cpp }",
+                                   "stale"});
+    // Dot calls, whose first value is not the object's table, and too few values.
+    luacalls::expectNoObjectFound(run, "Object",
+                                  {"desk.onClick()", "desk.incStock(3)", "desk:onMessageClick('a')",
+                                   "desk:default_onWorkUpdate(nil)", "desk:handleTrigger('open')",
+                                   "desk:onWorkClick(nil, 1)", "desk:cpp_onWorkClick()"});
+    EXPECT_EQ(desk->notes, "");
+    EXPECT_EQ(desk->stock, 10);
+}
+
+// The game registers "Object" more than once: each run binds every member anew, and a class
+// over it that binds a name again keeps its own entry whichever class was registered last.
+TEST_F(ObjectLuaTest, ASecondRegistrationReplacesTheEntriesAndSubclassesKeepTheirOwn) {
+    QV::LuaState* state = app->getLuaState();
+    QV::LuaVar probe = QV::createCppClass(state, "StockProbe", Object::kClassName);
+    ASSERT_TRUE(probe.isTable());
+    probe.getGettersTable()["stock"] = QV::boundFunction(state, +[](Object*) { return int32_t{99}; });
+    QV::SmartPtr<Object> desk = makeObject("name = 'desk', maxStock = 10, stock = 3");
+    QV::SmartPtr<Object> shelf = makeObject("name = 'shelf', maxStock = 10, stock = 4");
+    setGlobal("desk", desk.get());
+    setGlobal("shelf", shelf.get());
+    lua("setmetatable(shelf, getClass('StockProbe'))");
+    lua("before = { read = getClass('Object').__getters.stock, click = getClass('Object').onClick }");
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Object::registerLuaClass(state);
+        EXPECT_TRUE(lua("local C = getClass('Object') return C.__getters.stock ~= before.read and "
+                        "C.onClick ~= before.click and C.onClick == C.cpp_onClick")
+                        .toBool());
+        EXPECT_EQ(lua("return desk.stock .. ' ' .. shelf.stock").toString(), "3 99");
+        // The replaced functions still work while a script holds them.
+        EXPECT_EQ(lua("return before.read(desk)").toNumber(), 3);
+    }
 }
 
 }  // namespace

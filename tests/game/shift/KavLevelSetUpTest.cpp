@@ -649,12 +649,12 @@ TEST_F(KavLevelSetUpTest, WalkedPixelsReachTheProfileThroughTheLevel) {
     level.addWalkedDistance(120.5f);
     level.addWalkedDistance(30.0f);
     EXPECT_FLOAT_EQ(player.gameStats.pixelsTraveled, 150.5f);
-    lua("level:addWalkedDistance(10)");
-    EXPECT_FLOAT_EQ(player.gameStats.pixelsTraveled, 160.5f);
+    // Not a script's to call.
+    EXPECT_TRUE(lua("return level.addWalkedDistance == nil").toBool());
     QV::SmartPtr<Level> plain = make("{ class = 'Level' }");
     ASSERT_NE(plain, nullptr);
     plain->addWalkedDistance(99.0f);
-    EXPECT_FLOAT_EQ(player.gameStats.pixelsTraveled, 160.5f);
+    EXPECT_FLOAT_EQ(player.gameStats.pixelsTraveled, 150.5f);
 }
 
 TEST_F(KavLevelSetUpTest, TheProfilesHintsAreClearedWhenTheLevelGoes) {

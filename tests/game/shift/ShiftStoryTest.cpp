@@ -356,9 +356,10 @@ TEST_F(ShiftStory, AnimationsTakeTheirSettingsFromTheLevelsTable) {
 
 TEST_F(ShiftStory, TheLuaClassHasLevelsNamesAndTheStoryRows) {
     makeShift();
-    // Level's names live in the shift's own class as well.
-    EXPECT_TRUE(lua("local c = getClass('KavLevel') return rawget(c, 'startStory') ~= nil "
-                    "and rawget(rawget(c, '__getters'), 'inStoryMode') ~= nil")
+    // Level's names reach the shift through its base, not as entries of its own.
+    EXPECT_TRUE(lua("local c, base = getClass('KavLevel'), getClass('Level') "
+                    "return rawget(c, 'startStory') == nil and c.startStory == rawget(base, 'startStory') "
+                    "and rawget(rawget(c, '__getters'), 'inStoryMode') == nil and c.__getters.inStoryMode ~= nil")
                     .toBool());
     for (const char* name : {"showClickToContinue", "hideClickToContinue", "showSkip", "hideSkip", "skipStory"}) {
         SCOPED_TRACE(name);
