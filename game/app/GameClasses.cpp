@@ -38,6 +38,7 @@
 #include "game/level/Room.h"
 #include "game/level/SpriteExt.h"
 #include "game/level/Task.h"
+#include "game/level/TaskSystem.h"
 #include "game/level/TasksAnimation.h"
 #include "game/level/Timer.h"
 #include "game/level/TriggerSystem.h"
@@ -177,7 +178,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {73, "Station", N},
     {74, "StationaryCharacter", N, &node<StationaryCharacter>},
     {75, "StationQueue", N},
-    {76, "TaskSystem", N},
+    {76, "TaskSystem", N, &node<TaskSystem>},
     {77, "ThresholdSprite", N},
     {78, "Tray", N, &node<Tray>},
     {79, "TriggerSystem", N, &node<TriggerSystem>},

@@ -8,29 +8,34 @@
 
 Task::Task() : taskSystem(Level::taskSystemOfCurrent()) { setLuaClass(kClassName); }
 
+Task::Task(Actor* value) : Task() { setActor(value); }
+
 Task::Task(int32_t duration) : Task() { timer.setDuration(duration); }
 
 Task::~Task() = default;
 
-// ---- Modifier
+// ---- The modifier steps
 
-int32_t Task::update(int32_t dt) {
-    if (isFinished()) return dt;
+int32_t Task::modifierUpdate(int32_t dt) {
+    if (isFinished()) {
+        modifierFinish();
+        return dt;
+    }
     const boost::shared_ptr<QV::BaseObject> keep = sharedFromThis();  // the hooks run scripts
     Actor* own = getActor();
     const QV::SmartPtr<TaskSystem> system = taskSystem.lock();
     if (!system) return -1;
     if (!system->updateTask(this, own, dt)) return -1;
-    finish();
+    modifierFinish();
     return dt;
 }
 
-void Task::start() {
+void Task::modifierStart() {
     const boost::shared_ptr<QV::BaseObject> keep = sharedFromThis();
     const QV::LuaVar& own = getLuaTable();
     if (own.isTable() && own.getField("condition").toBool()) {
-        const QV::LuaVar evaluate = own.getField("evaluateActorSetting");
-        if (!evaluate.isCallable() || !evaluate.call(own, "condition").toBool()) {
+        // A missing or failing "evaluateActorSetting" answers nil: the condition does not hold.
+        if (!own.getField("evaluateActorSetting").call(own, "condition").toBool()) {
             setStatus(kFinished);
             return;
         }
@@ -40,7 +45,7 @@ void Task::start() {
     if (!system || !task || !system->assignAndStart(task, getActor())) setStatus(kFinished);
 }
 
-void Task::finish() {
+void Task::modifierFinish() {
     if (isFinished()) return;
     // Marked first: a hook below that finishes the task again finds it finished.
     setStatus(kFinished);
@@ -54,24 +59,25 @@ void Task::finish() {
 
 bool Task::canBeAdded() { return true; }
 
-bool Task::startTask() { return true; }
+bool Task::taskStart() { return true; }
 
-bool Task::tickTask(int32_t dt) { return updateTask(dt); }
+bool Task::tick(int32_t dt) { return taskUpdate(dt); }
 
-void Task::finishTask() {}
+void Task::taskFinish() {}
 
-void Task::cancelTask() {}
+void Task::cancel() {}
 
 bool Task::click(float /*x*/, float /*y*/) { return false; }
 
-bool Task::skipTask() { return true; }
+bool Task::skip() { return true; }
 
 Target Task::getWorkTarget() { return Target(); }
 
 QV::SmartPtr<Object> Task::getMouseOverObject() { return {}; }
 
-bool Task::updateTask(int32_t dt) {
-    if (timer.isRunning()) timer.time += dt;
+bool Task::taskUpdate(int32_t dt) {
+    // Timer::update adds with saturation: an endless run of steps never wraps the time round.
+    timer.update(dt);
     return timer.isExpired();
 }
 
@@ -82,6 +88,14 @@ void Task::setActor(Actor* value) {
     actorNode = dynamic_cast<QV::GameNode*>(value);
 }
 
-Actor* Task::getActor() const { return actorNode.expired() ? nullptr : actor; }
+Actor* Task::getActor() const {
+    if (!actor && !actorName.empty()) {
+        Level* level = Level::getCurrent();
+        QV::GameNode* found = level ? level->findChild(actorName, true) : nullptr;
+        actor = dynamic_cast<Actor*>(found);
+        actorNode = found && actor ? found : nullptr;
+    }
+    return actorNode.expired() ? nullptr : actor;
+}
 
 TaskSystem* Task::getTaskSystem() const { return taskSystem.lock().get(); }

@@ -8,7 +8,9 @@
 #include "game/level/Actor.h"
 #include "game/level/Level.h"
 #include "game/level/Task.h"
+#include "game/level/Target.h"
 #include "game/level/TasksAnimation.h"
+#include "game/level/WorkTask.h"
 
 namespace {
 
@@ -47,20 +49,56 @@ void eraseFirst(QV::QVVector<boost::shared_ptr<T>>& list, const T* item) {
     }
 }
 
-// Takes the task, and every entry whose task has gone, out of the actor's list.
-void removeFromActor(Actor* actor, const Task* task) {
-    if (!actor) return;
-    QV::QVVector<boost::weak_ptr<Task>>& list = actor->tasks;
-    for (int i = list.size() - 1; i >= 0; --i) {
-        const boost::shared_ptr<Task> entry = list[i].lock();
-        if (!entry || entry.get() == task) list.erase(list.begin() + i);
-    }
-}
-
 // The ending both finishing and cancelling give a task.
 void markEnded(Task* task) {
     task->setRemoved(true);
     task->setStatus(QV::Modifier::kFinished);
+}
+
+// The index of the task's first entry, or -1.
+int indexOf(const QV::QVVector<boost::shared_ptr<Task>>& list, const Task* task) {
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].get() == task) return i;
+    }
+    return -1;
+}
+
+// The function of that name in the table, called as a method with the task's table; nil when
+// the table or the function is missing or the call fails (logged by the call).
+QV::LuaVar callTableHook(const QV::LuaVar& table, const char* name, Task* task) {
+    if (!table.isTable()) return {};
+    const QV::LuaVar hook = table.getField(name);
+    if (!hook.isCallable()) return {};
+    return hook.call(table, task);
+}
+
+// The actor's hook of that name on its owner's Lua table (a script's function replaces the
+// native default bound there).
+QV::LuaVar callActorHook(Actor* actor, const char* name, Task* task) {
+    return callTableHook(actor->getLuaTable(), name, task);
+}
+
+// The node that carries the actor, held while a scheduler operation runs its scripts. An
+// unowned node (count 0) is not held, since letting go of that hold would delete it.
+QV::SmartPtr<QV::GameNode> holdActor(Actor* actor) {
+    auto* node = dynamic_cast<QV::GameNode*>(actor);
+    return QV::SmartPtr<QV::GameNode>(node && !node->isUnreferenced() ? node : nullptr);
+}
+
+// Whether the actor must walk to the target first: a point, or a sprite, object, queue place or
+// grid cell that is still there, whose world position differs from the actor's. Compared
+// exactly; a NaN on either side counts as different.
+bool needsWalk(const Target& target, const QV::Point_t<float>& position) {
+    const int32_t kind = target.getKind();
+    if (kind < Target::kSprite || kind > Target::kPoint) return false;
+    const QV::Point_t<float> there = target.worldPosition();
+    return !(position.x == there.x) || !(position.y == there.y);
+}
+
+// The walk maker shared by every task system.
+TaskSystem::WalkMaker& walkMaker() {
+    static TaskSystem::WalkMaker maker;
+    return maker;
 }
 
 }  // namespace
@@ -86,17 +124,138 @@ void TaskSystem::tick(int32_t elapsedMs) {
     }
 }
 
+// ---- Queueing
+
+Task* TaskSystem::addTask(const QV::LuaVar& value) {
+    const boost::shared_ptr<Task> task = boost::dynamic_pointer_cast<Task>(QV::Modifier::modifierFromLua(value));
+    return task && queueTask(task, false) ? task.get() : nullptr;
+}
+
+Task* TaskSystem::addTaskAtFront(const QV::LuaVar& value) {
+    const boost::shared_ptr<Task> task = boost::dynamic_pointer_cast<Task>(QV::Modifier::modifierFromLua(value));
+    return task && queueTask(task, true) ? task.get() : nullptr;
+}
+
+bool TaskSystem::addTaskAtFront(const boost::shared_ptr<Task>& task) { return task && queueTask(task, true); }
+
+bool TaskSystem::queueTask(const boost::shared_ptr<Task>& task, bool atFront) {
+    const QV::SmartPtr<TaskSystem> keep = hold();
+    if (Actor* actor = task->getActor()) {
+        const QV::SmartPtr<QV::GameNode> keepActor = holdActor(actor);
+        if (!actor->canAddTask(task.get())) return false;
+    }
+    if (atFront) {
+        pending.insert(pending.begin(), task);
+    } else {
+        pending.push_back(task);
+    }
+    return true;
+}
+
+// ---- Scheduling
+
+boost::shared_ptr<Task> TaskSystem::pickNextTask(Actor* actor) {
+    if (!actor) return {};
+    const QV::SmartPtr<TaskSystem> keep = hold();
+    const QV::SmartPtr<QV::GameNode> keepActor = holdActor(actor);
+    // Over a copy holding every task: the script may change the queue; a task it adds is not
+    // asked about, one it takes out is passed over.
+    const QV::QVVector<boost::shared_ptr<Task>> queued = pending;
+    for (int i = 0; i < queued.size(); ++i) {
+        const boost::shared_ptr<Task>& task = queued[i];
+        if (!task) continue;
+        const bool listed = (i < pending.size() && pending[i] == task) || indexOf(pending, task.get()) >= 0;
+        if (!listed) continue;
+        Actor* own = task->getActor();
+        if (own && own != actor) continue;
+        // Taken only while still queued: the script may have cancelled what it accepts.
+        if (callActorHook(actor, "acceptsTask", task.get()).toBool() && indexOf(pending, task.get()) >= 0) return task;
+    }
+    return {};
+}
+
+bool TaskSystem::assignAndStart(const boost::shared_ptr<Task>& task, Actor* actor) {
+    if (!task) return false;
+    const QV::SmartPtr<TaskSystem> keep = hold();
+    const QV::SmartPtr<QV::GameNode> keepActor = holdActor(actor);
+    task->setActor(actor);
+    if (actor) {
+        actor->tasks.push_back(task);
+        callActorHook(actor, "onTaskAssigned", task.get());
+    }
+    // The scheduler's script refuses with true, the task with false.
+    const bool started = !callHook("onTaskStart", task.get()).toBool() && task->taskStart();
+    if (started) {
+        if (actor) callActorHook(actor, "onTaskStart", task.get());
+        running.push_back(task);
+        eraseFirst(pending, task.get());
+    } else {
+        cancelTask(task.get(), actor);
+    }
+    if (skipping) skipping = task->skippable;
+    return started;
+}
+
+bool TaskSystem::updateTask(Task* task, Actor* actor, int32_t dt) {
+    if (!task) return false;
+    const QV::SmartPtr<TaskSystem> keep = hold();
+    const QV::SmartPtr<QV::GameNode> keepActor = holdActor(actor);
+    const boost::shared_ptr<QV::BaseObject> held = task->sharedFromThis();
+    // All are asked whatever the earlier ones answered.
+    bool done = actor && actor->runTaskUpdate(task, dt);
+    if (task->tick(dt)) done = true;
+    if (skipping && task->skip()) done = true;
+    return done;
+}
+
+void TaskSystem::finishTask(Task* task, Actor* actor) {
+    if (!task) return;
+    const QV::SmartPtr<TaskSystem> keep = hold();
+    const QV::SmartPtr<QV::GameNode> keepActor = holdActor(actor);
+    const boost::shared_ptr<QV::BaseObject> held = task->sharedFromThis();
+    if (actor) callActorHook(actor, "onTaskFinishing", task);
+    callHook("onTaskFinish", task);
+    task->taskFinish();
+    if (actor) {
+        callActorHook(actor, "onTaskFinished", task);
+        actor->removeTask(task);
+    }
+    markEnded(task);
+    eraseFirst(running, task);
+}
+
+void TaskSystem::cancelTask(Task* task, Actor* actor) {
+    if (!task) return;
+    const QV::SmartPtr<TaskSystem> keep = hold();
+    const QV::SmartPtr<QV::GameNode> keepActor = holdActor(actor);
+    const boost::shared_ptr<QV::BaseObject> held = task->sharedFromThis();
+    task->cancel();
+    if (actor) callActorHook(actor, "onTaskCancel", task);
+    callHook("onTaskCancel", task);
+    if (actor) actor->removeTask(task);
+    markEnded(task);
+}
+
+void TaskSystem::cancelSingleTask(Task* task, Actor* actor) {
+    if (!task) return;
+    const QV::SmartPtr<TaskSystem> keep = hold();
+    const boost::shared_ptr<QV::BaseObject> held = task->sharedFromThis();
+    cancelTask(task, actor);
+    eraseFirst(pending, task);
+    eraseFirst(running, task);
+}
+
 void TaskSystem::updateActor(Actor* actor, int32_t dt) {
     if (!actor) return;
     const QV::SmartPtr<TaskSystem> keep = hold();
+    const QV::SmartPtr<QV::GameNode> keepActor = holdActor(actor);
     const bool held = isActorInAnimation(actor);
     boost::shared_ptr<Task> current;
     for (const boost::weak_ptr<Task>& entry : actor->tasks) {
         current = entry.lock();
         if (current) break;
     }
-    if (current) {
-        if (!updateTask(current.get(), actor, dt)) return;
+    if (current && updateTask(current.get(), actor, dt)) {
         finishTask(current.get(), actor);
         // The next task starts in the next frame.
         return;
@@ -105,88 +264,74 @@ void TaskSystem::updateActor(Actor* actor, int32_t dt) {
         if (held || !actor->isAcceptingTasks() || !actor->tasks.empty()) return;
         const boost::shared_ptr<Task> next = pickNextTask(actor);
         if (!next) return;
-        assignAndStart(next, actor);
-        // A refused task was cancelled: it leaves the queue.
-        eraseFirst(pending, next.get());
+        boost::shared_ptr<Task> assigned = next;
+        const Target target = next->getWorkTarget();
+        boost::shared_ptr<Task> walk;
+        if (needsWalk(target, actor->getActorPosition()) && !walkMaker().empty()) {
+            walk = walkMaker()(actor, target);
+        }
+        if (walk && assignAndStart(walk, actor)) {
+            // The task stays pending: it is picked again once the actor stands there.
+            assigned = walk;
+        } else {
+            assignAndStart(next, actor);
+        }
+        // Only a refused task is still listed: it leaves the queue.
+        eraseFirst(pending, assigned.get());
     }
-}
-
-boost::shared_ptr<Task> TaskSystem::pickNextTask(Actor* actor) {
-    if (!actor || !actor->isAcceptingTasks()) return {};
-    boost::shared_ptr<Task> found;
-    visitTasks(pending, [&](const boost::shared_ptr<Task>& task) {
-        if (task->getActor() != actor) return false;
-        found = task;
-        return true;
-    });
-    return found;
-}
-
-bool TaskSystem::assignAndStart(const boost::shared_ptr<Task>& task, Actor* actor) {
-    if (!task) return false;
-    const QV::SmartPtr<TaskSystem> keep = hold();
-    task->setActor(actor);
-    if (actor) actor->tasks.push_back(task);
-    const bool started = task->startTask();
-    if (skipping) skipping = task->skippable;
-    if (!started) {
-        cancelTask(task.get(), actor);
-        return false;
-    }
-    running.push_back(task);
-    eraseFirst(pending, task.get());
-    return true;
-}
-
-bool TaskSystem::updateTask(Task* task, Actor* /*actor*/, int32_t dt) {
-    if (!task) return false;
-    // Both are asked whatever the first answers.
-    bool done = task->tickTask(dt);
-    if (skipping && task->skipTask()) done = true;
-    return done;
-}
-
-void TaskSystem::finishTask(Task* task, Actor* actor) {
-    if (!task) return;
-    const QV::SmartPtr<TaskSystem> keep = hold();
-    const boost::shared_ptr<QV::BaseObject> held = task->sharedFromThis();
-    task->finishTask();
-    removeFromActor(actor, task);
-    markEnded(task);
-    eraseFirst(running, task);
-}
-
-void TaskSystem::cancelTask(Task* task, Actor* actor) {
-    if (!task) return;
-    const QV::SmartPtr<TaskSystem> keep = hold();
-    const boost::shared_ptr<QV::BaseObject> held = task->sharedFromThis();
-    task->cancelTask();
-    removeFromActor(actor, task);
-    markEnded(task);
 }
 
 void TaskSystem::cancelAllTasksFor(Actor* actor, bool walksOnly) {
+    cancelTasksOf(actor, [walksOnly](Task& task) { return !walksOnly || task.isWalk(); });
+}
+
+void TaskSystem::abortWorkTasksFor(Actor* actor, Object* object) {
+    cancelTasksOf(actor, [object](Task& task) { return isWorkTaskOn(object, task); });
+}
+
+void TaskSystem::cancelTasksOf(Actor* actor, const boost::function<bool(Task&)>& qualifies) {
     if (!actor) return;
     const QV::SmartPtr<TaskSystem> keep = hold();
-    auto qualifies = [&](const Task& task) { return task.getActor() == actor && (!walksOnly || task.isWalk()); };
-    // By index: a cancellation may change the list; the size is read again at every step.
-    for (int i = 0; i < pending.size();) {
-        const boost::shared_ptr<Task> task = pending[i];
-        if (!task || !qualifies(*task)) {
-            ++i;
-            continue;
-        }
+    const QV::SmartPtr<QV::GameNode> keepActor = holdActor(actor);
+    // Over copies holding every task: the hooks may change both lists, and a task they add is
+    // not visited. A task the hooks already took out of a list is passed over.
+    const QV::QVVector<boost::shared_ptr<Task>> queued = pending;
+    for (const boost::shared_ptr<Task>& task : queued) {
+        if (!task || task->getActor() != actor || !qualifies(*task) || indexOf(pending, task.get()) < 0) continue;
         cancelTask(task.get(), actor);
-        if (i < pending.size() && pending[i] == task) pending.erase(pending.begin() + i);
+        eraseFirst(pending, task.get());
     }
-    // Each cancellation takes its entry out of the actor's list: a copy, taken before the first.
     QV::QVVector<boost::shared_ptr<Task>> own;
     for (const boost::weak_ptr<Task>& entry : actor->tasks) {
         if (boost::shared_ptr<Task> task = entry.lock()) own.push_back(task);
     }
     for (const boost::shared_ptr<Task>& task : own) {
-        if (!walksOnly || task->isWalk()) cancelTask(task.get(), actor);
+        if (!qualifies(*task) || !actor->hasTask(task.get())) continue;
+        cancelTask(task.get(), actor);
     }
+}
+
+// ---- Questions
+
+boost::shared_ptr<Task> TaskSystem::findRunningTask(const TaskPredicate& predicate) {
+    return findIn(running, predicate);
+}
+
+boost::shared_ptr<Task> TaskSystem::findPendingTask(const TaskPredicate& predicate) {
+    return findIn(pending, predicate);
+}
+
+boost::shared_ptr<Task> TaskSystem::findIn(const QV::QVVector<boost::shared_ptr<Task>>& list,
+                                           const TaskPredicate& predicate) {
+    if (predicate.empty()) return {};
+    boost::shared_ptr<Task> found;
+    const QV::SmartPtr<TaskSystem> keep = hold();
+    visitTasks(list, [&](const boost::shared_ptr<Task>& task) {
+        if (!predicate(*task)) return false;
+        found = task;
+        return true;
+    });
+    return found;
 }
 
 int32_t TaskSystem::countTasksMatching(const TaskPredicate& predicate) {
@@ -202,16 +347,13 @@ int32_t TaskSystem::countTasksMatching(const TaskPredicate& predicate) {
     return count;
 }
 
-boost::shared_ptr<Task> TaskSystem::findPendingTask(const TaskPredicate& predicate) {
-    if (predicate.empty()) return {};
-    boost::shared_ptr<Task> found;
-    const QV::SmartPtr<TaskSystem> keep = hold();
-    visitTasks(pending, [&](const boost::shared_ptr<Task>& task) {
-        if (!predicate(*task)) return false;
-        found = task;
-        return true;
-    });
-    return found;
+bool TaskSystem::isWorkTaskOn(const Object* object, const Task& task) {
+    const auto* work = dynamic_cast<const WorkTask*>(&task);
+    return work && work->getWorkObject() == object;
+}
+
+bool TaskSystem::isWorkTaskOfActor(const Actor* actor, const Task& task) {
+    return task.getActor() == actor && dynamic_cast<const WorkTask*>(&task);
 }
 
 bool TaskSystem::isActorInAnimation(const Actor* actor) const {
@@ -224,6 +366,23 @@ bool TaskSystem::isActorInAnimation(const Actor* actor) const {
     }
     return false;
 }
+
+void TaskSystem::removeActorFromAnimations(const Actor* actor) {
+    for (const boost::shared_ptr<TasksAnimation>& animation : animations) {
+        if (!animation) continue;
+        QV::QVVector<Actor*>& listed = animation->actors;
+        for (int i = 0; i < listed.size(); ++i) {
+            if (listed[i] == actor) {
+                listed.erase(listed.begin() + i);
+                break;
+            }
+        }
+    }
+}
+
+void TaskSystem::setWalkMaker(const WalkMaker& maker) { walkMaker() = maker; }
+
+QV::LuaVar TaskSystem::callHook(const char* name, Task* task) { return callTableHook(table, name, task); }
 
 // ---- Scripted animations
 

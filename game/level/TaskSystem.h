@@ -16,23 +16,30 @@ class Modifier;
 }  // namespace QV
 
 class Actor;
+class Object;
+class Target;
 class Task;
 class TasksAnimation;
 
 // The level's task scheduler: a node named "TASKSYSTEM" that is never linked into the scene; the
-// level keeps it and ticks it. What it has so far: the scripted animations (made by its script's
+// level keeps it and ticks it. It keeps the scripted animations (made by its script's
 // "createAnimation", looked up by name, stepped every frame, run to their end at once), the
 // queued tasks not yet given to an actor (pending) and the started ones (running), both in
-// order, which the level and the objects search and the level asks about the pointer, and the
-// skipping mode. An actor's step runs its current task and, once it has none, starts the first
-// pending task queued for it (tasks without an actor wait: no script picks them yet; nor does a
-// walk to the work target come first yet). Registered as "TaskSystem" (base "GameNode"). Owned by
-// the level through its reference count; holds every listed animation and task. Main thread only.
+// order, and the skipping mode. An actor's step runs its current task and, once it has none,
+// hands it the first pending task that is its own or no one's and that its Lua "acceptsTask"
+// takes, walking it to the task's work target first (through the walk maker that the game
+// installs). Every step is told to the actor's and the scheduler's Lua hooks; the hooks may add,
+// cancel or finish tasks and destroy nodes, so every walk here goes over a copy or by index and
+// holds what it stands on. Registered as "TaskSystem" (base "GameNode"). Owned by the level
+// through its reference count; holds every listed animation and task. Main thread only.
 class TaskSystem : public QV::GameNode {
 public:
     static constexpr const char* kClassName = "TaskSystem";
     // A test of one task; the task is held while it runs.
     using TaskPredicate = boost::function<bool(Task&)>;
+    // Makes the walk of an actor to a target (null: no walk). The walk class lives with the
+    // characters above this library, which install the maker when the game's classes register.
+    using WalkMaker = boost::function<boost::shared_ptr<Task>(Actor*, const Target&)>;
 
     TaskSystem();
     ~TaskSystem() override;
@@ -43,44 +50,79 @@ public:
     // Nothing while the current level is suspended.
     void tick(int32_t elapsedMs) override;
 
-    // ---- TaskSystem
-    // The per-frame task step of one actor (dt in ms): its current task (the first live entry
-    // of its list) stepped by updateTask and finished when done; only when it has no task at all
-    // (and accepts tasks and no scripted animation holds it), the first pending task queued for
-    // it is started (assignAndStart), refused ones dropped, at most 999 tries. Nothing for null.
-    void updateActor(Actor* actor, int32_t dt);
-    // The first pending task that reports this actor while the actor accepts tasks, or null.
+    // ---- Queueing
+    // The value as a modifier (Modifier::modifierFromLua): a task is queued at the end (or the
+    // front) of pending unless its actor's canAddTask refuses it. The task, or null for anything
+    // else and for a refused task.
+    Task* addTask(const QV::LuaVar& value);
+    Task* addTaskAtFront(const QV::LuaVar& value);
+    // The same test and insertion at the front for a task; false for null or a refused one.
+    bool addTaskAtFront(const boost::shared_ptr<Task>& task);
+
+    // ---- Scheduling
+    // The first pending task that reports no actor or this one and that the actor's Lua
+    // "acceptsTask"(task) takes; it stays pending. Null for a null actor or when none is taken.
     boost::shared_ptr<Task> pickNextTask(Actor* actor);
-    // Whether a pending task waits for the actor (pickNextTask finds one). The actor's own list
-    // holds only started tasks: between two of them, as in the frame after one finished, only
-    // this tells that more is to come.
-    bool hasTaskFor(Actor* actor) { return pickNextTask(actor) != nullptr; }
-    // Gives the task to the actor (may be null): set on the task and appended to the actor's
-    // list, then Task::startTask; a refusal cancels it (false). Started: appended to running and
-    // taken out of pending. While skipping, the mode becomes the task's skippable.
+    // Gives the task to the actor (may be null): set on the task, appended to the actor's list
+    // and told ("onTaskAssigned"); then the scheduler's "onTaskStart" (true refuses) and
+    // Task::taskStart (false refuses). Refused: the cancel sequence, false. Started: the actor's
+    // "onTaskStart", appended to running, out of pending. While skipping, the mode becomes the
+    // task's skippable either way.
     bool assignAndStart(const boost::shared_ptr<Task>& task, Actor* actor);
-    // One step of a started task (dt in ms): Task::tickTask, then, while skipping, Task::skipTask;
-    // true when either is done. Both are asked.
+    // One step of a started task (dt in ms): the actor's runTaskUpdate (with an actor),
+    // Task::tick, then, only while skipping, Task::skip; all are asked, true when any is done.
     bool updateTask(Task* task, Actor* actor, int32_t dt);
-    // Task::finishTask, the task out of the actor's list, removed and finished, out of running.
+    // The actor's "onTaskFinishing", the scheduler's "onTaskFinish", Task::taskFinish, the
+    // actor's "onTaskFinished" and the task out of its list; removed and finished; out of running.
     void finishTask(Task* task, Actor* actor);
-    // Task::cancelTask, the task out of the actor's list, removed and finished. The lists of
-    // the task system stay as they are.
+    // Task::cancel, the actor's "onTaskCancel", the scheduler's "onTaskCancel", the task out of
+    // the actor's list; removed and finished. Pending and running stay as they are: the callers
+    // that cancel listed tasks unlist them themselves.
     void cancelTask(Task* task, Actor* actor);
+    // A single cancellation (the Lua "cancelTask", the actor's cancelTasks and
+    // cancelCurrentTask): cancelTask, then the task's first entries out of pending and running,
+    // so that a cancelled task takes no clicks, is not counted and is never picked again.
+    void cancelSingleTask(Task* task, Actor* actor);
+    // The per-frame task step of one actor (dt in ms): its current task (the first live entry
+    // of its list) stepped by updateTask and finished when done; only when its list is empty
+    // (and it accepts tasks and no scripted animation holds it) are pending tasks picked, at most
+    // 999 tries: a task whose work target is elsewhere gets the walk there first (and is picked
+    // again after it), a refused one is dropped, the first start ends the tries. Nothing for null.
+    void updateActor(Actor* actor, int32_t dt);
     // Cancels the actor's pending tasks (taking them out of pending), then the tasks of its own
     // list, in order; with walksOnly only those whose Task::isWalk is true. Nothing for null.
     void cancelAllTasksFor(Actor* actor, bool walksOnly = false);
+    // The same for the actor's work tasks at that object.
+    void abortWorkTasksFor(Actor* actor, Object* object);
+
+    // ---- Questions
+    // Whether a pending task waits for the actor (pickNextTask finds one). The actor's own list
+    // holds only started tasks: between two of them only this tells that more is to come.
+    bool hasTaskFor(Actor* actor) { return pickNextTask(actor) != nullptr; }
+    // hasTaskFor, or a scripted animation holds the actor.
+    bool hasAnyTaskFor(Actor* actor) { return hasTaskFor(actor) || isActorInAnimation(actor); }
+    // The first running (pending) task that the predicate accepts, or null.
+    boost::shared_ptr<Task> findRunningTask(const TaskPredicate& predicate);
+    boost::shared_ptr<Task> findPendingTask(const TaskPredicate& predicate);
     // The number of running, then pending, tasks that the predicate accepts.
     int32_t countTasksMatching(const TaskPredicate& predicate);
-    // The first pending task that the predicate accepts, or null.
-    boost::shared_ptr<Task> findPendingTask(const TaskPredicate& predicate);
+    // Whether the task is a work task at that object.
+    static bool isWorkTaskOn(const Object* object, const Task& task);
+    // Whether the task is a work task of that actor.
+    static bool isWorkTaskOfActor(const Actor* actor, const Task& task);
     // Whether a listed scripted animation holds the actor: an exclusive one holds every actor,
     // another the actors it lists.
     bool isActorInAnimation(const Actor* actor) const;
+    // Takes the actor's first entry out of every listed animation's actors.
+    void removeActorFromAnimations(const Actor* actor);
     // Runs the skippable scripted animations to their end; not yet (skipAnimation runs one).
     void skipAnimations() {}
 
-    // ---- Scripted animations
+    // The maker of the walks in front of tasks; an empty one makes none (the task is then
+    // assigned where the actor stands). Shared by every task system.
+    static void setWalkMaker(const WalkMaker& maker);
+
+// ---- Scripted animations
     // The object that the task system's Lua "createAnimation"(self, name, params, root) returns,
     // when it is a TasksAnimation; else (no such function, a failing call, another value) null.
     // Not listed here: the script lists what it makes. Borrowed: the script's owner keeps it.
@@ -106,6 +148,14 @@ public:
 
 private:
     QV::SmartPtr<TaskSystem> hold();
+    // Queues the task unless its actor refuses it.
+    bool queueTask(const boost::shared_ptr<Task>& task, bool atFront);
+    // Cancels the actor's listed and own tasks that the test accepts (cancelAllTasksFor).
+    void cancelTasksOf(Actor* actor, const boost::function<bool(Task&)>& qualifies);
+    // The first task of the list that the predicate accepts, or null.
+    boost::shared_ptr<Task> findIn(const QV::QVVector<boost::shared_ptr<Task>>& list, const TaskPredicate& predicate);
+    // The scheduler's own Lua hook of that name, called as a method with the task.
+    QV::LuaVar callHook(const char* name, Task* task);
 
 public:
     // Scripted animations in creation order.

@@ -43,7 +43,7 @@ bool WalkToTask::arrive(const QV::Point_t<float>& point, const QV::Point_t<float
     return true;
 }
 
-bool WalkToTask::startTask() {
+bool WalkToTask::taskStart() {
     walking = false;
     Character* character = getCharacter();
     if (!character) return false;
@@ -53,11 +53,11 @@ bool WalkToTask::startTask() {
     if (arrive(startPoint, destination)) return false;
     playWalk(character);
     character->updateWalkSpeed();
-    updateTask(0);
+    taskUpdate(0);
     return true;
 }
 
-bool WalkToTask::updateTask(int32_t dt) {
+bool WalkToTask::taskUpdate(int32_t dt) {
     walking = false;
     Character* character = getCharacter();
     if (!character) return true;
@@ -106,7 +106,7 @@ bool WalkToTask::updateTask(int32_t dt) {
     return arrive(next, destination);
 }
 
-void WalkToTask::finishTask() {
+void WalkToTask::taskFinish() {
     walking = false;
     Character* character = getCharacter();
     if (!character) return;
@@ -115,7 +115,7 @@ void WalkToTask::finishTask() {
     if (directionOnFinish < kNoDirection) character->setDirection(directionOnFinish);
 }
 
-void WalkToTask::cancelTask() {
+void WalkToTask::cancel() {
     walking = false;
     Character* character = getCharacter();
     if (!character) return;

@@ -36,14 +36,14 @@ public:
     // ---- Task
     // False (refused) without a character or when it already stands on the target; else the
     // line is set up, "walk" plays and a first step of 0 ms is made.
-    bool startTask() override;
+    bool taskStart() override;
     // Walking stops; the character plays its default animation.
-    void cancelTask() override;
+    void cancel() override;
     // Walking stops; with playDefaultOnFinish the default animation plays, and a directionOnFinish
     // below kNoDirection becomes the character's facing.
-    void finishTask() override;
+    void taskFinish() override;
     // One step along the line; true once on the target (or without a character).
-    bool updateTask(int32_t dt) override;
+    bool taskUpdate(int32_t dt) override;
     bool isWalk() const override { return true; }
 
     // ---- WalkToTask

@@ -27,6 +27,7 @@
 #include "game/hud/Focus9Slice.h"
 #include "game/hud/FloaterManager.h"
 #include "game/level/Task.h"
+#include "game/level/TaskSystem.h"
 #include "game/level/TasksAnimation.h"
 #include "game/shift/KavLevel.h"
 #include "game/shop/Character.h"
@@ -227,6 +228,7 @@ TEST_F(GameClassesAppTest, TheShopAndFeedbackRowsMakeTheirObjects) {
         {"Focus9Slice", [](QV::GameNode* n) { return dynamic_cast<Focus9Slice*>(n) != nullptr; }},
         {"StationaryCharacter", [](QV::GameNode* n) { return dynamic_cast<StationaryCharacter*>(n) != nullptr; }},
         {"Tray", [](QV::GameNode* n) { return dynamic_cast<Tray*>(n) != nullptr; }},
+        {"TaskSystem", [](QV::GameNode* n) { return dynamic_cast<TaskSystem*>(n) != nullptr; }},
     };
     for (const NodeRow& row : nodeRows) {
         SCOPED_TRACE(row.name);

@@ -5,6 +5,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <limits>
 #include <string>
 
 #include "engine/app/EngineClasses.h"
@@ -215,6 +216,163 @@ TEST_F(ActorTest, TaskReadOutsForLua) {
     EXPECT_TRUE(lua("return plain.workTarget == nil and work.workTarget == nil").toBool());
     purge(counter);
     EXPECT_TRUE(lua("return work.workObject == nil").toBool());
+}
+
+// Scripted animations lock actors through handles; each handle owns at most one count, so every
+// count is back at its start once the handles are gone, whatever was copied or assigned.
+TEST_F(ActorTest, LockHandlesOwnOneCountEachAndAPausedActorKeepsItsTask) {
+    auto* actor = addSprite<ProbeActor>("{ class = 'ProbeActor', name = 'clerk' }");
+    ASSERT_NE(actor, nullptr);
+    auto wait = task("wait");
+    wait->timer.setDuration(100);
+    actor->addTask(wait);
+    actor->updateTasks(16);
+    ASSERT_EQ(actor->taskCount(), 1);
+    {
+        ActorLockHandle first = actor->lockTasks();
+        ActorLockHandle second = actor->lockTasks();
+        EXPECT_TRUE(first.isLocked());
+        EXPECT_EQ(actor->getLockCount(), 2);
+        second.release();
+        second.release();
+        EXPECT_EQ(actor->getLockCount(), 1) << "a handle gives back only its own count";
+        for (int i = 0; i < 20; ++i) actor->updateTasks(16);
+        EXPECT_EQ(wait->timer.getTime(), 0) << "paused: the task neither advances nor times out";
+        {
+            ActorLockHandle copy = first;
+            EXPECT_TRUE(copy.isLocked());
+            EXPECT_EQ(actor->getLockCount(), 2);
+            ActorLockHandle other;
+            EXPECT_FALSE(other.isLocked());
+            other = copy;
+            EXPECT_EQ(actor->getLockCount(), 3);
+            other = first;  // gives back its count first, then takes another
+            EXPECT_EQ(actor->getLockCount(), 3);
+            other = ActorLockHandle();
+            EXPECT_EQ(actor->getLockCount(), 2);
+            ActorLockHandle unlocked;
+            ActorLockHandle copyOfUnlocked = unlocked;
+            EXPECT_FALSE(copyOfUnlocked.isLocked());
+        }
+        EXPECT_EQ(actor->getLockCount(), 1);
+    }
+    EXPECT_EQ(actor->getLockCount(), 0);
+    actor->updateTasks(16);
+    EXPECT_EQ(wait->timer.getTime(), 16) << "runs again once the last lock is gone";
+
+    // The counter's own rules: mode 0 never locks; a write request over a read lock is refused.
+    QV::Lockable& counter = *actor->getLock();
+    EXPECT_FALSE(counter.lock(0));
+    EXPECT_EQ(counter.getLockCount(), 0);
+    ASSERT_TRUE(counter.lock(QV::Lockable::kRead));
+    EXPECT_FALSE(counter.lock(QV::Lockable::kWrite));
+    EXPECT_FALSE(ActorLockHandle(actor->getLock(), QV::Lockable::kWrite).isLocked());
+    EXPECT_EQ(counter.getLockCount(), 1);
+    counter.unlock();
+    EXPECT_TRUE(counter.unlock()) << "releasing an unlocked counter does nothing";
+    EXPECT_EQ(counter.getLockCount(), 0);
+    EXPECT_TRUE(ActorLockHandle(nullptr, 1).isLocked()) << "no counter: nothing to wait for";
+}
+
+// The timer test adds with saturation: a step past the int range ends a long wait instead of
+// wrapping its time into the past.
+TEST_F(ActorTest, ATasksTimerSaturatesAtTheIntRange) {
+    struct Case {
+        const char* name;
+        int32_t duration;
+        int32_t time;
+        int32_t step;
+        bool done;
+        int32_t timeAfter;
+    };
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const Case cases[] = {
+        {"one below the limit plus a large step", kMax, kMax - 1, 16777215, true, kMax},
+        {"the limit is reached, never passed", kMax, kMax - 1, kMax, true, kMax},
+        {"a negative step saturates below", 10, kMin + 1, -16777215, false, kMin},
+        {"an endless wait does not count", -1, kMax - 1, 16777215, false, kMax - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Task wait(c.duration);
+        wait.timer.time = c.time;
+        EXPECT_EQ(wait.tick(c.step), c.done);
+        EXPECT_EQ(wait.timer.getTime(), c.timeAfter);
+    }
+}
+
+TEST_F(ActorTest, IdleMeansNoTaskAndNothingPendingForIt) {
+    auto* actor = addSprite<ProbeActor>("{ class = 'ProbeActor', name = 'clerk' }");
+    ASSERT_NE(actor, nullptr);
+    EXPECT_TRUE(actor->isIdle());
+    auto first = task("first");
+    actor->addTask(first);
+    EXPECT_FALSE(actor->isIdle()) << "a pending task of its own";
+    actor->updateTasks(16);
+    EXPECT_FALSE(actor->isIdle()) << "its current task";
+    actor->updateTasks(16);
+    EXPECT_TRUE(actor->isIdle());
+    // A pending task for no one counts only once its script would take it.
+    tasks->pending.push_back(task("anyone"));
+    EXPECT_TRUE(actor->isIdle());
+    lua("return _G")["clerk"] = actor->getLuaTable();
+    lua("function clerk:acceptsTask(task) return true end");
+    EXPECT_FALSE(actor->isIdle());
+    actor->cancelCurrentTask();  // nothing current: nothing happens
+    EXPECT_EQ(names(tasks->pending), "anyone");
+}
+
+TEST_F(ActorTest, TheLuaActorOfATaskIsAnObjectOrANameToLookUp) {
+    Timer::registerLuaClass(app->getLuaState());
+    Task::registerLuaClass(app->getLuaState());
+    auto* clerk = addSprite<Object>("{ class = 'Object', name = 'clerk' }");
+    auto* porter = addSprite<Object>("{ class = 'Object', name = 'porter' }");
+    ASSERT_NE(clerk, nullptr);
+    ASSERT_NE(porter, nullptr);
+    auto plain = boost::make_shared<Task>(clerk);
+    QV::LuaVar globals = lua("return _G");
+    globals["t"] = plain->getLuaTable();
+    globals["clerk"] = clerk->getLuaTable();
+    globals["porter"] = porter->getLuaTable();
+    struct Step {
+        const char* code;
+        const char* actor;  // the name of the actor read back, or "nil"
+    };
+    const Step steps[] = {
+        {"t.actor = 'porter'", "clerk"},  // a name while an actor is set: only stored
+        {"t.actor = ''", "clerk"},        // an empty name does nothing
+        {"t.actor = nil", "porter"},      // cleared: the stored name counts now
+        {"t.actor = clerk", "clerk"},
+        {"t.actor = {}", "porter"},      // no actor: cleared, the name counts again
+        {"t.actor = 'nobody' t.actor = false", "nil"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.code);
+        lua(step.code);
+        EXPECT_EQ(lua("return t.actor and t.actor.name or 'nil'").toString(), step.actor);
+    }
+    // The name found later, once such a node exists.
+    auto* late = addSprite<Object>("{ class = 'Object', name = 'nobody' }");
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(plain->getActor(), late);
+    purge(late);
+    EXPECT_EQ(plain->getActor(), nullptr) << "the node died";
+
+    // The timer is the task's own; "update" runs the task's step through the virtual table.
+    struct Counting : Task {
+        bool taskUpdate(int32_t dt) override {
+            steps += dt;
+            return true;
+        }
+        int32_t steps = 0;
+    };
+    auto counting = boost::make_shared<Counting>();
+    globals["c"] = counting->getLuaTable();
+    lua("t.duration = 100");
+    EXPECT_TRUE(lua("return t.timer.duration == 100 and t:update(40) == false and t.timer.time == 40").toBool());
+    EXPECT_TRUE(lua("return c:update(7)").toBool());
+    EXPECT_EQ(counting->steps, 7);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // entry's sound, and the levels and switches that hold it back.
 #include <gtest/gtest.h>
 
+#include <boost/make_shared.hpp>
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -12,7 +14,10 @@
 #include "engine/core/MathUtil.h"
 #include "engine/core/Rand.h"
 #include "game/level/Object.h"
+#include "game/level/TaskSystem.h"
+#include "game/level/TasksAnimation.h"
 #include "tests/game/level/SpriteLooksSupport.h"
+#include "tests/support/SeededRandom.h"
 
 namespace {
 
@@ -260,6 +265,52 @@ TEST_F(IdleAnimationTest, SetUpStartsTheTimerAndTheFrameStepRunsIt) {
     made->tick(1);
     EXPECT_EQ(made->currentRecord.animation, "nod");
     EXPECT_EQ(made->currentRecord.cycles, 1);
+}
+
+// While a scripted animation holds the object (one that lists it, or an exclusive one), its idle
+// time stands still and nothing is played; once the animation lets it go, the time runs on.
+TEST_F(IdleAnimationTest, AScriptedAnimationThatHoldsTheObjectStopsItsIdleTime) {
+    entries("{ { a = 'wave' } }");
+    TaskSystem* tasks = shop->getTaskSystem() ? shop->getTaskSystem() : shop->createTaskSystem();
+    ASSERT_NE(tasks, nullptr);
+    auto scene = boost::make_shared<TasksAnimation>();
+    tasks->animations.push_back(scene);
+    struct Case {
+        const char* name;
+        bool listsClerk, exclusive;
+        int32_t timeAfter;
+        const char* played;
+    };
+    const Case cases[] = {
+        {"another object's animation", false, false, 60, ""},
+        {"an animation listing it", true, false, 0, ""},
+        {"an exclusive animation", false, true, 0, ""},
+    };
+    QV::Random* random = QV::Application::getRandom();
+    ASSERT_NE(random, nullptr);
+    const testsupport::SeededRandom seeded(kSeed);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->actors.clear();
+        if (c.listsClerk) scene->actors.push_back(clerk.get());
+        scene->exclusive = c.exclusive;
+        timeouts(100, 100);
+        clerk->idleTimer.time = 0;
+        seeded.reseed(*random);
+        EXPECT_EQ(step(60), c.played);
+        EXPECT_EQ(clerk->idleTimer.time, c.timeAfter);
+        EXPECT_EQ(step(60), c.timeAfter ? "wave" : "") << "held back for as long as the animation holds it";
+        // A held object takes nothing from the shared generator, so the draws of everything
+        // else keep their order.
+        if (c.timeAfter == 0) {
+            EXPECT_EQ(seeded.drawsSince(*random), 0);
+        }
+    }
+    tasks->animations.clear();
+    seeded.reseed(*random);
+    EXPECT_EQ(step(60), "");
+    EXPECT_EQ(step(60), "wave") << "free again";
+    EXPECT_GT(seeded.drawsSince(*random), 0) << "the interval and the choice draw again";
 }
 
 }  // namespace

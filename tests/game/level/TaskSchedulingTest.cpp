@@ -30,13 +30,13 @@ namespace {
 class LoggingTask : public Task {
 public:
     LoggingTask(std::string name, int32_t duration, std::string& log) : Task(duration), name(std::move(name)), log(log) {}
-    bool startTask() override {
+    bool taskStart() override {
         log += "start:" + name + " ";
         return agrees;
     }
-    void finishTask() override { log += "finish:" + name + " "; }
-    void cancelTask() override { log += "cancel:" + name + " "; }
-    bool skipTask() override {
+    void taskFinish() override { log += "finish:" + name + " "; }
+    void cancel() override { log += "cancel:" + name + " "; }
+    bool skip() override {
         log += "skip:" + name + " ";
         return skipAnswer;
     }
@@ -111,20 +111,20 @@ TEST_F(TaskSchedulingTest, AWaitIsDoneOnceItsTimerHasRunItsDuration) {
         auto wait = boost::make_shared<Task>(c.duration);
         wait->timer.setActive(c.active);
         std::string seen;
-        for (int32_t dt : c.steps) seen += wait->tickTask(dt) ? "d" : ".";
+        for (int32_t dt : c.steps) seen += wait->tick(dt) ? "d" : ".";
         EXPECT_EQ(seen, c.done);
     }
 
     // The Lua duration changes only the duration: 300 ms run, then 500 ends at 500, not 800.
     auto wait = boost::make_shared<Task>(1000);
-    EXPECT_FALSE(wait->tickTask(300));
+    EXPECT_FALSE(wait->tick(300));
     QV::LuaVar globals = app->getLuaState()->getGlobals();
     globals["wait"] = wait->getLuaTable();
     lua("wait.duration = 500.9");
     EXPECT_EQ(wait->timer.getDuration(), 500);
     EXPECT_EQ(lua("return wait.duration").toNumber(), 500.0);
-    EXPECT_FALSE(wait->tickTask(199));
-    EXPECT_TRUE(wait->tickTask(1));
+    EXPECT_FALSE(wait->tick(199));
+    EXPECT_TRUE(wait->tick(1));
     // The flags for scripts read back what was written.
     lua("wait.skippable = false wait.skipped = true");
     EXPECT_FALSE(wait->skippable);

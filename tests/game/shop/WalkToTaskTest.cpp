@@ -56,7 +56,7 @@ TEST_F(WalkToTaskTest, TheWalkGoesStraightToTheRoundedTargetAtTheWalkSpeed) {
     ASSERT_NE(c, nullptr);
     // (30.4, 40.5) rounds to (30, 40), halves to even: a line 50 units long.
     WalkToTask walk(c.get(), Target::ofPoint({30.4f, 40.5f}));
-    ASSERT_TRUE(walk.startTask());
+    ASSERT_TRUE(walk.taskStart());
     EXPECT_TRUE(walk.isWalking());
     EXPECT_EQ(c->currentRecord.animation, "walk");
     EXPECT_EQ(at(*c), "0.00,0.00") << "the first step of 0 ms stays put";
@@ -65,7 +65,7 @@ TEST_F(WalkToTaskTest, TheWalkGoesStraightToTheRoundedTargetAtTheWalkSpeed) {
     std::vector<std::string> steps;
     bool done = false;
     for (int i = 0; i < 10 && !done; ++i) {
-        done = walk.updateTask(12);  // 12 units a step
+        done = walk.taskUpdate(12);  // 12 units a step
         steps.push_back(at(*c));
     }
     const std::vector<std::string> expected = {"7.20,9.60", "14.40,19.20", "21.60,28.80", "28.80,38.40", "30.00,40.00"};
@@ -77,8 +77,8 @@ TEST_F(WalkToTaskTest, TheWalkGoesStraightToTheRoundedTargetAtTheWalkSpeed) {
     // A speed of 0 still moves, 1 unit a second.
     QV::SmartPtr<Character> slow = walker(100.0f, 0.0f, 0);
     WalkToTask crawl(slow.get(), Target::ofPoint({90.0f, 0.0f}));
-    ASSERT_TRUE(crawl.startTask());
-    crawl.updateTask(1000);
+    ASSERT_TRUE(crawl.taskStart());
+    crawl.taskUpdate(1000);
     EXPECT_EQ(at(*slow), "99.00,0.00");
 }
 
@@ -95,8 +95,8 @@ TEST_F(WalkToTaskTest, TheCharacterFacesTheWayItGoesMostly) {
         SCOPED_TRACE(std::to_string(c.to.x) + "," + std::to_string(c.to.y));
         QV::SmartPtr<Character> character = walker(0.0f, 0.0f);
         WalkToTask walk(character.get(), Target::ofPoint(c.to));
-        ASSERT_TRUE(walk.startTask());
-        walk.updateTask(16);
+        ASSERT_TRUE(walk.taskStart());
+        walk.taskUpdate(16);
         EXPECT_EQ(character->getDirection(), c.facing);
         character->setObsolete(true);
     }
@@ -106,15 +106,15 @@ TEST_F(WalkToTaskTest, AWalkThatCannotWalkRefusesToStart) {
     // Already on the rounded target.
     QV::SmartPtr<Character> c = walker(10.0f, 10.0f);
     WalkToTask there(c.get(), Target::ofPoint({10.2f, 9.8f}));
-    EXPECT_FALSE(there.startTask());
+    EXPECT_FALSE(there.taskStart());
     EXPECT_FALSE(there.isWalking());
     // No character: refused, and a step is done at once.
     QV::SmartPtr<Object> counter = add<Object>("Object", "name = 'counter'");
     WalkToTask object(counter.get(), Target::ofPoint({50.0f, 50.0f}));
-    EXPECT_FALSE(object.startTask());
-    EXPECT_TRUE(object.updateTask(16));
+    EXPECT_FALSE(object.taskStart());
+    EXPECT_TRUE(object.taskUpdate(16));
     WalkToTask nobody(Target::ofPoint({50.0f, 50.0f}));
-    EXPECT_FALSE(nobody.startTask());
+    EXPECT_FALSE(nobody.taskStart());
 }
 
 TEST_F(WalkToTaskTest, TheEndPlaysTheDefaultAnimationAndTakesTheFacingWhenAsked) {
@@ -140,12 +140,12 @@ TEST_F(WalkToTaskTest, TheEndPlaysTheDefaultAnimationAndTakesTheFacingWhenAsked)
         WalkToTask walk(character.get(), Target::ofPoint({40.0f, 0.0f}));
         walk.playDefaultOnFinish = c.playDefault;
         walk.directionOnFinish = c.direction;
-        ASSERT_TRUE(walk.startTask());
-        walk.updateTask(16);
+        ASSERT_TRUE(walk.taskStart());
+        walk.taskUpdate(16);
         if (c.cancel) {
-            walk.cancelTask();
+            walk.cancel();
         } else {
-            walk.finishTask();
+            walk.taskFinish();
         }
         EXPECT_FALSE(walk.isWalking());
         EXPECT_EQ(character->currentRecord.animation, c.animation);
@@ -158,15 +158,15 @@ TEST_F(WalkToTaskTest, ATargetThatMovesIsFollowedFromWhereTheCharacterStands) {
     QV::SmartPtr<Character> c = walker(0.0f, 0.0f);
     QV::SmartPtr<SpriteExt> mark = sprite("level", "mark", 100.0f, 0.0f);
     WalkToTask walk(c.get(), Target::ofSprite(mark.get()));
-    ASSERT_TRUE(walk.startTask());
-    walk.updateTask(50);
+    ASSERT_TRUE(walk.taskStart());
+    walk.taskUpdate(50);
     EXPECT_EQ(at(*c), "50.00,0.00");
     mark->setX(50.0f);
     mark->setY(30.0f);
-    EXPECT_FALSE(walk.updateTask(20));
+    EXPECT_FALSE(walk.taskUpdate(20));
     EXPECT_EQ(at(*c), "50.00,20.00") << "a new line from (50, 0), straight down";
     EXPECT_EQ(c->getDirection(), Character::kDown);
-    EXPECT_TRUE(walk.updateTask(20));
+    EXPECT_TRUE(walk.taskUpdate(20));
     EXPECT_EQ(at(*c), "50.00,30.00");
 }
 
