@@ -812,6 +812,16 @@ LuaVar LuaVar::callWithArgs(std::initializer_list<LuaVar> args) const {
     return c.run();
 }
 
+LuaVar LuaVar::callWithValue(const LuaVar& value) const {
+    LuaCallArgs c(*this);
+    c.add(value);
+    return c.run(true);
+}
+
+bool LuaVar::fieldIsFalse(const LuaTableRef& field) {
+    return !field.get().toBool();
+}
+
 LuaCallArgs::LuaCallArgs(const LuaVar& function) : state(function.getState()) {
     lua_State* L = function.getRawState();
     if (!L) return;

@@ -156,6 +156,13 @@ public:
     template <typename... Args>
     LuaVar call(const Args&... args) const;
     LuaVar callWithArgs(std::initializer_list<LuaVar> args) const;
+    // This value called with one argument under the protected call; its first result only (nil on
+    // any failure or when it returns nothing).
+    LuaVar callWithValue(const LuaVar& value) const;
+
+    // True when table[key] reads as nil or false (a missing field or a table that is nil counts as
+    // nil); reading never creates the table or the field.
+    static bool fieldIsFalse(const LuaTableRef& field);
 
     utf8string toDebugString(const utf8string& indent = {}) const;
 

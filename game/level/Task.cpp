@@ -1,5 +1,6 @@
 #include "game/level/Task.h"
 
+#include "engine/lua/LuaTableRef.h"
 #include "engine/lua/LuaVar.h"
 #include "engine/scene/GameNode.h"
 #include "game/level/Actor.h"
@@ -33,7 +34,7 @@ int32_t Task::modifierUpdate(int32_t dt) {
 void Task::modifierStart() {
     const boost::shared_ptr<QV::BaseObject> keep = sharedFromThis();
     const QV::LuaVar& own = getLuaTable();
-    if (own.isTable() && own.getField("condition").toBool()) {
+    if (own.isTable() && !QV::LuaVar::fieldIsFalse(own["condition"])) {
         // A missing or failing "evaluateActorSetting" answers nil: the condition does not hold.
         if (!own.getField("evaluateActorSetting").call(own, "condition").toBool()) {
             setStatus(kFinished);

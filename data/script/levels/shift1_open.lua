@@ -65,7 +65,9 @@ levelDesc.viewPos = { x = 1024, y = 768 }
 
 -- Tuning values (ms, and units per second for the walk); a list holds one value per difficulty,
 -- the easiest first.
-levelDesc.values = { closeDelay = 60000, heroWalkSpeed = 400, maxTraySize = 3, spawnDelayMinimum = 500 }
+-- The clerk's trigger comes last, 3 s after the others: "closeDelay" leaves the day its 66 s (65 s on
+-- the hardest difficulty).
+levelDesc.values = { closeDelay = 57000, heroWalkSpeed = 400, maxTraySize = 3, spawnDelayMinimum = 500 }
 
 levelDesc.getDifficultyValue = function(self, entry)
     if type(entry) == "number" then
@@ -99,13 +101,31 @@ end
 -- The clerk sways a while, then stands still; while the shift runs she sways again or waves
 -- after every 3 to 6 seconds of standing, and stands still after. Silently: the demo's sound
 -- tests hear every sound of the shop.
+-- She works through the tasks the task system hands her, one after the other: the timetable's
+-- "clerkTask" queues two, and a click on her one more. While she works she sways at twice her
+-- pace without a pause, and silently too (her waves would chime); done, she stands still again.
+-- A task's own duration (ms) is all it does.
+local function clerkTask(name, duration, actor)
+    return { class = "Task", name = name, duration = duration, actor = actor }
+end
 table.insert(levelDesc.objects, clerk("clerk", 848, { { "mood", "happy", 8 }, { "outfit", "apron", 4 } },
                                       { "idle", 4, 150 },
                                       { class = "Object", defaultAnimation = "idle", defaultCycles = 0,
                                         playIdleAnimations = true,
                                         idleAnimations = { { a = "idle", c = 2, f = 150 },
                                                            { a = "wave", c = 3, f = 200, s = "" } },
-                                        values = { idleAnimTimeoutMin = 3000, idleAnimTimeoutMax = 6000 } }))
+                                        values = { idleAnimTimeoutMin = 3000, idleAnimTimeoutMax = 6000 },
+                                        clickable = true,
+                                        onClick = function(self)
+                                            taskSystem:addTask(clerkTask("tidy", 1200, self))
+                                            return true
+                                        end,
+                                        onTaskStart = function(self, task)
+                                            self:playAnimation({ "idle", -1, 75 })
+                                        end,
+                                        onTaskFinished = function(self, task)
+                                            self:playDefaultAnimation()
+                                        end }))
 table.insert(levelDesc.objects, clerk("helper", 1120, { { "mood", "happy", 8 }, { "dir", "left", 16 } },
                                       { "walk", -1, 120 }))
 -- What the level says of its animations: the clerk's wave chimes at each cycle and pauses a
@@ -320,6 +340,7 @@ levelDesc.triggers = {
     { trigger = "popIn", object = "display", delay = 1500 },
     { trigger = "popIn", object = "windowSign", delay = { 2500, 2000, 1500 } },
     { trigger = "popIn", object = "decor", delay = 2000 },
+    { trigger = "clerkTask", delay = 3000 },
 }
 
 -- A piece this level did not make has nothing to pop: its trigger is dropped.
@@ -340,5 +361,9 @@ levelDesc.fireTrigger = function(self, name, entry)
             x, y = 1024, 480
         end
         self:createScoreFloater({ id = "scoreFloater", x = x, y = y, floater = { bonusScore = 20 } })
+    elseif name == "clerkTask" then
+        -- The stock to restock, then the folding; she earns no points for either.
+        taskSystem:addTask(clerkTask("restock", 2000, "clerk"))
+        taskSystem:addTask(clerkTask("fold", 1500, "clerk"))
     end
 end

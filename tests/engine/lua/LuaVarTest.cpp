@@ -361,6 +361,79 @@ TEST_F(LuaVarTest, CallArgumentsOfEveryKind) {
     EXPECT_TRUE(eval("function(o) return o end").call(&node) == node.getLuaTable());
 }
 
+// One argument in, the first result out: a second result is dropped, never packed with the first.
+TEST_F(LuaVarTest, CallWithValuePassesOneValueAndKeepsOnlyTheFirstResult) {
+    LuaVar table = eval("{ x = 1 }");
+    LuaState other;
+    struct Case {
+        const char* function;
+        LuaVar argument;
+        const char* result;  // the result's display text; "nil" for nil
+    };
+    const Case cases[] = {
+        {"function(v) return v, 2 end", LuaVar::fromNumber(&state, 7), "7"},
+        {"function(v) return nil, 5 end", LuaVar::fromNumber(&state, 7), "nil"},
+        {"function(...) return select('#', ...) end", LuaVar(&state), "1"},
+        {"function(...) return select('#', ...) end", LuaVar(), "1"},
+        {"function(v) return type(v) end", table, "table"},
+        {"function(v) return tostring(v == nil) end", LuaVar::fromNumber(&other, 1), "true"},
+        {"function(v) return tostring(v == false) end", LuaVar::fromBool(&state, false), "true"},
+        {"setmetatable({}, { __call = function(self, v) return v + 1 end })", LuaVar::fromNumber(&state, 1), "2"},
+        {"function() end", table, "nil"},
+        {"nil", table, "nil"},
+        {"{}", table, "nil"},
+        {"function() error('boom') end", table, "nil"},
+    };
+    testing::internal::CaptureStdout();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        const int before = stackHeight();
+        const LuaVar result = eval(c.function).callWithValue(c.argument);
+        EXPECT_EQ(stackHeight(), before);
+        EXPECT_EQ(result.isNil() ? std::string("nil") : result.toString().str(), c.result);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("stack traceback:"), std::string::npos) << "a failure is logged";
+    EXPECT_TRUE(LuaVar().callWithValue(table).isEmpty()) << "nothing to call in: nothing happens";
+}
+
+// Only nil and false read as false; the reading makes neither the table nor the field.
+TEST_F(LuaVarTest, FieldIsFalseForNilAndFalseOnly) {
+    LuaVar table = eval("{ no = false, zero = 0, empty = '', yes = true, inner = {}, [1] = false, [2] = 'x', "
+                        "fn = function() end }");
+    struct Case {
+        LuaTableRef field;
+        bool isFalse;
+    };
+    const LuaVar& view = table;
+    const Case cases[] = {
+        {view["no"], true},    {view["missing"], true}, {view[1], true},      {view[3], true},
+        {view["zero"], false}, {view["empty"], false},  {view["yes"], false}, {view["inner"], false},
+        {view[2], false},      {view["fn"], false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field.getKey().toString().str());
+        EXPECT_EQ(LuaVar::fieldIsFalse(c.field), c.isFalse);
+    }
+    EXPECT_EQ(table.countEntries(), 8) << "no field was made";
+
+    // Reads go through __index, as every other read does; nothing is stored.
+    LuaVar proxy = eval("setmetatable({}, { __index = function(t, k) return k == 'on' end, "
+                        "__newindex = function() error('stored') end })");
+    EXPECT_FALSE(LuaVar::fieldIsFalse(static_cast<const LuaVar&>(proxy)["on"]));
+    EXPECT_TRUE(LuaVar::fieldIsFalse(static_cast<const LuaVar&>(proxy)["off"]));
+    EXPECT_EQ(proxy.countEntries(), 0);
+
+    // A nil table reads nil and stays nil; a number's field is logged and reads nil.
+    const LuaVar nothing(&state);
+    EXPECT_TRUE(LuaVar::fieldIsFalse(nothing["x"]));
+    EXPECT_TRUE(nothing.isNil());
+    EXPECT_TRUE(LuaVar::fieldIsFalse(LuaTableRef()));
+    platform::sys::ScopedLogCapture log;
+    EXPECT_TRUE(LuaVar::fieldIsFalse(static_cast<const LuaVar&>(eval("5"))["x"]));
+    EXPECT_EQ(stackHeight(), 0);
+}
+
 TEST_F(LuaVarTest, ObjectConversions) {
     TestNode node;
     TestSprite sprite;

@@ -21,6 +21,8 @@
 #include "game/level/LevelLayer.h"
 #include "game/level/ObjectController.h"
 #include "game/level/Room.h"
+#include "game/level/Task.h"
+#include "game/level/TaskSystem.h"
 #include "game/level/TriggerSystem.h"
 #include "game/level/View.h"
 #include "game/progress/EndLevelInfo.h"
@@ -51,6 +53,10 @@ protected:
         registry->registerFactory("Area", boost::make_shared<QV::NodeFactory<Area>>());
         registry->registerFactory("Room", boost::make_shared<QV::NodeFactory<Room>>());
         registry->registerSharedFactory("Animation", boost::make_shared<QV::ScriptableFactory<Animation>>());
+        // The timetable queues tasks for the clerk, as the program's classes let it.
+        registry->registerSharedFactory(Task::kClassName, boost::make_shared<QV::ScriptableFactory<Task>>());
+        TaskSystem::registerLuaClass(app->getLuaState());
+        Task::registerLuaClass(app->getLuaState());
         // The mounted copy answers before the work folder.
         app->getLuaState()->runFile("script/game.lua", false, true);
         app->getLuaState()->runFile("script/progress.lua", false, true);

@@ -1,0 +1,199 @@
+// The demo's day 1 open shop, loaded from a copy of the demo data mounted as a folder and run with
+// the shift's frame driver: the timetable queues two tasks for the clerk and a player's click on
+// her a third; she works through them one after the other, each started in the frame after the
+// one before it ended, and her task hooks put her working pose on and take it off. The hooks the
+// scheduler and the clerk are asked are recorded frame by frame, and a second run from the same
+// seed records the same trace.
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Message.h"
+#include "engine/input/InputHandler.h"
+#include "engine/window/InputMessages.h"
+#include "game/level/Animation.h"
+#include "game/level/EventObject.h"
+#include "game/level/Object.h"
+#include "game/level/Task.h"
+#include "game/level/TaskSystem.h"
+#include "game/shift/KavLevel.h"
+#include "platform/system/Log.h"
+#include "tests/game/shift/ShiftFrameDriver.h"
+#include "tests/support/HookRecorder.h"
+
+namespace {
+
+// What one frame's hooks were, in order, and the clerk's pose after them.
+struct FrameHooks {
+    int32_t frame;
+    std::string hooks;
+    bool operator==(const FrameHooks& other) const { return frame == other.frame && hooks == other.hooks; }
+};
+
+std::ostream& operator<<(std::ostream& out, const FrameHooks& row) {
+    return out << "{" << row.frame << ", \"" << row.hooks << "\"}";
+}
+
+// The clerk's hooks the data script defines or the object's class gives; the recorder calls each
+// one's own after noting the call, so that the run plays as it does without the recorder.
+constexpr const char* kClerkHooks[] = {"acceptsTask",   "onTaskAssigned", "onTaskStart", "onTaskFinishing",
+                                       "onTaskFinished", "onTaskCancel",   "onClick"};
+// The scheduler's own hooks: the demo defines none, so each answers nil as it would.
+constexpr const char* kSchedulerHooks[] = {"onTaskStart", "onTaskFinish", "onTaskCancel"};
+
+// The frame on which the player presses on the clerk: while her first task runs.
+constexpr int32_t kClickFrame = 420;
+constexpr int32_t kLastFrame = 700;
+
+class TaskDemo : public shifttest::ShiftFrameDriver {
+protected:
+    void SetUp() override {
+        shifttest::copyDemoScripts(dir.path());
+        shifttest::ShiftFrameDriver::SetUp();
+        if (HasFatalFailure()) return;
+        QV::ObjectFactory* registry = app->getObjectFactory();
+        registry->registerFactory("EventObject", boost::make_shared<QV::NodeFactory<EventObject>>());
+        registry->registerSharedFactory("Animation", boost::make_shared<QV::ScriptableFactory<Animation>>());
+        registry->registerSharedFactory(Task::kClassName, boost::make_shared<QV::ScriptableFactory<Task>>());
+        // The program registers these with the game's classes, before any level is made.
+        TaskSystem::registerLuaClass(app->getLuaState());
+        Task::registerLuaClass(app->getLuaState());
+        app->getLuaState()->runFile("script/game.lua", false, true);
+        app->getLuaState()->runFile("script/progress.lua", false, true);
+        ASSERT_TRUE(lua("return type(playableLevel) == 'function'").toBool());
+        ASSERT_NE(app->getInputHandler(), nullptr);
+    }
+    void TearDown() override {
+        if (level) dropShift(level);
+        shifttest::ShiftFrameDriver::TearDown();
+    }
+    // The player's input goes through the application's input handler.
+    std::string extraComponents() const override {
+        return shifttest::ShiftFrameDriver::extraComponents() + ", { name = 'InputHandler' }" +
+               shifttest::demoScriptsComponent(dir.path());
+    }
+
+    // Day 1 from a new start (profile, generator, frame count), the hooks recorded.
+    void loadDay() {
+        if (level) dropShift(level);
+        trace.clear();
+        frameNumber = 0;
+        reseed();
+        addCountingProfile();
+        ASSERT_TRUE(Level::loadScript("script/levels/shift1_open.lua"));
+        level = make<KavLevel>("levelDesc");
+        ASSERT_NE(level, nullptr);
+        clerk = dynamic_cast<Object*>(level->getSpriteExt("clerk"));
+        ASSERT_NE(clerk, nullptr);
+        // The demo's art is not built here: the clerk gets the size of her picture, so that the
+        // pointer finds her.
+        clerk->setSize(160.0f, 400.0f);
+        recorder = std::make_unique<testsupport::HookRecorder>(app->getLuaState());
+        QV::LuaVar own = clerk->getLuaTable();
+        QV::LuaVar originals = own.newTable();
+        for (const char* hook : kClerkHooks) {
+            const QV::LuaVar original = own.getField(hook);
+            ASSERT_TRUE(original.isFunction()) << hook;
+            originals.setNamedField(hook, original);
+        }
+        app->getLuaState()->getGlobals().setNamedField("clerkHooks", originals);
+        for (const char* hook : kClerkHooks) {
+            recorder->install(own, "clerk", hook, std::string("return clerkHooks.") + hook + "(self, task)");
+        }
+        QV::LuaVar scheduler = app->getLuaState()->getGlobals().getField("taskSystem");
+        ASSERT_TRUE(scheduler.isTable());
+        for (const char* hook : kSchedulerHooks) recorder->install(scheduler, "tasks", hook);
+    }
+
+    // One frame; its hooks, when there were any, become a row with the clerk's pose after them.
+    void recordedStep() {
+        step();
+        std::vector<std::string> lines = recorder->take();
+        if (lines.empty()) return;
+        std::string text;
+        for (const std::string& line : lines) text += line + " ";
+        const Animation& pose = clerk->currentRecord;
+        text += "| " + pose.animation.str() + " " + std::to_string(pose.cycles) + " " + std::to_string(pose.frameTime);
+        rows.push_back({frameNumber, text});
+    }
+
+    // The whole run: the timetable's tasks, a click on the clerk through the input handler (move,
+    // press, release, one message a frame, as the window posts them) and the frames after.
+    std::vector<FrameHooks> run() {
+        rows.clear();
+        // The middle of her box, in the tree's coordinates.
+        const QV::Point_t<float> at = clerk->toGlobal(0.5f * clerk->getWidth(), 0.5f * clerk->getHeight());
+        input = [this, at](int32_t frame) {
+            int32_t type = 0;
+            int32_t buttons = 0;
+            if (frame == kClickFrame - 1) type = QV::kMessageMouseMove;
+            if (frame == kClickFrame) {
+                type = QV::kMessageLeftDown;
+                buttons = QV::kMouseLeft;
+            }
+            if (frame == kClickFrame + 1) type = QV::kMessageLeftUp;
+            if (type == 0) return;
+            QV::Message message(type, new QV::MouseMessageData(at, buttons, false));
+            app->getInputHandler()->onMessage(&message);
+        };
+        while (frameNumber < kLastFrame) recordedStep();
+        input = nullptr;
+        return rows;
+    }
+
+    QV::SmartPtr<KavLevel> level;
+    Object* clerk = nullptr;
+    std::unique_ptr<testsupport::HookRecorder> recorder;
+    std::vector<FrameHooks> rows;
+};
+
+TEST_F(TaskDemo, ClerkTasks) {
+    // At 20 ms a frame the timetable's "clerkTask" comes on frame 326 here (the day's sign is not
+    // made for this profile, so its entry is dropped) and queues restock (2 s) and fold (1.5 s);
+    // the click's release on frame 421, while restock runs, queues tidy (1.2 s) behind them. Each
+    // task starts in the frame after the one before it ended and runs its duration. Working, she
+    // loops her sway at 75 ms a frame; done, she stands on her default.
+    const std::string picked = "clerk.acceptsTask(%) clerk.onTaskAssigned(%) tasks.onTaskStart(%) clerk.onTaskStart(%)";
+    const std::string ended = "clerk.onTaskFinishing(%) tasks.onTaskFinish(%) clerk.onTaskFinished(%)";
+    const std::string working = " | idle -1 75";
+    const std::string standing = " | idle 0 100";
+    auto named = [](std::string pattern, const std::string& task) {
+        for (size_t at = pattern.find('%'); at != std::string::npos; at = pattern.find('%', at)) {
+            pattern.replace(at, 1, task);
+        }
+        return pattern;
+    };
+    const std::vector<FrameHooks> expected = {
+        {326, named(picked, "restock") + working},
+        {421, "clerk.onClick(-)" + working},
+        {426, named(ended, "restock") + standing},
+        {427, named(picked, "fold") + working},
+        {502, named(ended, "fold") + standing},
+        {503, named(picked, "tidy") + working},
+        {563, named(ended, "tidy") + standing},
+    };
+
+    std::vector<std::vector<FrameHooks>> runs;
+    for (int32_t attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt == 0 ? "first run" : "second run");
+        platform::sys::ScopedLogCapture log;
+        loadDay();
+        if (HasFatalFailure()) return;
+        runs.push_back(run());
+        EXPECT_EQ(runs.back(), expected);
+        TaskSystem* tasks = level->getTaskSystem();
+        ASSERT_NE(tasks, nullptr);
+        EXPECT_TRUE(tasks->getPending().empty());
+        EXPECT_TRUE(tasks->getRunning().empty());
+        EXPECT_TRUE(clerk->isIdle());
+        EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
+    }
+    EXPECT_EQ(runs[0], runs[1]) << "the same seed and frames, the same trace";
+}
+
+}  // namespace
