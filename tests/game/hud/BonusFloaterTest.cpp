@@ -13,32 +13,17 @@
 #include "game/hud/FloaterSequence.h"
 #include "game/level/Level.h"
 #include "game/level/LevelLayer.h"
-#include "tests/game/level/LevelTestSupport.h"
+#include "tests/game/hud/HudTestSupport.h"
 
 namespace {
 
-class BonusFloaterTest : public leveltest::LevelAppTest {
+class BonusFloaterTest : public hudtest::FadeLayerLevelTest {
 protected:
-    void SetUp() override {
-        LevelAppTest::SetUp();
-        if (HasFatalFailure()) return;
-        level = make("{ class = 'Level' }");
-        ASSERT_NE(level, nullptr);
-        level->createLayers(2);
-        level->setFadeLayer(level->getLayers()[1].get());
-    }
-    void TearDown() override {
-        level = nullptr;
-        LevelAppTest::TearDown();
-    }
-
     static std::string joined(const QV::QVVector<QV::utf8string>& names) {
         std::string text;
         for (const QV::utf8string& name : names) text += (text.empty() ? "" : ",") + name.str();
         return text;
     }
-
-    QV::SmartPtr<Level> level;
 };
 
 TEST_F(BonusFloaterTest, EachLineTakesTheSoundItsStepNamesClampedToTheListAndRaisesTheStep) {

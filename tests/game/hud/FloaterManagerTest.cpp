@@ -12,7 +12,7 @@
 #include "game/hud/FloaterManager.h"
 #include "game/level/Level.h"
 #include "game/level/LevelLayer.h"
-#include "tests/game/level/LevelTestSupport.h"
+#include "tests/game/hud/HudTestSupport.h"
 
 namespace {
 
@@ -39,21 +39,16 @@ private:
     std::string& log;
 };
 
-class FloaterManagerTest : public leveltest::LevelAppTest {
+class FloaterManagerTest : public hudtest::FadeLayerLevelTest {
 protected:
     void SetUp() override {
-        LevelAppTest::SetUp();
+        FadeLayerLevelTest::SetUp();
         if (HasFatalFailure()) return;
-        level = make("{ class = 'Level' }");
-        ASSERT_NE(level, nullptr);
-        level->createLayers(2);
-        level->setFadeLayer(level->getLayers()[1].get());
         manager = boost::make_shared<FloaterManager>();
     }
     void TearDown() override {
         manager.reset();
-        level = nullptr;
-        LevelAppTest::TearDown();
+        FadeLayerLevelTest::TearDown();
     }
 
     QV::SmartPtr<ProbeFloater> floater(const char* name) {
@@ -70,7 +65,6 @@ protected:
         return names;
     }
 
-    QV::SmartPtr<Level> level;
     boost::shared_ptr<FloaterManager> manager;
     std::string log;
 };

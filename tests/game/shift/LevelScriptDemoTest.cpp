@@ -47,16 +47,12 @@ protected:
         WithShift::SetUp();
         if (HasFatalFailure()) return;
         QV::ObjectFactory* registry = app->getObjectFactory();
-        registry->registerFactory("EventObject", boost::make_shared<QV::NodeFactory<EventObject>>());
         registry->registerFactory("Grid", boost::make_shared<QV::NodeFactory<Grid>>());
         registry->registerFactory("TriggerSystem", boost::make_shared<QV::NodeFactory<TriggerSystem>>());
         registry->registerFactory("Area", boost::make_shared<QV::NodeFactory<Area>>());
         registry->registerFactory("Room", boost::make_shared<QV::NodeFactory<Room>>());
-        registry->registerSharedFactory("Animation", boost::make_shared<QV::ScriptableFactory<Animation>>());
         // The timetable queues tasks for the clerk, as the program's classes let it.
-        registry->registerSharedFactory(Task::kClassName, boost::make_shared<QV::ScriptableFactory<Task>>());
-        TaskSystem::registerLuaClass(app->getLuaState());
-        Task::registerLuaClass(app->getLuaState());
+        shifttest::registerDemoLevelClasses(*app);
         // The mounted copy answers before the work folder.
         app->getLuaState()->runFile("script/game.lua", false, true);
         app->getLuaState()->runFile("script/progress.lua", false, true);

@@ -9,7 +9,12 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/app/Application.h"
 #include "engine/lua/ObjectFactory.h"
+#include "game/level/Animation.h"
+#include "game/level/EventObject.h"
+#include "game/level/Task.h"
+#include "game/level/TaskSystem.h"
 #include "game/hud/Conscience.h"
 #include "game/shift/KavLevel.h"
 #include "game/shop/Character.h"
@@ -46,6 +51,16 @@ inline void copyDemoScripts(const std::string& folder) {
 }
 inline std::string demoScriptsComponent(const std::string& folder) {
     return ", { name = 'ArchiveManager', archives = { { id = 'data', path = '" + folder + "/data' } } }";
+}
+
+// What the demo's levels make besides the shift's own classes, as the program registers it.
+inline void registerDemoLevelClasses(QV::Application& app) {
+    QV::ObjectFactory* registry = app.getObjectFactory();
+    registry->registerFactory("EventObject", boost::make_shared<QV::NodeFactory<EventObject>>());
+    registry->registerSharedFactory("Animation", boost::make_shared<QV::ScriptableFactory<Animation>>());
+    registry->registerSharedFactory(Task::kClassName, boost::make_shared<QV::ScriptableFactory<Task>>());
+    TaskSystem::registerLuaClass(app.getLuaState());
+    Task::registerLuaClass(app.getLuaState());
 }
 
 template <typename Fixture>

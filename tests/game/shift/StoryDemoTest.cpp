@@ -9,18 +9,15 @@
 
 #include <string>
 
-#include "engine/core/Message.h"
-#include "engine/input/InputHandler.h"
 #include "engine/modifiers/ModifierAlpha.h"
 #include "engine/modifiers/ModifierDelay.h"
 #include "engine/net/AnalyticsTracker.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
-#include "engine/window/InputMessages.h"
 #include "game/level/TaskSystem.h"
 #include "game/level/TasksAnimation.h"
 #include "game/shift/KavLevel.h"
-#include "tests/game/shift/ShiftFrameDriver.h"
+#include "tests/game/shift/DemoShiftDriver.h"
 
 namespace {
 
@@ -28,25 +25,12 @@ namespace {
 constexpr int32_t kFadeMs = 600;
 constexpr int32_t kBarsMs = 400;
 
-class StoryDemo : public shifttest::ShiftFrameDriver {
+class StoryDemo : public shifttest::DemoShiftDriver {
 protected:
     void SetUp() override {
-        shifttest::copyDemoScripts(dir.path());
-        shifttest::ShiftFrameDriver::SetUp();
+        shifttest::DemoShiftDriver::SetUp();
         if (HasFatalFailure()) return;
-        app->getLuaState()->runFile("script/game.lua", false, true);
-        app->getLuaState()->runFile("script/progress.lua", false, true);
         ASSERT_TRUE(lua("return type(storyLevel) == 'function'").toBool());
-        ASSERT_NE(app->getInputHandler(), nullptr);
-    }
-    void TearDown() override {
-        if (level) dropShift(level);
-        shifttest::ShiftFrameDriver::TearDown();
-    }
-    // The player's input goes through the application's input handler.
-    std::string extraComponents() const override {
-        return shifttest::ShiftFrameDriver::extraComponents() + ", { name = 'InputHandler' }" +
-               shifttest::demoScriptsComponent(dir.path());
     }
 
     void loadStory() {
@@ -76,20 +60,7 @@ protected:
     // A press and a release at that point in the tree's coordinates, one message a frame, as the
     // window posts them.
     void clickAt(const QV::Point_t<float>& at) {
-        const int32_t first = frameNumber + 1;
-        input = [this, at, first](int32_t frame) {
-            int32_t type = 0;
-            int32_t buttons = 0;
-            if (frame == first) type = QV::kMessageMouseMove;
-            if (frame == first + 1) {
-                type = QV::kMessageLeftDown;
-                buttons = QV::kMouseLeft;
-            }
-            if (frame == first + 2) type = QV::kMessageLeftUp;
-            if (type == 0) return;
-            QV::Message message(type, new QV::MouseMessageData(at, buttons, false));
-            app->getInputHandler()->onMessage(&message);
-        };
+        input = clickInput(at, frameNumber + 1);
         frames(3);
         input = nullptr;
     }
@@ -100,8 +71,6 @@ protected:
         }
         return count;
     }
-
-    QV::SmartPtr<KavLevel> level;
 };
 
 TEST_F(StoryDemo, SkipAndContinue) {

@@ -6,24 +6,18 @@
 // seed records the same trace.
 #include <gtest/gtest.h>
 
-#include <boost/make_shared.hpp>
 
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "engine/core/Message.h"
-#include "engine/input/InputHandler.h"
-#include "engine/window/InputMessages.h"
-#include "game/level/Animation.h"
-#include "game/level/EventObject.h"
 #include "game/level/Object.h"
 #include "game/level/Task.h"
 #include "game/level/TaskSystem.h"
 #include "game/shift/KavLevel.h"
 #include "platform/system/Log.h"
-#include "tests/game/shift/ShiftFrameDriver.h"
+#include "tests/game/shift/DemoShiftDriver.h"
 #include "tests/support/HookRecorder.h"
 
 namespace {
@@ -50,32 +44,12 @@ constexpr const char* kSchedulerHooks[] = {"onTaskStart", "onTaskFinish", "onTas
 constexpr int32_t kClickFrame = 420;
 constexpr int32_t kLastFrame = 700;
 
-class TaskDemo : public shifttest::ShiftFrameDriver {
+class TaskDemo : public shifttest::DemoShiftDriver {
 protected:
     void SetUp() override {
-        shifttest::copyDemoScripts(dir.path());
-        shifttest::ShiftFrameDriver::SetUp();
+        shifttest::DemoShiftDriver::SetUp();
         if (HasFatalFailure()) return;
-        QV::ObjectFactory* registry = app->getObjectFactory();
-        registry->registerFactory("EventObject", boost::make_shared<QV::NodeFactory<EventObject>>());
-        registry->registerSharedFactory("Animation", boost::make_shared<QV::ScriptableFactory<Animation>>());
-        registry->registerSharedFactory(Task::kClassName, boost::make_shared<QV::ScriptableFactory<Task>>());
-        // The program registers these with the game's classes, before any level is made.
-        TaskSystem::registerLuaClass(app->getLuaState());
-        Task::registerLuaClass(app->getLuaState());
-        app->getLuaState()->runFile("script/game.lua", false, true);
-        app->getLuaState()->runFile("script/progress.lua", false, true);
         ASSERT_TRUE(lua("return type(playableLevel) == 'function'").toBool());
-        ASSERT_NE(app->getInputHandler(), nullptr);
-    }
-    void TearDown() override {
-        if (level) dropShift(level);
-        shifttest::ShiftFrameDriver::TearDown();
-    }
-    // The player's input goes through the application's input handler.
-    std::string extraComponents() const override {
-        return shifttest::ShiftFrameDriver::extraComponents() + ", { name = 'InputHandler' }" +
-               shifttest::demoScriptsComponent(dir.path());
     }
 
     // Day 1 from a new start (profile, generator, frame count), the hooks recorded.
@@ -128,25 +102,12 @@ protected:
         rows.clear();
         // The middle of her box, in the tree's coordinates.
         const QV::Point_t<float> at = clerk->toGlobal(0.5f * clerk->getWidth(), 0.5f * clerk->getHeight());
-        input = [this, at](int32_t frame) {
-            int32_t type = 0;
-            int32_t buttons = 0;
-            if (frame == kClickFrame - 1) type = QV::kMessageMouseMove;
-            if (frame == kClickFrame) {
-                type = QV::kMessageLeftDown;
-                buttons = QV::kMouseLeft;
-            }
-            if (frame == kClickFrame + 1) type = QV::kMessageLeftUp;
-            if (type == 0) return;
-            QV::Message message(type, new QV::MouseMessageData(at, buttons, false));
-            app->getInputHandler()->onMessage(&message);
-        };
+        input = clickInput(at, kClickFrame - 1);
         while (frameNumber < kLastFrame) recordedStep();
         input = nullptr;
         return rows;
     }
 
-    QV::SmartPtr<KavLevel> level;
     Object* clerk = nullptr;
     std::unique_ptr<testsupport::HookRecorder> recorder;
     std::vector<FrameHooks> rows;
