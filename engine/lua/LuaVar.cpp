@@ -561,6 +561,13 @@ bool LuaVar::tryGetBoolAt(int i, bool& out) const {
     return true;
 }
 
+bool LuaVar::tryGetFloat(const utf8string& key, float& out) const {
+    LuaVar v = getField(key);
+    if (!v.isNumber()) return false;
+    out = static_cast<float>(v.toNumber());
+    return true;
+}
+
 bool LuaVar::tryGetFloatAt(int i, float& out) const {
     LuaVar v = getIndex(i);
     if (!v.isNumber()) return false;
@@ -923,6 +930,13 @@ utf8string LuaVar::toDebugString(const utf8string& indent) const {
     lua_pop(L, 1);
     return text;
 }
+
+bool LuaVar::equalsText(const utf8string& text) const {
+    if (isNil()) return text.byteLength() == 0;
+    return equalsString(text);
+}
+
+bool LuaVar::isTrue() const { return isBoolean() && toBool(); }
 
 bool LuaVar::equalsString(const utf8string& text) const {
     lua_State* L = getRawState();

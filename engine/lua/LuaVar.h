@@ -96,6 +96,7 @@ public:
     bool tryGetInt(const utf8string& key, int& out) const;
     bool tryGetBool(const utf8string& key, bool& out) const;
     bool tryGetBoolAt(int i, bool& out) const;
+    bool tryGetFloat(const utf8string& key, float& out) const;
     bool tryGetFloatAt(int i, float& out) const;
     template <typename T>
     bool tryGetObjectField(const utf8string& key, T*& out) const { return getField(key).toObject(out); }
@@ -185,6 +186,10 @@ public:
     bool operator==(const LuaVar& other) const;  // raw equality of the values
     // True exactly when the value is a string with these bytes (no number converts).
     bool equalsString(const utf8string& text) const;
+    // As equalsString, except that nil (or an empty handle) equals the empty text.
+    bool equalsText(const utf8string& text) const;
+    // Only the boolean true: unlike toBool, a number, a string or a table is not true here.
+    bool isTrue() const;
     // This table's value under the key held in `key`, without metamethods; nil for a key of no
     // Lua state (or of another interpreter). A value that is not a table gives nil, logged. The
     // stack is left as it was.

@@ -227,4 +227,8 @@ private:
     ModifierPtr last;
 };
 
+// Appends to chain a step that runs callback once when it is reached; client, when not null,
+// becomes its client. Returns the step.
+ModifierPtr makeFunctionStep(ModifierSequence& chain, GameNode* client, std::function<void()> callback);
+
 }  // namespace QV

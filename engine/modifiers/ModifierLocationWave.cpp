@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <boost/make_shared.hpp>
+
 namespace QV {
 namespace {
 
@@ -39,6 +41,20 @@ int32_t ModifierLocationWave::update(int32_t dt) {
 void ModifierLocationWave::finish() {
     ModifierFraction::finish();
     applyAtElapsed();
+}
+
+boost::shared_ptr<ModifierLocationWave> makeWaveStep(GameNode* client, Point_t<float> centre, Point_t<float> amplitude,
+                                                     Point_t<float> angle, int32_t amplitudeMs, int32_t angleMs,
+                                                     int32_t loops) {
+    auto wave = boost::make_shared<ModifierLocationWave>(centre, amplitude, angle, amplitudeMs, angleMs, loops);
+    if (client) wave->setClient(client);
+    wave->setMoveY(false);
+    return wave;
+}
+
+ModifierPtr makeWaveStep(ModifierSequence& chain, GameNode* client, Point_t<float> centre, Point_t<float> amplitude,
+                         Point_t<float> angle, int32_t amplitudeMs, int32_t angleMs, int32_t loops) {
+    return chain.append(makeWaveStep(client, centre, amplitude, angle, amplitudeMs, angleMs, loops));
 }
 
 }  // namespace QV

@@ -34,4 +34,13 @@ private:
     int32_t angleDuration;
 };
 
+// A wave of the client's x only: x = centre.x + cos(angle) × amplitude, the amplitude running from
+// amplitude.x to amplitude.y over amplitudeMs and the angle from angle.x to angle.y over angleMs.
+boost::shared_ptr<ModifierLocationWave> makeWaveStep(GameNode* client, Point_t<float> centre, Point_t<float> amplitude,
+                                                     Point_t<float> angle, int32_t amplitudeMs, int32_t angleMs,
+                                                     int32_t loops);
+// The same wave appended to chain; returns it.
+ModifierPtr makeWaveStep(ModifierSequence& chain, GameNode* client, Point_t<float> centre, Point_t<float> amplitude,
+                         Point_t<float> angle, int32_t amplitudeMs, int32_t angleMs, int32_t loops);
+
 }  // namespace QV

@@ -59,6 +59,8 @@ void Modifier::registerLuaClass(LuaState* state) {
         state, +[](Modifier* self, LuaVar value) { return tableOf(self->add(modifierFromLua(value))); });
     cls["atEnd"] = boundFunction(
         state, +[](Modifier* self, LuaVar value) { return tableOf(self->atEnd(modifierFromLua(value))); });
+    // "then" is a Lua keyword, so scripts reach it as m["then"](m, step); the same function.
+    cls["then"] = cls["atEnd"].get();
     cls["also"] = boundFunction(
         state, +[](Modifier* self, LuaVar value) { return tableOf(self->also(modifierFromLua(value))); });
     cls["addGroup"] = boundFunction(

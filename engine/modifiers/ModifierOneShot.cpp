@@ -65,6 +65,10 @@ ModifierPtr makeFunctionModifier(std::function<void()> callback, GameNode* node)
     return makeModifierFunction(node, std::move(callback));
 }
 
+ModifierPtr makeFunctionStep(ModifierSequence& chain, GameNode* client, std::function<void()> callback) {
+    return chain.append(makeModifierFunction(client, std::move(callback)));
+}
+
 boost::shared_ptr<ModifierObsolete> ModifierObsolete::create(GameNode* node) {
     auto m = boost::make_shared<ModifierObsolete>();
     if (node) m->setClient(node);

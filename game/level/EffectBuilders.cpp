@@ -170,11 +170,8 @@ void addFlyToAnimation(QV::GameNode* parent, const QV::utf8string& image, float 
     grow->add(rise);
     const int32_t r4 = drawBelow(500);
     // Only x sways: about (x, 0), its amplitude growing to the sway while the angle turns twice.
-    auto wave = boost::make_shared<QV::ModifierLocationWave>(
-        QV::Point_t<float>{x, 0.0f}, QV::Point_t<float>{0.0f, sway}, QV::Point_t<float>{0.0f, 4.0f * kPi}, 1500 + r4,
-        3000, 1);
-    wave->setClient(heart.get());
-    wave->setMoveY(false);
+    auto wave = QV::makeWaveStep(heart.get(), QV::Point_t<float>{x, 0.0f}, QV::Point_t<float>{0.0f, sway},
+                                 QV::Point_t<float>{0.0f, 4.0f * kPi}, 1500 + r4, 3000, 1);
     rise->also(wave);
     auto wait = QV::ModifierDelay::create(fadeDelay);
     wave->also(wait);

@@ -1330,6 +1330,10 @@ QV::GameNode* Level::findNamed(const QV::utf8string& name) const {
 
 SpriteExt* Level::getSpriteExt(const QV::utf8string& name) const { return dynamic_cast<SpriteExt*>(findNamed(name)); }
 
+QV::SmartPtr<Object> Level::objectCast(QV::BaseObject* object) {
+    return QV::SmartPtr<Object>(dynamic_cast<Object*>(object));
+}
+
 Object* Level::getObject(const QV::utf8string& name) const {
     return findChildOfType<Object>(gameLayer.get(), name, true);
 }

@@ -331,6 +331,8 @@ public:
     // The first node of that name whatever its class (what Lua "getSpriteExt" answers).
     QV::GameNode* findNamed(const QV::utf8string& name) const;
     Object* getObject(const QV::utf8string& name) const;
+    // The object itself when it is an Object, else null.
+    static QV::SmartPtr<Object> objectCast(QV::BaseObject* object);
     // Depth first below root, each node before its descendants and those before its later
     // siblings, obsolete nodes skipped with their subtrees: the first node of that name (byte
     // for byte) that is a T. A named node of another class does not end the search.

@@ -165,6 +165,8 @@ public:
     // No story and the state 4, 5, 6 or 8, or the shop closed.
     bool isPlaying() const override;
     bool needsToAddLevelTime() const override { return isPlaying() && addLevelTime; }
+    // States 2 to 7: from the shift's start until it is finishing.
+    bool isShiftActive() const;
     // States 6 to 11: the customers' mood stops dropping.
     bool hasShiftFinished() const;
     bool isShiftFinishing() const { return shiftState == ShiftState::ShiftFinishing; }

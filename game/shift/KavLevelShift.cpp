@@ -130,6 +130,11 @@ bool KavLevel::isPlaying() const {
     }
 }
 
+bool KavLevel::isShiftActive() const {
+    const int32_t state = static_cast<int32_t>(shiftState);
+    return state >= 2 && state <= 7;
+}
+
 bool KavLevel::hasShiftFinished() const {
     const int32_t state = static_cast<int32_t>(shiftState);
     return state >= 6 && state <= 11;

@@ -293,6 +293,12 @@ TEST_F(LuaVarTest, TryGetFamily) {
     f = 9;
     EXPECT_FALSE(d.getField("list").tryGetFloatAt(1, f));
     EXPECT_EQ(f, 9);
+    EXPECT_TRUE(d.tryGetFloat("neg", f));
+    EXPECT_EQ(f, -2.9f);
+    EXPECT_FALSE(d.tryGetFloat("s", f));  // a string is not a number here, even '5'
+    EXPECT_FALSE(d.tryGetFloat("missing", f));
+    EXPECT_FALSE(LuaVar().tryGetFloat("n", f));
+    EXPECT_EQ(f, -2.9f);
 }
 
 TEST_F(LuaVarTest, EnumFields) {
@@ -735,6 +741,29 @@ TEST_F(LuaVarTest, EqualsStringComparesOnlyStringsByteForByte) {
     LuaVar number = eval("5");
     number.equalsString("5");
     EXPECT_TRUE(number.isNumber());
+}
+
+TEST_F(LuaVarTest, EqualsTextTakesNilAsTheEmptyTextAndIsTrueOnlyTheBooleanTrue) {
+    struct Case {
+        const char* value;  // Lua expression
+        const char* text;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"nil", "", true},   {"nil", "a", false}, {"''", "", true},    {"'a'", "a", true},
+        {"false", "", false}, {"0", "0", false},  {"{}", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(eval(c.value).equalsText(c.text), c.equal);
+    }
+    EXPECT_TRUE(LuaVar().equalsText(""));
+
+    EXPECT_TRUE(eval("true").isTrue());
+    for (const char* notTrue : {"false", "nil", "1", "'true'", "{}"}) {
+        SCOPED_TRACE(notTrue);
+        EXPECT_FALSE(eval(notTrue).isTrue());
+    }
 }
 
 TEST_F(LuaVarTest, RawGetByKeyBypassesMetamethodsAndTakesAnyKey) {

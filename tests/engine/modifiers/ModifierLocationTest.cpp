@@ -170,6 +170,20 @@ TEST_F(ModifierLocationTest, AWaveDrawsItsCircle) {
     EXPECT_AT(node, 5, 12.5f);
 }
 
+TEST_F(ModifierLocationTest, AWaveStepSwaysOnlyX) {
+    node->setPosition(0, 3);
+    QV::ModifierSequence chain;
+    QV::ModifierPtr step = QV::makeWaveStep(chain, node.get(), Point{5, 7}, Point{10, 10}, Point{0, 2 * kPi}, 1000,
+                                            1000, 1);
+    EXPECT_EQ(chain.getLast(), step);
+    EXPECT_EQ(step->getClient().get(), node.get());
+    clock.run(step);
+    clock.frame(0);
+    EXPECT_AT(node, 15, 3);  // y keeps the node's own value, not the centre's 7
+    clock.frame(500);
+    EXPECT_AT(node, -5, 3);
+}
+
 TEST_F(ModifierLocationTest, APathIsWalkedSegmentBySegment) {
     auto path = polygon({{0, 0}, {100, 0}, {100, 100}}, false);
     auto walk = boost::make_shared<ModifierLocationPolygonicPath>(path, 2000, 1, kLinear, 0);

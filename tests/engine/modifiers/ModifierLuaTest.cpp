@@ -180,6 +180,7 @@ TEST_F(ModifierLuaTest, ValuesBecomeModifiersWhereverTheyAreAttached) {
         local z = m:atEnd(nil)
         expect(getmetatable(z) == getClass('ModifierDelay'), 'nil becomes a delay')
         local d = m:atEnd({ class = 'ModifierDelay', duration = 100, name = 'd' })
+        expect(rawequal(m['then'], m.atEnd), '"then" is the same step as atEnd')
         expect(d.name == 'd' and getmetatable(d) == getClass('ModifierDelay'), 'a description is built')
         expect(m:add(existing) == existing, 'a modifier stays itself')
         local g = m:atEndGroup(5)

@@ -11,6 +11,7 @@
 
 #include "Timeline.h"
 #include "engine/lua/LuaState.h"
+#include "engine/modifiers/ModifierDelay.h"
 #include "engine/modifiers/ModifierLuaFunction.h"
 #include "engine/scene/GameNode.h"
 #include "engine/scene/Sprite.h"
@@ -76,6 +77,22 @@ TEST(ModifierOneShotTest, EachActsOnceInTheFrameItIsReachedAndHandsTheWholeStepO
         EXPECT_LE(calls, 1);
         EXPECT_EQ(node->received.find(' '), std::string::npos);
     }
+}
+
+TEST(ModifierOneShotTest, AFunctionStepRunsAfterTheChainsLastStep) {
+    TreeScope t;
+    SmartPtr<GameNode> node(new GameNode);
+    int calls = 0;
+    QV::ModifierSequence chain(t.tree->atEnd(QV::ModifierDelay::create(100)));
+    ModifierPtr step = QV::makeFunctionStep(chain, node.get(), [&calls] { ++calls; });
+    EXPECT_EQ(chain.getLast(), step);
+    EXPECT_EQ(step->getClient().get(), node.get());
+    t.frame(60);
+    EXPECT_EQ(calls, 0);
+    t.frame(60);
+    EXPECT_EQ(calls, 1);
+    t.frame(60);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(ModifierOneShotTest, VisibilityHidesShowsAndToggles) {

@@ -73,6 +73,29 @@ TEST_F(ShiftLifecycle, APreShiftAnimationHoldsTheStartAndTheClockUntilItEnds) {
     EXPECT_LE(frameNumber, 12);
 }
 
+TEST_F(ShiftLifecycle, TheStateQuestionsOverlapFromTheStaffFinishingToTheCheck) {
+    day(1000);
+    ASSERT_NE(level, nullptr);
+    struct Case {
+        ShiftState state;
+        bool active;
+        bool finished;
+    };
+    const Case cases[] = {
+        {ShiftState::ShiftNotStarted, false, false},    {ShiftState::ShiftStarting, true, false},
+        {ShiftState::ShiftRunning, true, false},        {ShiftState::ShiftServingLast, true, false},
+        {ShiftState::ShiftStaffFinishing, true, true},  {ShiftState::ShiftFinishCheck, true, true},
+        {ShiftState::ShiftSendingHome, false, true},    {ShiftState::ShiftFinishing, false, true},
+        {ShiftState::ShiftFinished, false, true},       {ShiftState::ShiftLeaving, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.state));
+        level->shiftState = c.state;
+        EXPECT_EQ(level->isShiftActive(), c.active);
+        EXPECT_EQ(level->hasShiftFinished(), c.finished);
+    }
+}
+
 TEST_F(ShiftLifecycle, TheEndDelayCountsDownFrameByFrame) {
     struct Case {
         int32_t dt;
