@@ -131,6 +131,12 @@ void GraphicsSettings::setBlendMode(int32_t mode) { blendMode = mode; }
 
 void GraphicsSettings::setImageFrame(const boost::shared_ptr<ImageFrame>& frame) { imageFrame = frame; }
 
+void GraphicsSettings::setFrameWithRect(const boost::shared_ptr<ImageFrame>& frame) {
+    setImageFrame(frame);
+    setRect({0.0f, 0.0f, frame ? static_cast<float>(frame->width) : 0.0f,
+             frame ? static_cast<float>(frame->height) : 0.0f});
+}
+
 int32_t GraphicsSettings::getFrameWidth() const { return imageFrame ? imageFrame->fullWidth : 0; }
 
 int32_t GraphicsSettings::getFrameHeight() const { return imageFrame ? imageFrame->fullHeight : 0; }

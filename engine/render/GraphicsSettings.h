@@ -101,6 +101,10 @@ public:
     void refreshPivot(float width, float height);
     // Sets or clears every bit of mask.
     void setFlag(uint32_t mask, bool on);
+    bool isFlipHorizontal() const { return (flip & kFlipHorizontal) != 0; }
+    // Shows the frame on a quad of its display size at the origin (an empty quad without a
+    // frame): a second pass over a node's frame, whatever size the node was given.
+    void setFrameWithRect(const boost::shared_ptr<ImageFrame>& frame);
     bool hasFlag(uint32_t mask) const { return (flags & mask) == mask; }
     // The own quad takes the rectangle's corners; a shared or missing quad is replaced by a new
     // owned one.

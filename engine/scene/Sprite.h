@@ -175,7 +175,8 @@ public:
     // The image's frame count; 1 without image.
     int32_t getFrameCount() const;
     void showFirstFrame() { setFrame(0); }
-    void showLastFrame() { setFrame(getFrameCount() - 1); }
+    // Frame 0 without an image, or with an image that has no frames.
+    void showLastFrame() { setFrame(getFrameCount() > 1 ? getFrameCount() - 1 : 0); }
     // The size of the frame shown (0 × 0 without one).
     void sizeToFrame();
     void setresetFrameOnSetImage(bool on) { resetFrameOnSetImage = on; }

@@ -50,7 +50,7 @@ float luaGetScaleX(GraphicsSettings* self) { return self->scaleX; }
 float luaGetScaleY(GraphicsSettings* self) { return self->scaleY; }
 float luaGetSkewX(GraphicsSettings* self) { return self->skewX; }
 float luaGetSkewY(GraphicsSettings* self) { return self->skewY; }
-bool luaIsFlipHorizontal(GraphicsSettings* self) { return (self->flip & GraphicsSettings::kFlipHorizontal) != 0; }
+bool luaIsFlipHorizontal(GraphicsSettings* self) { return self->isFlipHorizontal(); }
 bool luaIsFlipVertical(GraphicsSettings* self) { return (self->flip & GraphicsSettings::kFlipVertical) != 0; }
 void luaSetRoundPos(GraphicsSettings* self, bool on) { self->setFlag(kRoundPos, on); }
 bool luaGetAspectRatioCorrected(GraphicsSettings* self) { return self->aspectRatioCorrected; }

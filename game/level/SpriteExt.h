@@ -19,8 +19,11 @@ class Graphics;
 class Image;
 class LuaState;
 class LuaVar;
+class GameNode;
+class ModifierBlink;
 class ModifierFrame;
 class ParticleEffect;
+struct FractionFunctionPair;
 }  // namespace QV
 
 // The game's sprite: every sprite that lives in a level (its layers, objects, characters,
@@ -127,8 +130,8 @@ public:
     // changes nothing else; a frame time below 1 with no default to fall back on drops a record
     // that has cycles.
     virtual void resolveAnimationImages(const Animation& record, AnimationPartList& parts);
-    // A blink of the sprite's alpha under the level's animation root: t1..t4 in the blink
-    // modifier's order, count blinks (-1 endless), ending on alphaA.
+    // A blink of the sprite's alpha under the level's animation root (makeBlinkModifier): t1..t4
+    // in its order, count blinks (-1 endless), ending on alphaA, both fades eased quadratically.
     virtual void blink(float alphaA, float alphaB, int32_t t1, int32_t t2, int32_t t3, int32_t t4, int32_t count);
     // t1..t4 = 100, 50, 0, 100.
     virtual void blink(float alphaA, float alphaB, int32_t count);
@@ -194,7 +197,8 @@ public:
     // Remembered per list of part texts.
     virtual QV::utf8string composeAnimationName(AnimationPartList parts, const QV::utf8string& section,
                                                 bool& complete);
-    // The default record's frame time, whatever the name.
+    // The current record's frame time, whatever the name (below 1: the starting record falls
+    // back on the default record's).
     virtual int32_t getAnimationFrameTime(const QV::utf8string& name);
     // Moves the node to (worldX, worldY − yLift) when it is elsewhere, then updateWorldPosition.
     virtual void syncSpritePosition();
@@ -370,3 +374,11 @@ private:
     void expireTimed(std::unordered_map<QV::utf8string, TimedModifier>& map, const char* tableName, bool multiply,
                      int32_t dt);
 };
+
+// A blink of node's alpha from alphaA to alphaB and back: fadeToB, fadeToA, holdAtB and holdAtA
+// ms (a negative one counts as 0), count blinks (below 1: endless), ending on alphaA or alphaB,
+// the fades eased by ease. Its client is node; the caller adds it to a tree.
+boost::shared_ptr<QV::ModifierBlink> makeBlinkModifier(const QV::SmartPtr<QV::GameNode>& node, float alphaA,
+                                                       float alphaB, int32_t fadeToB, int32_t fadeToA,
+                                                       int32_t holdAtB, int32_t holdAtA, int32_t count, bool endAtA,
+                                                       const QV::FractionFunctionPair& ease);

@@ -223,7 +223,7 @@ QV::utf8string SpriteExt::composeAnimationName(AnimationPartList parts, const QV
     return search.best;
 }
 
-int32_t SpriteExt::getAnimationFrameTime(const QV::utf8string& /*name*/) { return defaultRecord.frameTime; }
+int32_t SpriteExt::getAnimationFrameTime(const QV::utf8string& /*name*/) { return currentRecord.frameTime; }
 
 bool SpriteExt::canPlayAnimation(const QV::utf8string& name) {
     AnimationPartList parts;

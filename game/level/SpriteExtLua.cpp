@@ -61,8 +61,12 @@ QV::Point_t<float> luaGetScaledCenter(SpriteExt* self) {
     return {self->getX() + offset.x, self->getY() + offset.y};
 }
 QV::Point_t<float> luaGetScaledSpriteCenter(SpriteExt* self) { return scaledSpriteCenter(self); }
-// The box's corner and centre through every transform up to the screen.
-QV::Point_t<float> luaGetScreenTopLeft(SpriteExt* self) { return self->toGlobal(0.0f, 0.0f); }
+// The box's corner and centre through every transform up to the screen: the corner of the box
+// itself, not of its content, which a flip mirrors onto the other side.
+QV::Point_t<float> luaGetScreenTopLeft(SpriteExt* self) {
+    const QV::Point_t<float> anchor = self->anchor.getPoint();
+    return self->toGlobalPoint(-anchor.x, -anchor.y);
+}
 QV::Point_t<float> luaGetScreenCenter(SpriteExt* self) {
     return self->toGlobal(self->getWidth() * 0.5f, self->getHeight() * 0.5f);
 }
@@ -258,19 +262,18 @@ void luaLinkNodeUnderAtFront(SpriteExt* self, QV::Sprite* node) {
     if (node && node != self) QV::GameNode::prependChild(self, node);
 }
 
-// {part, value, worth, mandatory} by name ("id", "value", "worth", "mandatory") or by position.
-// A number's integer part is the worth, "high" 8192, any other text 1, none 8192; bit 30 marks
-// a mandatory part. Without a part name nothing changes.
+// {part, value, worth, mandatory} by name ("id", "value", "worth", "mandatory"), each name that
+// is present winning over its position. A number's integer part is the worth, "high" 8192, any
+// other text 1, none 8192; a true "mandatory" sets bit 30. Without a part name nothing changes:
+// a nameless part would never be found again.
 void luaSetAppearance(SpriteExt* self, const QV::LuaVar& t) {
     if (!t.isTable()) return;
-    QV::LuaVar part = t.getField("id");
-    if (!part.isString()) part = t.getIndex(1);
+    const QV::LuaVar part = namedOrAt(t, "id", 1);
     if (!part.isString()) {
         QV::log("SpriteExt: \"setAppearance\" without a part name changes nothing\n");
         return;
     }
-    QV::LuaVar value = t.getField("value");
-    if (!value.isString()) value = t.getIndex(2);
+    const QV::LuaVar value = namedOrAt(t, "value", 2);
     const QV::LuaVar worthValue = namedOrAt(t, "worth", 3);
     uint32_t worth = kHighWorth;
     if (worthValue.isNumber()) {
@@ -279,8 +282,8 @@ void luaSetAppearance(SpriteExt* self, const QV::LuaVar& t) {
     } else if (worthValue.isString()) {
         worth = worthValue.toString() == "high" ? kHighWorth : 1u;
     }
-    bool mandatory = false;
-    if (!t.tryGetBool("mandatory", mandatory)) t.tryGetBoolAt(4, mandatory);
+    const QV::LuaVar mandatoryValue = namedOrAt(t, "mandatory", 4);
+    const bool mandatory = mandatoryValue.isBoolean() && mandatoryValue.toBool();
     const uint32_t flags = worth | (mandatory ? AppearancePart::kMandatory : 0u);
     self->setAppearance(part.toString(), value.isString() ? value.toString() : QV::utf8string(), flags);
 }

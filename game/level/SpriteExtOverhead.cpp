@@ -45,13 +45,24 @@ const QV::GameNode* gameLayerOf(const Level* level) { return level ? level->getG
 
 // ---- Blink
 
+boost::shared_ptr<QV::ModifierBlink> makeBlinkModifier(const QV::SmartPtr<QV::GameNode>& node, float alphaA,
+                                                       float alphaB, int32_t fadeToB, int32_t fadeToA,
+                                                       int32_t holdAtB, int32_t holdAtA, int32_t count, bool endAtA,
+                                                       const QV::FractionFunctionPair& ease) {
+    auto modifier = boost::make_shared<QV::ModifierBlink>(alphaA, alphaB, fadeToB, fadeToA, holdAtB, holdAtA, count,
+                                                          endAtA, ease);
+    modifier->setClient(node.get());
+    return modifier;
+}
+
 void SpriteExt::blink(float alphaA, float alphaB, int32_t t1, int32_t t2, int32_t t3, int32_t t4, int32_t count) {
     boost::shared_ptr<QV::ModifierGroup> root = Level::animationRoot("blink");
     if (!root) return;
-    auto modifier = boost::make_shared<QV::ModifierBlink>(alphaA, alphaB, t1, t2, t3, t4, count, true,
-                                                          QV::FractionFunctionPair::linear());
-    modifier->setClient(this);
-    root->add(modifier);
+    QV::FractionFunctionPair quadratic;
+    quadratic.easeIn = &QV::FractionFunctionPair::square;
+    quadratic.easeOut = &QV::FractionFunctionPair::square;
+    root->add(makeBlinkModifier(QV::SmartPtr<QV::GameNode>(this), alphaA, alphaB, t1, t2, t3, t4, count, true,
+                                quadratic));
 }
 
 void SpriteExt::blink(float alphaA, float alphaB, int32_t count) { blink(alphaA, alphaB, 100, 50, 0, 100, count); }

@@ -135,6 +135,44 @@ TEST(GraphicsSettings, OwnedQuadsChangeInPlaceAndSharedOnesAreReplaced) {
     EXPECT_FALSE(s.quadOwned);
 }
 
+TEST(GraphicsSettings, OnlyTheHorizontalBitOfTheFlipWordCountsAsAHorizontalFlip) {
+    GraphicsSettings s;
+    EXPECT_FALSE(s.isFlipHorizontal());
+    s.setFlipVertical(true);
+    EXPECT_FALSE(s.isFlipHorizontal()) << "the vertical bit alone";
+    s.setFlipHorizontal(true);
+    EXPECT_TRUE(s.isFlipHorizontal());
+    s.setFlipVertical(false);
+    EXPECT_TRUE(s.isFlipHorizontal());
+    s.setFlipHorizontal(false);
+    EXPECT_FALSE(s.isFlipHorizontal());
+    EXPECT_EQ(s.flip, 0u);
+}
+
+// A trimmed frame whose display size (48 x 24) is neither its pixels' nor its full size.
+TEST(GraphicsSettings, SetFrameWithRectSizesTheQuadToTheFrameOrEmptiesIt) {
+    auto frame = boost::make_shared<ImageFrame>();
+    frame->rect = {0, 0, 20, 10};
+    frame->fullWidth = 60;
+    frame->fullHeight = 30;
+    frame->width = 48;
+    frame->height = 24;
+
+    GraphicsSettings s;
+    auto shared = Quad::makeShared(Rectangle_t<float>{5, 5, 100, 100});
+    s.shareQuad(shared);
+    s.setFrameWithRect(frame);
+    EXPECT_EQ(s.imageFrame, frame);
+    ASSERT_TRUE(s.quad);
+    EXPECT_EQ(s.quad->getBounds(), (Rectangle_t<float>{0, 0, 48, 24}));
+    EXPECT_EQ(shared->getBounds(), (Rectangle_t<float>{5, 5, 100, 100})) << "a shared quad is left alone";
+
+    s.setFrameWithRect({});
+    EXPECT_FALSE(s.imageFrame);
+    ASSERT_TRUE(s.quad);
+    EXPECT_EQ(s.quad->getBounds(), (Rectangle_t<float>{0, 0, 0, 0}));
+}
+
 class GraphicsSettingsLuaTest : public testsupport::LuaStateFixture {
 protected:
     GraphicsSettings read(const std::string& description) {

@@ -80,6 +80,11 @@ TEST(SpriteImage, ANewImageStartsAtFrameZeroOrKeepsTheFrameClamped) {
     EXPECT_EQ(none->getFrameCount(), 1);
     none->showLastFrame();
     EXPECT_EQ(none->getFrame(), 0);
+    // An image without frames has no last frame either: frame 0, not -1.
+    SmartPtr<Sprite> frameless(new Sprite(0, 0, boost::make_shared<Image>()));
+    frameless->setFrame(2);
+    frameless->showLastFrame();
+    EXPECT_EQ(frameless->getFrame(), 0);
 }
 
 TEST(SpriteImage, FramesOutsideTheImageShowNothingAndStayStored) {

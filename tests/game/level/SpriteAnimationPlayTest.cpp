@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         LooksTest::SetUp();
         if (HasFatalFailure()) return;
-        shop = start({{"girl", "s"}, {"girl_walk", "s", 4}, {"girl_wave", "s", 3}}, {"step"});
+        shop = start({{"girl", "s"}, {"girl_walk", "s", 4}, {"girl_wave", "s", 3}, {"girl_run", "s", 10}}, {"step"});
         ASSERT_NE(shop, nullptr);
         girl = sprite("s", "girl");
     }
@@ -202,6 +202,9 @@ TEST_F(AnimationPlayTest, MatchFrameTimeFitsTheRestToADuration) {
         {"endless counts one cycle", "walk", -1, 1000, 250},
         {"integer division", "wave", 1, 1000, 333},
         {"one frame", "", 0, 90, 90},
+        {"2 cycles of 10 frames", "run", 2, 1000, 50},
+        {"1 cycle counts one", "run", 1, 1000, 100},
+        {"0 cycles count one", "run", 0, 1000, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,6 +222,39 @@ TEST_F(AnimationPlayTest, MatchFrameTimeFitsTheRestToADuration) {
     EXPECT_EQ(girl->currentRecord.frameTime, 50);
 }
 
+// A record without a frame time of its own keeps the one playing; the very first falls back on
+// the default record's.
+TEST_F(AnimationPlayTest, ARecordWithoutAFrameTimeTakesTheCurrentOne) {
+    QV::SmartPtr<SpriteExt> fresh(new SpriteExt());
+    fresh->defaultSection = "s";
+    fresh->defaultRecord.frameTime = 70;
+    shop->getGameLayer()->addChild(fresh.get());
+    fresh->setBaseAnimation("girl");
+    EXPECT_EQ(fresh->currentRecord.frameTime, 70);
+    fresh->playAnimation("walk", 2, Animation::kStay, 80, false);
+    fresh->playAnimation("wave", 1, Animation::kStay, Animation::kFrameTimeOwn, false);
+    EXPECT_EQ(fresh->currentRecord.animation, "wave");
+    EXPECT_EQ(fresh->currentRecord.frameTime, 80);
+    EXPECT_EQ(fresh->getAnimationFrameTime("anything"), 80);
+}
+
+// An endless count reads as playing but not cycling, and as infinite only on several frames.
+TEST_F(AnimationPlayTest, AnEndlessCountIsInfiniteOnlyWithSeveralFrames) {
+    setGlobal("girl", girl.get());
+    const char* read =
+        "return tostring(girl.isPlayingAnimation) .. tostring(girl.isCyclingAnimation) .. "
+        "tostring(girl.isInfiniteAnimation)";
+    girl->playAnimation("walk", 2, Animation::kStay, 100, false);
+    EXPECT_EQ(lua(read).toString(), "truetruefalse");
+    lua("girl.currentCycles = -1");
+    EXPECT_EQ(lua(read).toString(), "truefalsetrue");
+    girl->playAnimation("", 2, Animation::kStay, 100, false);
+    lua("girl.currentCycles = -1");
+    EXPECT_EQ(lua(read).toString(), "truefalsefalse") << "one frame";
+    lua("girl.currentCycles = 0");
+    EXPECT_EQ(lua(read).toString(), "falsefalsefalse");
+}
+
 TEST_F(AnimationPlayTest, RecordsThatCannotStartChangeNothing) {
     girl->playAnimation("walk", -1, Animation::kStay, 100, false);
     girl->tick(100);
@@ -229,10 +265,10 @@ TEST_F(AnimationPlayTest, RecordsThatCannotStartChangeNothing) {
     EXPECT_EQ(girl->currentRecord.animation.str(), "walk");
     EXPECT_EQ(girl->getImage(), shown);
     EXPECT_EQ(girl->getFrame(), 1);
-    // The record's own frame time -1 asks for the default one.
+    // The record's own frame time -1 takes the one playing, not the default one.
     girl->defaultRecord.frameTime = 80;
     girl->playAnimation("wave", 2, Animation::kStay, -1, false);
-    EXPECT_EQ(girl->currentRecord.frameTime, 80);
+    EXPECT_EQ(girl->currentRecord.frameTime, 100);
     // A section without the images: nothing shown changes.
     girl->defaultSection = "missing";
     girl->playAnimation("walk", -1, Animation::kStay, 100, false);

@@ -134,6 +134,17 @@ TEST_F(EffectsTest, EnablingStartingAndStoppingTheEffect) {
     EXPECT_FALSE(effect->isPlaying());
     lua("girl:startEffect()");
     EXPECT_TRUE(effect->isPlaying());
+    // Switching off also brings a parentless effect back, without starting it.
+    lua("girl:stopEffect()");
+    {
+        QV::SmartPtr<QV::GameNode> holder(new QV::GameNode());
+        holder->addChild(effect.get());
+        QV::GameNode::releaseChildren(holder.get());
+    }
+    lua("girl.effectEnabled = false");
+    EXPECT_EQ(effect->getParent(), girl.get());
+    EXPECT_FALSE(effect->isPlaying());
+    EXPECT_FALSE(effect->getEmitterEnabled());
 }
 
 TEST_F(EffectsTest, ThePanFollowsWhereTheSpriteStandsOnTheScreen) {

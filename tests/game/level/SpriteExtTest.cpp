@@ -24,7 +24,7 @@ QV::SmartPtr<SpriteExt> named(const char* name, float y) {
     return sprite;
 }
 
-// Remembers every record it is asked to play.
+// Remembers every record it is asked to play and every tuning value asked for.
 class RecordingSprite : public SpriteExt {
 public:
     void playAnimationRecord(const Animation& record) override {
@@ -32,7 +32,14 @@ public:
                          std::to_string(record.frameTime) + "/" + std::to_string(record.whenFinished) + "/" +
                          (record.reversed ? "rev" : "fwd"));
     }
+    float calcValue(const QV::utf8string& name, float defaultValue) override {
+        std::ostringstream asked;
+        asked << name.str() << "/" << defaultValue;
+        values.push_back(asked.str());
+        return defaultValue + 0.5f;
+    }
     std::vector<std::string> played;
+    std::vector<std::string> values;
 };
 
 using DepthOrderTest = SpriteAppTest;
@@ -371,6 +378,10 @@ TEST_F(SpriteExtLuaTest, SetAppearanceReadsNamesPositionsAndWorths) {
         {"s:setAppearance({ id = 'hat', value = 'red', worth = 16, [4] = true })", "hat", "red", 0x40000000u | 16u},
         // Two values arrive packed into one list.
         {"s:setAppearance('gender', 'girl')", "gender", "girl", 8192u},
+        {"s:setAppearance({ 'mood', 'happy', 5, true })", "mood", "happy", 0x40000000u | 5u},
+        // A name that is present wins over its position, whatever its type.
+        {"s:setAppearance({ 'hat', 'red', 16, true, mandatory = 'yes' })", "hat", "red", 16u},
+        {"s:setAppearance({ 'hat', 'red', value = 7 })", "hat", "", 8192u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -385,7 +396,8 @@ TEST_F(SpriteExtLuaTest, SetAppearanceReadsNamesPositionsAndWorths) {
 
     QV::SmartPtr<SpriteExt> sprite(new SpriteExt());
     setGlobal("s", sprite.get());
-    lua("s:setAppearance({ value = 'nameless' }); s:setAppearance(5); s:setAppearance({ 'mood', 'calm' })");
+    lua("s:setAppearance({ value = 'nameless' }); s:setAppearance(5); s:setAppearance({ 'hat', 'red', id = 5 }); "
+        "s:setAppearance({ 'mood', 'calm' })");
     ASSERT_EQ(sprite->appearance.size(), 2) << "only the call with a part name adds one";
     lua("s:removeAppearance('mood'); s:removeAppearance('nothing')");
     EXPECT_EQ(sprite->appearance.size(), 1);
@@ -402,6 +414,49 @@ TEST_F(SpriteExtLuaTest, PlayAnimationBuildsARecordFromAStringOrATable) {
     sprite->played.clear();
     sprite->playAnimation("idle", 2, Animation::kDefault, 70, true);
     EXPECT_EQ(sprite->played, std::vector<std::string>{"idle/2/70/1/rev"});
+}
+
+TEST_F(SpriteExtLuaTest, AutoFlippingReplaysOnlyWhenItChanges) {
+    QV::SmartPtr<RecordingSprite> sprite(new RecordingSprite());
+    setGlobal("s", sprite.get());
+    lua("s.allowAutoHorizontalFlip = false");
+    EXPECT_TRUE(sprite->played.empty()) << "the value it had";
+    lua("s.allowAutoHorizontalFlip = true");
+    EXPECT_EQ(sprite->played.size(), 1u);
+    lua("s.allowAutoHorizontalFlip = 1");
+    EXPECT_EQ(sprite->played.size(), 1u) << "any true value is the same value";
+    lua("s.allowAutoHorizontalFlip = nil");
+    EXPECT_EQ(sprite->played.size(), 2u);
+    EXPECT_FALSE(lua("return s.allowAutoHorizontalFlip").toBool());
+}
+
+// A name asks with default 0, a table with its own default or 1; without a name string nothing is
+// asked and the answer is 0.
+TEST_F(SpriteExtLuaTest, CalcValueFormsAskTheSpriteOnlyWithAName) {
+    struct Case {
+        const char* call;
+        float result;
+        const char* asked;
+    };
+    const Case cases[] = {
+        {"return s:calcValue('speed')", 0.5f, "speed/0"},
+        {"return s:calcValue({ 'speed' })", 1.5f, "speed/1"},
+        {"return s:calcValue({ 'speed', 4 })", 4.5f, "speed/4"},
+        {"return s:calcValue({ id = 'speed', default = 'x', [2] = 4 })", 1.5f, "speed/1"},
+        {"return s:calcValue({ default = 4 })", 0.0f, ""},
+        {"return s:calcValue({ 7 })", 0.0f, ""},
+        {"return s:calcValue(7)", 0.0f, ""},
+        {"return s:calcValue()", 0.0f, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        QV::SmartPtr<RecordingSprite> sprite(new RecordingSprite());
+        setGlobal("s", sprite.get());
+        EXPECT_FLOAT_EQ(lua(c.call).toNumber(), c.result);
+        std::string asked;
+        for (const std::string& entry : sprite->values) asked += entry;
+        EXPECT_EQ(asked, c.asked);
+    }
 }
 
 TEST_F(SpriteExtLuaTest, PropertiesReadAndWriteTheSprite) {
@@ -434,12 +489,20 @@ TEST_F(SpriteExtLuaTest, PropertiesReadAndWriteTheSprite) {
          "return c.x .. ',' .. c.y .. ' ' .. d.x .. ',' .. d.y",
          "40,60 30,40"},
         {"return tostring(s.overhead) .. ' ' .. tostring(s.effect)", "nil nil"},
+        // A flip mirrors the content, not the box: the corner stays where it was.
+        {"s.flipHorizontal = true; local a, b, c = s.topLeft, s.screenTopLeft, s.screenCenter; "
+         "return a.x .. ',' .. a.y .. ' ' .. b.x .. ',' .. b.y .. ' ' .. c.x .. ',' .. c.y",
+         "10,20 110,70 140,110"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(lua(c.code).toString(), c.result);
     }
     EXPECT_EQ(sprite->overheadPosition, (QV::Point_t<float>{3, 4}));
+    // "topLeft" is in the parent's space, "screenTopLeft" on the screen: in a moved parent they
+    // differ by the parent's offset (the cases above).
+    EXPECT_EQ(lua("local a, b = s.topLeft, s.screenTopLeft; return (b.x - a.x) .. ',' .. (b.y - a.y)").toString(),
+              "100,50");
     EXPECT_EQ(sprite->overheadFlags & 0x20u, 0x20u) << "an overhead y given from Lua no longer follows the anchor";
 }
 

@@ -32,6 +32,9 @@ protected:
                       {"girl", "s", 4, 40, 120},
                       {"tiny", "s", 1, 40, 50},
                       {"wide", "s", 1, 60, 50},
+                      {"square40", "s", 1, 40, 40},
+                      {"square50", "s", 1, 50, 50},
+                      {"square60", "s", 1, 60, 60},
                       {"holed", "s", 1, 30, 30, 0xFF00FF00u, true}});
         ASSERT_NE(shop, nullptr);
         girl = sprite("s", "girl", 300.0f, 400.0f);
@@ -435,7 +438,8 @@ TEST_F(HitTest, SmallSpritesGetAHundredMoreOfPickPriority) {
         float stored;
         float priority;
     };
-    const Case cases[] = {{"tiny", 0.0f, 100.0f}, {"tiny", 7.0f, 107.0f}, {"wide", 7.0f, 7.0f}};
+    const Case cases[] = {{"tiny", 0.0f, 100.0f},    {"tiny", 7.0f, 107.0f},    {"wide", 7.0f, 7.0f},
+                          {"square40", 3.0f, 103.0f}, {"square50", 3.0f, 3.0f}, {"square60", 3.0f, 3.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base);
         QV::SmartPtr<SpriteExt> s = sprite("s", c.base);
@@ -497,6 +501,102 @@ TEST_F(OverheadTest, BlinksRunUnderTheLevelsAnimationRoot) {
     EXPECT_EQ(blinks[1]->getLimit(), 4);
     frame(16);
     EXPECT_LE(girl->color.a, 1.0f);
+}
+
+// The sprite's own blink: 1 to 0 in 100 ms, straight back in 50, 100 ms at 1, three times, the
+// fades eased by 3a^2 - 2a^3; it ends at alpha 1.
+TEST_F(OverheadTest, TheSpritesBlinkHasItsDefaultPhasesAndEasing) {
+    girl->blink();
+    boost::shared_ptr<QV::ModifierBlink> blink;
+    for (const QV::ModifierPtr& m : shop->getAnimationRoot()->getContents()) {
+        if (auto found = boost::dynamic_pointer_cast<QV::ModifierBlink>(m)) blink = found;
+    }
+    ASSERT_TRUE(blink);
+    struct Step {
+        int32_t dt;
+        float alpha;
+        bool finished;
+    };
+    const Step steps[] = {
+        {25, 0.84375f, false},  // a quarter of the fade to 0: eased 0.15625, not 0.25
+        {25, 0.5f, false},      {50, 0.0f, false},  // no hold at 0
+        {10, 0.104f, false},    // a fifth of the way back
+        {40, 1.0f, false},      // holding at 1
+        {499, 0.998816f, false},  // the third fade back, one ms short
+        {1, 1.0f, true},
+    };
+    int32_t t = 0;
+    for (const Step& step : steps) {
+        t += step.dt;
+        SCOPED_TRACE(t);
+        blink->update(step.dt);
+        EXPECT_NEAR(girl->color.a, step.alpha, 1e-4f);
+        EXPECT_EQ(blink->isFinished(), step.finished);
+    }
+}
+
+// A blink made for a node: fades of 100 ms (A to B) and 50 ms (back), holds of 30 ms at B and
+// 20 ms at A, linear. One blink ending at A ends on entering the hold at A; ending at B takes
+// the next hold at A and fade to B as well.
+TEST_F(OverheadTest, MakeBlinkModifierRunsItsPhasesAndEndsOnTheChosenAlpha) {
+    const int rootContents = shop->getAnimationRoot()->getContents().size();
+    struct Step {
+        int32_t dt;
+        float alpha;
+    };
+    struct Case {
+        const char* name;
+        bool endAtA;
+        std::vector<Step> steps;
+        int32_t finishedAt;
+        float endAlpha;
+    };
+    const Case cases[] = {
+        {"ending at A",
+         true,
+         {{0, 1.0f}, {50, 0.6f}, {60, 0.2f}, {40, 0.52f}},
+         180,
+         1.0f},
+        {"ending at B",
+         false,
+         {{0, 1.0f}, {50, 0.6f}, {60, 0.2f}, {40, 0.52f}, {40, 1.0f}, {50, 0.68f}},
+         300,
+         0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        girl->setAlpha(1.0f);
+        boost::shared_ptr<QV::ModifierBlink> blink = makeBlinkModifier(
+            QV::SmartPtr<QV::GameNode>(girl.get()), 1.0f, 0.2f, 100, 50, 30, 20, 1, c.endAtA,
+            QV::FractionFunctionPair::linear());
+        ASSERT_TRUE(blink);
+        EXPECT_EQ(blink->getClient().get(), girl.get());
+        EXPECT_FALSE(blink->getParent()) << "in no tree";
+        EXPECT_EQ(blink->getState(), 0u) << "not started";
+        int32_t t = 0;
+        for (const Step& step : c.steps) {
+            t += step.dt;
+            SCOPED_TRACE(t);
+            blink->update(step.dt);
+            EXPECT_NEAR(girl->color.a, step.alpha, 1e-5f);
+            EXPECT_FALSE(blink->isFinished());
+        }
+        blink->update(c.finishedAt - t - 1);
+        EXPECT_FALSE(blink->isFinished()) << "a millisecond before the end";
+        blink->update(1);
+        EXPECT_TRUE(blink->isFinished());
+        EXPECT_FLOAT_EQ(girl->color.a, c.endAlpha);
+    }
+    EXPECT_EQ(shop->getAnimationRoot()->getContents().size(), rootContents) << "nothing joined the level's root";
+
+    // Below one blink it never ends.
+    for (int32_t count : {0, -1}) {
+        boost::shared_ptr<QV::ModifierBlink> endless = makeBlinkModifier(
+            QV::SmartPtr<QV::GameNode>(girl.get()), 1.0f, 0.0f, 10, 10, 0, 0, count, true,
+            QV::FractionFunctionPair::linear());
+        for (int i = 0; i < 100; ++i) endless->update(7);
+        EXPECT_FALSE(endless->isFinished()) << count;
+    }
 }
 
 }  // namespace
