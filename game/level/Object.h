@@ -132,8 +132,6 @@ public:
     // The hand cursor shows while the object is clickable, input-active and pointed at or
     // pressed.
     virtual void updateAppearance();
-    // Every change of stock, whichever operation made it (the setters call no Lua hook).
-    // Every change of stock, whichever operation made it (the setters call no Lua hook).
     virtual void onStockChanged(int32_t /*oldStock*/, int32_t /*newStock*/) {}
     // Whether the object is a walking character (the level collects those).
     virtual bool isCharacter() const { return false; }

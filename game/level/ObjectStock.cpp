@@ -76,7 +76,6 @@ void Object::reduceDisplayStock(int32_t amount) {
 void Object::resetStock() {
     QV::SmartPtr<QV::GameNode> keep(this);
     const int32_t v = usesStock ? std::max(maxStock, minStock) : maxStock;
-    const int32_t old = stock;
     stock = displayStock = v;
     pendingStockChanges.clear();
     if (stockIndicator) {
@@ -86,31 +85,23 @@ void Object::resetStock() {
             stockIndicator = nullptr;
         }
     }
-    if (old != stock) onStockChanged(old, stock);
     callHook("onStockChange");
     callHook("onDisplayStockChange");
     updateAppearance();
 }
 
-// The setters call no Lua hook, but a subclass still hears of every change of the stock.
 void Object::setStock(int32_t v) {
-    QV::SmartPtr<QV::GameNode> keep(this);
-    const int32_t old = stock;
     stock = displayStock = limited(v);
     pendingStockChanges.clear();
     if (stockIndicator) stockIndicator->setFrame(displayStock);
-    if (old != stock) onStockChanged(old, stock);
     updateAppearance();
 }
 
 void Object::setMaxStock(int32_t v) {
-    QV::SmartPtr<QV::GameNode> keep(this);
-    const int32_t old = stock;
     maxStock = v;
     usesStock = true;
     stock = limited(stock);
     displayStock = limited(displayStock);
-    if (old != stock) onStockChanged(old, stock);
 }
 
 void Object::setStockAndDisplay(int32_t v) {

@@ -71,26 +71,6 @@ TEST_F(ObjectStockTest, AClampedChangeIsStillQueuedAndReported) {
     EXPECT_EQ(counts(), "-3/-3 []") << "no lower limit above the default";
 }
 
-// Records every onStockChanged as "old>new".
-class StockListener : public Object {
-public:
-    void onStockChanged(int32_t oldStock, int32_t newStock) override {
-        heard += (heard.empty() ? "" : " ") + std::to_string(oldStock) + ">" + std::to_string(newStock);
-    }
-    std::string heard;
-};
-
-TEST_F(ObjectStockTest, ASubclassHearsEveryChangeOfTheStockWhateverMadeIt) {
-    QV::SmartPtr<StockListener> listener(new StockListener);
-    listener->changeStock(2);
-    listener->setMaxStock(1);  // the clamp
-    listener->setMaxStock(5);  // changes no stock: nothing
-    listener->setStock(4);
-    listener->resetStock();
-    listener->setStock(5);  // the same count: nothing
-    EXPECT_EQ(listener->heard, "0>2 2>1 1>4 4>5");
-}
-
 TEST_F(ObjectStockTest, TheStockMethodsTakeACountAFlagOrBoth) {
     struct Case {
         const char* call;
