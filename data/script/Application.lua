@@ -25,6 +25,8 @@ return {
         { file = "script/scenes.lua" },
         -- The game's scenes, dialogs and level building blocks.
         { file = "script/game.lua" },
+        -- What the task classes leave to the scripts (after the classes are registered).
+        { file = "script/tasks.lua" },
         { file = "script/profile.lua" },
         -- What the profiles read while the store loads them (below).
         { file = "script/progress.lua" },

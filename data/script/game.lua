@@ -408,6 +408,14 @@ function playableLevel(room)
         },
         -- Once the objects are in: the rack joins the counter's group, whose first member answers.
         controllers = { { "counter", "rack" } },
+        -- The shop's people by type: each character takes "default" first, then the type its
+        -- "traits" names, then its own description. A walk frame covers 24 units sideways and 16 up
+        -- or down (the design space's units); a customer's stride is longer, and it walks slower up
+        -- and down the shop.
+        characterTypes = {
+            default = { walkFrameDistanceHor = 24, walkFrameDistanceVer = 16, defaultAnimation = "idle" },
+            customer = { walkFrameDistanceHor = 28, verticalWalkMultiplier = 0.8 },
+        },
         -- Three won days in a row make the game harder, two lost ones easier.
         levelsWonForHigherDifficulty = 3,
         levelsLostForLowerDifficulty = 2,

@@ -58,6 +58,9 @@ resourceList = {
     ["clerk_idle_happy_apron=clerk_idle_happy"] = { class = "Image", id = "clerk_idle_happy_apron=clerk_idle_happy",
                                                     file = "images/clerk_apron.png", sections = "clerk", cols = 4,
                                                     frames = 4 },
+    -- The hero (section "hero"), and its shadow; its looks per facing follow the list.
+    hero = { class = "Image", id = "hero", file = "images/hero.png", sections = "hero" },
+    hero_shadow = { class = "Image", id = "hero_shadow", file = "images/hero_shadow.png", sections = "hero" },
     icon_bag = { class = "Image", id = "icon_bag", file = "images/icon_bag.png", sections = "gamescene", cols = 2,
                  frames = 2 },
     -- The bag the pointer carries over the window display, in the window's units.
@@ -145,3 +148,12 @@ resourceList = {
     -- The demo's picture, built once the images above can load.
     demo = { class = "Lua", file = "script/demo.lua", exeOrder = 10 },
 }
+
+-- The hero's looks per facing: a standing frame and a walk strip of six steps each.
+for _, facing in ipairs({ "up", "down", "left", "right" }) do
+    for _, look in ipairs({ { "idle", 1 }, { "walk", 6 } }) do
+        local id = "hero_" .. look[1] .. "_" .. facing
+        resourceList[id] = { class = "Image", id = id, file = "images/" .. id .. ".png", sections = "hero",
+                             cols = look[2], frames = look[2] }
+    end
+end

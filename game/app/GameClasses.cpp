@@ -30,11 +30,14 @@
 #include "game/hud/Focus9Slice.h"
 #include "game/level/Animation.h"
 #include "game/level/Area.h"
+#include "game/level/CallTask.h"
 #include "game/level/Event.h"
 #include "game/level/EventObject.h"
 #include "game/level/Grid.h"
 #include "game/level/Level.h"
+#include "game/level/LuaTask.h"
 #include "game/level/Object.h"
+#include "game/level/PlayAnimationTask.h"
 #include "game/level/Room.h"
 #include "game/level/SpriteExt.h"
 #include "game/level/Task.h"
@@ -42,6 +45,8 @@
 #include "game/level/TasksAnimation.h"
 #include "game/level/Timer.h"
 #include "game/level/TriggerSystem.h"
+#include "game/level/UpdateFuncTask.h"
+#include "game/level/WorkTask.h"
 #include "game/progress/GameStatistics.h"
 #include "game/progress/KavPlayer.h"
 #include "game/progress/KavTrophyManager.h"
@@ -186,7 +191,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     // Shared rows.
     {81, "Animation", S, nullptr, &shared<Animation>},
     {82, "AttentionManager", S, nullptr, &shared<AttentionManager>},
-    {83, "CallTask", S},
+    {83, "CallTask", S, nullptr, &shared<CallTask>},
     {84, "KavPlayer", S, nullptr, &profile<KavPlayer>},
     {85, "KavTrophyManager", S, nullptr, &shared<KavTrophyManager>},
     {86, "DirectionTask", S},
@@ -199,11 +204,11 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {93, "HintManager", S, nullptr, &shared<HintManager>},
     {94, "InGameFeedManager", S, nullptr, &shared<InGameFeedManager>},
     {95, "LeaveQueueTask", S},
-    {96, "LuaTask", S},
+    {96, "LuaTask", S, nullptr, &shared<LuaTask>},
     {97, "Order", S, nullptr, &shared<Order>},
     {98, "OrderTask", S},
     {99, "PayTask", S},
-    {100, "PlayAnimationTask", S},
+    {100, "PlayAnimationTask", S, nullptr, &shared<PlayAnimationTask>},
     {101, "Queue", S},
     {102, "QueuePosition", S},
     {103, "QueueTask", S},
@@ -212,9 +217,9 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {106, "Task", S, nullptr, &shared<Task>},
     {107, "TasksAnimation", S, nullptr, &shared<TasksAnimation>},
     {108, "Timer", S, nullptr, &shared<Timer>},
-    {109, "UpdateFuncTask", S},
+    {109, "UpdateFuncTask", S, nullptr, &shared<UpdateFuncTask>},
     {110, "WalkToTask", S, nullptr, &shared<WalkToTask>},
-    {111, "WorkTask", S},
+    {111, "WorkTask", S, nullptr, &shared<WorkTask>},
 }};
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "game/level/Grid.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <string>
 #include <utility>
@@ -16,10 +17,17 @@ namespace {
 
 int32_t clampInto(int32_t value, int32_t count) { return std::clamp(value, 0, count - 1); }
 
-// A cell coordinate from a world coordinate: truncated toward zero, saturated at the int range
-// (a point far outside the grid is clamped to the border anyway).
+// A cell coordinate from a world coordinate, in float arithmetic: truncated toward zero and
+// saturated at the int range before the conversion, NaN giving 0 (an unresolved point may be
+// NaN, infinite or FLT_MAX; the border clamp follows anyway).
 int32_t cellOf(float world, int32_t cellSize, int32_t offset) {
-    return QV::luaNumberToInteger<int32_t>(static_cast<double>(world / static_cast<float>(cellSize)) + offset);
+    const float cell = world / static_cast<float>(cellSize) + static_cast<float>(offset);
+    return QV::luaNumberToInteger<int32_t>(static_cast<double>(cell));
+}
+
+// Whether a product of two positive ints fits an int.
+bool fitsInt(int32_t a, int32_t b) {
+    return static_cast<int64_t>(a) * b <= std::numeric_limits<int32_t>::max();
 }
 
 }  // namespace
@@ -66,19 +74,27 @@ void Grid::setup(const QV::LuaVar& desc) {
 }
 
 void Grid::init(int32_t width, int32_t height, int32_t cellW, int32_t cellH) {
-    // Locks and targets made on the old cells compare generations, never addresses: the new
-    // array may well reuse the old one's memory.
+    // Locks and targets made on the old cells compare generations, never addresses: a later
+    // array may well reuse an earlier one's memory. The new cells are made before the old ones
+    // go, so at least the grid just before never shares its addresses: a node address a script
+    // kept from it (getNode's light userdata) then names no live node rather than a new cell.
     ++generation;
-    nodes.reset();
+    std::unique_ptr<GridNode[]> old = std::move(nodes);
     gridWidth = gridHeight = cellWidth = cellHeight = 0;
     setSize(0.0f, 0.0f);
     if (width <= 0 || height <= 0 || cellW <= 0 || cellH <= 0) return;
+    if (!fitsInt(width, height) || !fitsInt(cellW, width) || !fitsInt(cellH, height)) {
+        QV::logf("Grid: %d x %d cells of %d x %d units do not fit the int range; the grid stays empty\n", width,
+                 height, cellW, cellH);
+        return;
+    }
     const int64_t count = static_cast<int64_t>(width) * height;
     if (count > kMaxCells) {
         QV::logf("Grid: %d x %d cells is more than a level can hold; the grid stays empty\n", width, height);
         return;
     }
     nodes.reset(new (std::nothrow) GridNode[static_cast<size_t>(count)]);
+    old.reset();
     if (!nodes) {
         QV::logf("Grid: no memory for %d x %d cells; the grid stays empty\n", width, height);
         return;
@@ -95,8 +111,7 @@ void Grid::init(int32_t width, int32_t height, int32_t cellW, int32_t cellH) {
             node.y = row;
         }
     }
-    setSize(static_cast<float>(static_cast<int64_t>(cellW) * width),
-            static_cast<float>(static_cast<int64_t>(cellH) * height));
+    setSize(static_cast<float>(cellW * width), static_cast<float>(cellH * height));
 }
 
 void Grid::setLevel(Level* owner) { level = owner; }
@@ -122,10 +137,12 @@ GridNode* Grid::getNodeAtPoint(const QV::Point_t<float>& point) const {
 QV::Point_t<float> Grid::getCellCenter(int32_t column, int32_t row) const {
     const auto w = static_cast<float>(cellWidth);
     const auto h = static_cast<float>(cellHeight);
-    return {static_cast<float>(column - offset.x) * w + w * 0.5f, static_cast<float>(row - offset.y) * h + h * 0.5f};
+    // In 64 bits: an offset read from an extreme number is saturated, and the difference may not
+    // fit an int.
+    const auto dx = static_cast<float>(static_cast<int64_t>(column) - offset.x);
+    const auto dy = static_cast<float>(static_cast<int64_t>(row) - offset.y);
+    return {dx * w + w * 0.5f, dy * h + h * 0.5f};
 }
-
-// ---- GridNodeLock
 
 void Grid::applyCellFlags(const QV::LuaVar& rows) {
     if (!rows.isTable() || !nodes) return;
@@ -163,6 +180,8 @@ void Grid::lockFlaggedCells(QV::QVVector<GridNodeLock>& locks) const {
         }
     }
 }
+
+// ---- GridNodeLock
 
 GridNodeLock::GridNodeLock(int32_t kind, int32_t x, int32_t y, GridNode* node) : kind(kind), x(x), y(y) {
     if (node) lock();
@@ -219,10 +238,11 @@ void GridNodeLock::lock() {
 
 GridNode* GridNodeLock::getNode() const {
     if (!node) return nullptr;
-    Grid* current = Level::gridOfCurrent();
-    // The held grid must still be the current level's, not initialised since.
-    if (!current || grid.lock().get() != current || current->getGeneration() != generation) return nullptr;
-    if (!current->isValid(x, y) || current->getNode(x, y) != node) return nullptr;
+    // The count goes back to the grid it was taken on, as long as that grid keeps the same cells
+    // (no init since), whichever level is current by then: a level's locks released after its
+    // unloading still leave its grid's counters at 0.
+    QV::SmartPtr<Grid> held = grid.lock();
+    if (!held || held->getGeneration() != generation) return nullptr;
     return node;
 }
 

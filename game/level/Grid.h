@@ -50,10 +50,11 @@ public:
 };
 
 // The level's walk grid: gridWidth × gridHeight cells of cellWidth × cellHeight world units,
-// with offset the cell coordinates of the world origin. What it has so far: the cells and their
-// lookups from cell and world coordinates, and the level it belongs to. Drawn in the grid layer
-// but draws nothing itself. Registered as "Grid" (base "Sprite"). Owned through its reference
-// count (the level's); owns its nodes; its level is borrowed weakly. Main thread only.
+// with offset the cell coordinates of the world origin; the cells carry the level data's walk
+// flags and the lock counters. Lookups from cell and world coordinates, and the level it belongs
+// to. Drawn in the grid layer but draws nothing itself. Registered as "Grid" (base "Sprite"),
+// its sizes read-only to scripts. Owned through its reference count (the level's); owns its
+// nodes; its level is borrowed weakly. Main thread only.
 class Grid : public QV::Sprite {
 public:
     static constexpr const char* kClassName = "Grid";
@@ -67,14 +68,17 @@ public:
     void setup(const QV::LuaVar& desc) override;
 
     // ---- Grid
-    // Discards the cells (locks on them then hold nothing) and the node's size; then, only when
-    // all four are above 0, makes width × height cells and sizes the node to cover them.
+    // Discards the cells (locks and targets on them then hold nothing) and the node's size; then,
+    // only when all four are above 0, makes width × height cells and sizes the node to cover
+    // them. A cell count or a world size beyond the int range, or more cells than a level could
+    // need, leaves the grid empty with a log line.
     void init(int32_t width, int32_t height, int32_t cellW, int32_t cellH);
     // The cell at the column and row, each clamped into the grid; null without cells. Borrowed.
     GridNode* getNode(int32_t column, int32_t row) const;
     bool isValid(int32_t column, int32_t row) const;
-    // The cell containing a world point: point / cell size + offset, truncated toward zero and
-    // clamped into the grid; null without cells.
+    // The cell containing a world point: point / cell size + offset in float arithmetic,
+    // truncated toward zero and clamped into the grid (NaN counting as 0, infinities and huge
+    // values as the border); null without cells.
     GridNode* getNodeAtPoint(const QV::Point_t<float>& point) const;
     // The world centre of a cell (in float arithmetic), the inverse of getNodeAtPoint for centres.
     QV::Point_t<float> getCellCenter(int32_t column, int32_t row) const;
@@ -119,9 +123,11 @@ private:
 // One count on one cell of the current level's grid: kind 0 on its obstruction locks, any
 // other kind on its position locks. Made or copied from a lock that holds a node, it takes the
 // node at (x, y) of the current level's grid (when (x, y) is valid there) and counts; released
-// or destroyed, it uncounts only while that node is still the one at (x, y) of the current
-// level's grid (the same grid, not initialised since). So every count taken is given back at most
-// once, and a lock whose grid went holds nothing. Moving transfers the count. Main thread only.
+// or destroyed, it uncounts only while the grid it counted on lives and has not been initialised
+// since (a generation, never the node's address, which a new array may reuse), whether or not
+// that grid is still the current level's. So every count taken is given back exactly once while
+// its grid keeps the cell, and a lock whose grid went or was initialised again holds nothing.
+// Moving transfers the count. Main thread only.
 class GridNodeLock {
 public:
     static constexpr int32_t kObstruction = 0;
@@ -142,7 +148,7 @@ public:
     int32_t getKind() const { return kind; }
     int32_t getX() const { return x; }
     int32_t getY() const { return y; }
-    // The node while it is still the one counted; null otherwise. Borrowed.
+    // The node while its grid keeps it (same grid, same generation); null otherwise. Borrowed.
     GridNode* getNode() const;
     bool holdsNode() const { return node != nullptr; }
 

@@ -82,23 +82,31 @@ void Target::clearReferents() {
 }
 
 void Target::fromLua(const QV::LuaVar& value) {
-    if (value.isTable()) {
+    // A table's "__cpp", or a bare address (the grid's "getNode" gives its cells so): only the
+    // bridge's live-object check turns it into an object, so a cell of a grid initialised since
+    // names nothing.
+    if (value.isTable() || value.isLightUserdata()) {
         // The table of an object that has gone names nothing; read as a point it would give
         // (0, 0), a place that exists.
-        if (value.getField("__deleted").toBool()) {
+        if (value.isTable() && value.getField("__deleted").toBool()) {
             *this = Target();
             return;
         }
         if (void* address = value.getCppPointer()) {
-            // An object of none of the four classes (or a dead one) leaves the target as it was.
+            // A bare address that names none of the four classes is no place at all; a table of
+            // another class is read as a point below, like any other table.
             if (auto* spriteExt = QV::castLuaObject<SpriteExt>(address)) {
                 *this = ofSprite(spriteExt);
-            } else if (auto* place = QV::castLuaObject<QueuePlace>(address)) {
-                *this = ofQueuePlace(place);
-            } else if (auto* node = QV::castLuaObject<GridNode>(address)) {
-                *this = ofGridNode(node);
+                return;
             }
-            return;
+            if (auto* place = QV::castLuaObject<QueuePlace>(address)) {
+                *this = ofQueuePlace(place);
+                return;
+            }
+            if (auto* node = QV::castLuaObject<GridNode>(address)) {
+                *this = ofGridNode(node);
+                return;
+            }
         }
     }
     if (value.isString()) {

@@ -56,10 +56,11 @@ public:
     static Target ofGridNode(GridNode* node);
     static Target ofPoint(const QV::Point_t<float>& point);
 
-    // From a Lua value: a live object's table (tested as Object, SpriteExt, QueuePlace, GridNode
-    // in that order; another class leaves the target as it was); a sprite's name in the current
-    // level's game layer (none when unknown); any other table as a point ("x" or [1], "y" or
-    // [2]); anything else none.
+    // From a Lua value: a live object's table or bare address (light userdata), tested as
+    // Object, SpriteExt, QueuePlace, GridNode in that order; a dead object's table (marked
+    // "__deleted") none; a sprite's name in the current level's game layer (none when unknown);
+    // any other table, that of an object of another class included, as a point ("x" or [1], "y"
+    // or [2]); anything else, an address that names none of the four included, none.
     void fromLua(const QV::LuaVar& value);
 
     // The kind as made; kNone also for a target whose referent has gone.

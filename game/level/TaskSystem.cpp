@@ -1,5 +1,7 @@
 #include "game/level/TaskSystem.h"
 
+#include <boost/make_shared.hpp>
+
 #include <climits>
 
 #include "engine/lua/LuaObjectCast.h"
@@ -11,6 +13,7 @@
 #include "game/level/Target.h"
 #include "game/level/TasksAnimation.h"
 #include "game/level/WorkTask.h"
+#include "game/progress/KavPlayer.h"
 
 namespace {
 
@@ -18,6 +21,8 @@ namespace {
 // and gives up after this many steps.
 constexpr int32_t kSkipStepMs = 16777215;
 constexpr int kMaxSkipSteps = 1000;
+// Animations the skip control runs to their end at most.
+constexpr int kMaxSkippedAnimations = 999;
 // The frame key of the animations' steps. A member attached in the frame whose key it carries is
 // held back; no member carries this one (the trees' generations are never negative), so a step
 // also runs what was attached in the current frame, as the animation a script has just built.
@@ -118,7 +123,10 @@ void TaskSystem::tick(int32_t elapsedMs) {
     // Animations may be added, finished or removed by the steps below.
     const QV::QVVector<boost::shared_ptr<TasksAnimation>> copy = animations;
     for (const boost::shared_ptr<TasksAnimation>& animation : copy) {
-        if (!animation || !stepAnimation(animation.get(), elapsedMs)) continue;
+        if (!animation) continue;
+        // Ended meanwhile (skipped, removed or finished by a script): not stepped again.
+        const bool ended = animation->isRemoved() || (animation->getState() & QV::Modifier::kFinished);
+        if (!ended && !stepAnimation(animation.get(), elapsedMs)) continue;
         animation->finish();
         eraseFirst(animations, animation.get());
     }
@@ -404,11 +412,63 @@ TasksAnimation* TaskSystem::createAnimation(const QV::utf8string& name, const QV
     return dynamic_cast<TasksAnimation*>(modifier);
 }
 
+QV::LuaVar TaskSystem::newAnimation(const QV::LuaVar& description, const QV::LuaVar& actors) {
+    const QV::SmartPtr<TaskSystem> keep = hold();
+    const boost::shared_ptr<TasksAnimation> made = boost::make_shared<TasksAnimation>();
+    QV::LuaObject& scriptable = *made;
+    scriptable.setup(description);
+    if (KavPlayer* player = Level::currentProfile(); player && !player->markAnimationSeen(made->getName())) {
+        made->timer.reset();
+        made->timer.setActive(false);
+    }
+    animations.push_back(made);
+    if (actors.isTable()) {
+        for (const auto& entry : actors) {
+            Actor* actor = QV::castLuaObject<Actor>(entry.value().getCppPointer());
+            if (!actor) continue;
+            bool listed = false;
+            for (const Actor* other : made->actors) listed = listed || other == actor;
+            if (!listed) made->actors.push_back(actor);
+        }
+    }
+    return made->getLuaTable();
+}
+
+bool TaskSystem::handleTrigger(const QV::utf8string& type, const QV::LuaVar& trigger) {
+    if (type != "animation" || !trigger.isTable()) return false;
+    const QV::LuaVar given = trigger.getField("name");
+    if (!given.isString()) return false;
+    const QV::SmartPtr<TaskSystem> keep = hold();
+    QV::utf8string name = given.toString();
+    if (const QV::LuaVar group = trigger.getField("upgradeGroup"); group.isString()) {
+        KavPlayer* player = Level::currentProfile();
+        name += "-";
+        if (player) name += player->upgrade(group.toString()).selection;
+    }
+    createAnimation(name, trigger.getField("params"), trigger.getField("root"));
+    return true;
+}
+
 TasksAnimation* TaskSystem::getScriptedAnimation(const QV::utf8string& name) {
     for (const boost::shared_ptr<TasksAnimation>& animation : animations) {
         if (animation && animation->getName() == name) return animation.get();
     }
     return nullptr;
+}
+
+void TaskSystem::removeAnimation(const QV::utf8string& name) {
+    if (TasksAnimation* animation = getScriptedAnimation(name)) animation->setRemoved(true);
+}
+
+void TaskSystem::onAnimationFinished() {
+    const QV::SmartPtr<TaskSystem> keep = hold();
+    // The hooks may change the list.
+    const QV::QVVector<boost::shared_ptr<TasksAnimation>> copy = animations;
+    for (const boost::shared_ptr<TasksAnimation>& animation : copy) {
+        if (!animation) continue;
+        animation->finishReported = true;
+        animation->callTaskSystemHook("onAnimationFinished");
+    }
 }
 
 bool TaskSystem::stepAnimation(QV::Modifier* animation, int32_t dt) {
@@ -439,6 +499,22 @@ bool TaskSystem::skipAnimation(QV::Modifier* animation) {
     animation->finish();
     skipping = wasSkipping;
     return true;
+}
+
+void TaskSystem::skipAnimations() {
+    const QV::SmartPtr<TaskSystem> keep = hold();
+    const bool wasSkipping = skipping;
+    skipping = true;
+    for (int count = 0; count < kMaxSkippedAnimations && !animations.empty(); ++count) {
+        const boost::shared_ptr<TasksAnimation> front = animations.front();
+        if (front && !front->allowAutoSkip) break;
+        if (front && !skipAnimation(front.get())) break;
+        // Not simply the first entry: the skip's scripts may have unlisted it already, or put
+        // another one first.
+        eraseFirst(animations, front.get());
+        if (!skipping) break;
+    }
+    skipping = wasSkipping;
 }
 
 bool TaskSystem::hasSkippableAnimation() const {

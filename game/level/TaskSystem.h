@@ -47,7 +47,9 @@ public:
     // ---- GameNode
     // The per-frame step (dt in ms): every listed scripted animation stepped by dt (stepAnimation),
     // in list order over a copy; one that is then removed or finished is finished and unlisted.
-    // Nothing while the current level is suspended.
+    // One that was removed or finished before its turn (by a skip or a script earlier in this
+    // step) is not stepped again, only finished and unlisted. Nothing while the current level is
+    // suspended.
     void tick(int32_t elapsedMs) override;
 
     // ---- Queueing
@@ -115,20 +117,35 @@ public:
     bool isActorInAnimation(const Actor* actor) const;
     // Takes the actor's first entry out of every listed animation's actors.
     void removeActorFromAnimations(const Actor* actor);
-    // Runs the skippable scripted animations to their end; not yet (skipAnimation runs one).
-    void skipAnimations() {}
 
     // The maker of the walks in front of tasks; an empty one makes none (the task is then
     // assigned where the actor stands). Shared by every task system.
     static void setWalkMaker(const WalkMaker& maker);
 
 // ---- Scripted animations
+    // A new scripted animation set up from the description and listed. When there is a current
+    // profile and it had not seen the animation's name at its episode, shift and level (which
+    // records it), the timer is stopped at 0: a first showing offers no skip by time. Every value
+    // of the actors table that is a live object with an actor part joins its actors once; other
+    // values are passed over. The animation's Lua table.
+    QV::LuaVar newAnimation(const QV::LuaVar& description, const QV::LuaVar& actors);
+    // A level trigger: only the type "animation" with a string "name" is taken (true): a string
+    // "upgradeGroup" appends "-" and the profile's selection for that group (empty, and entered
+    // empty, when the profile has none), then createAnimation(name, "params", "root"), whose
+    // result is not used. Anything else: false, nothing changed.
+    bool handleTrigger(const QV::utf8string& type, const QV::LuaVar& trigger);
     // The object that the task system's Lua "createAnimation"(self, name, params, root) returns,
     // when it is a TasksAnimation; else (no such function, a failing call, another value) null.
     // Not listed here: the script lists what it makes. Borrowed: the script's owner keeps it.
     TasksAnimation* createAnimation(const QV::utf8string& name, const QV::LuaVar& params, const QV::LuaVar& root);
     // The first listed animation of exactly that name, or null. Borrowed.
     TasksAnimation* getScriptedAnimation(const QV::utf8string& name);
+    // Marks the first listed animation of exactly that name removed: the next tick finishes and
+    // unlists it. Nothing when no animation has the name.
+    void removeAnimation(const QV::utf8string& name);
+    // The end of the level: every listed animation, in order, marked as reported and told to the
+    // current level's task system's Lua "onAnimationFinished"(animation). The list stays.
+    void onAnimationFinished();
     // One step of dt ms of the modifier, as a frame steps it; what was attached in the current
     // frame takes part (so a script's newly built animation moves before its first frame). Held
     // meanwhile. True when it is removed or finished afterwards; false for null.
@@ -137,6 +154,12 @@ public:
     // until it is removed or finished, then its finish(); the mode comes back as it was. False,
     // not finished, when 1000 steps did not end it (and for null). The modifier is held meanwhile.
     bool skipAnimation(QV::Modifier* animation);
+    // The skip control: with the skipping mode on, the front animation run to its end by
+    // skipAnimation and unlisted, again and again (at most 999 times), while the front allows the
+    // skip-all; it stops at an empty list, at a front that does not allow it, at a skip that
+    // gives up, and once a task that must not be skipped switched the mode off. The mode comes
+    // back as it was.
+    void skipAnimations();
     // Whether the player may skip now: some listed animation is skippable at any time, or its
     // timer has run out and it holds no task that must not be skipped.
     bool hasSkippableAnimation() const;

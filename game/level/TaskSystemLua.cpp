@@ -1,5 +1,5 @@
-// TaskSystem's Lua face: the class "TaskSystem" with "skipping" and the queueing, question and
-// cancelling methods. A self that is not a TaskSystem does nothing and returns nil; an argument
+// TaskSystem's Lua face: the class "TaskSystem" with "skipping" and the queueing, scripted
+// animation, question and cancelling methods. A self that is not a TaskSystem does nothing and returns nil; an argument
 // of the wrong kind counts as none; none raises a Lua error.
 #include "engine/core/Platform.h"
 #include "engine/lua/LuaBinding.h"
@@ -11,6 +11,7 @@
 #include "game/level/Object.h"
 #include "game/level/Task.h"
 #include "game/level/TaskSystem.h"
+#include "game/level/TasksAnimation.h"
 
 namespace {
 
@@ -18,6 +19,20 @@ bool luaGetSkipping(TaskSystem* self) { return self->skipping; }
 void luaSetSkipping(TaskSystem* self, bool on) { self->skipping = on; }
 Task* luaAddTask(TaskSystem* self, QV::LuaVar value) { return self->addTask(value); }
 Task* luaAddTaskAtFront(TaskSystem* self, QV::LuaVar value) { return self->addTaskAtFront(value); }
+QV::LuaVar luaNewAnimation(TaskSystem* self, QV::LuaVar description, QV::LuaVar actors) {
+    return self->newAnimation(description, actors);
+}
+// A type that is no string is declined like any other type.
+bool luaHandleTrigger(TaskSystem* self, QV::LuaVar type, QV::LuaVar trigger) {
+    return type.isString() && self->handleTrigger(type.toString(), trigger);
+}
+// Only a string names an animation.
+TasksAnimation* luaGetScriptedAnimation(TaskSystem* self, QV::LuaVar name) {
+    return name.isString() ? self->getScriptedAnimation(name.toString()) : nullptr;
+}
+void luaRemoveAnimation(TaskSystem* self, QV::LuaVar name) {
+    if (name.isString()) self->removeAnimation(name.toString());
+}
 bool luaHasTaskFor(TaskSystem* self, Actor* actor) { return self->hasTaskFor(actor); }
 bool luaHasAnyTaskFor(TaskSystem* self, Actor* actor) { return self->hasAnyTaskFor(actor); }
 void luaCancelAllTasksFor(TaskSystem* self, Actor* actor) { self->cancelAllTasksFor(actor, false); }
@@ -31,6 +46,8 @@ void luaCancelTask(TaskSystem* self, Task* task) {
 
 void TaskSystem::registerLuaClass(QV::LuaState* state) {
     if (!QV::isLuaClassDefined(state, "GameNode")) QV::GameNode::registerLuaClass(state);
+    // "newAnimation" hands scripts scripted animations: their class must exist.
+    if (!QV::isLuaClassDefined(state, TasksAnimation::kClassName)) TasksAnimation::registerLuaClass(state);
     QV::LuaVar cls = QV::createCppClass(state, kClassName, "GameNode");
     if (!cls.isTable()) {
         QV::log("TaskSystem: the engine scripts did not create the Lua class \"TaskSystem\"\n");
@@ -40,9 +57,13 @@ void TaskSystem::registerLuaClass(QV::LuaState* state) {
     cls.getSettersTable()["skipping"] = QV::boundFunction(state, &luaSetSkipping);
     cls["addTask"] = QV::boundFunction(state, &luaAddTask);
     cls["addTaskAtFront"] = QV::boundFunction(state, &luaAddTaskAtFront);
+    cls["newAnimation"] = QV::boundFunction(state, &luaNewAnimation);
     cls["hasTaskFor"] = QV::boundFunction(state, &luaHasTaskFor);
     cls["hasAnyTaskFor"] = QV::boundFunction(state, &luaHasAnyTaskFor);
+    cls["handleTrigger"] = QV::boundFunction(state, &luaHandleTrigger);
     cls["cancelAllTasksFor"] = QV::boundFunction(state, &luaCancelAllTasksFor);
     cls["abortWorkTasksFor"] = QV::boundFunction(state, &luaAbortWorkTasksFor);
     cls["cancelTask"] = QV::boundFunction(state, &luaCancelTask);
+    cls["getScriptedAnimation"] = QV::boundFunction(state, &luaGetScriptedAnimation);
+    cls["removeAnimation"] = QV::boundFunction(state, &luaRemoveAnimation);
 }

@@ -14,6 +14,7 @@
 #include "game/level/Grid.h"
 #include "game/level/Level.h"
 #include "game/shop/ProductCatalogue.h"
+#include "game/shop/iShopShift.h"
 
 class Area;
 class BonusFloater;
@@ -76,9 +77,9 @@ enum class ShiftState : int32_t {
 // overs, the clock with its warning blink, and the layout of the bars and the level in the window.
 // A story fades the bars and the overhead icons out and offers the continue prompt and the skip
 // button; the level's "animationDescs" give animations their sound, hold and story setting.
-// Registered as "KavLevel" (base "Level"). Owned like Level; its trays, cleaner and entertainer
-// belong to the scene graph. Main thread only.
-class KavLevel : public Level {
+// The shop reaches it as its iShopShift. Registered as "KavLevel" (base "Level"). Owned like
+// Level; its trays, cleaner and entertainer belong to the scene graph. Main thread only.
+class KavLevel : public Level, public iShopShift {
 public:
     static constexpr const char* kClassName = "KavLevel";
     // The shift's layers, named and given their roles by index.

@@ -2,10 +2,12 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/resources/ResourceImage.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/scene/Sprite.h"
 
 Tray::Tray() {
     setLuaClass(kClassName);
@@ -44,3 +46,39 @@ TrayQueue* Tray::getQueue(Object* holder) {
     queues.push_back(boost::make_shared<TrayQueue>(this, holder));
     return queues.back().get();
 }
+
+void Tray::appendProduct(QV::Sprite* entry) {
+    if (!entry) return;
+    QV::SmartPtr<QV::GameNode> keep(this);  // the handlers run scripts
+    QV::SmartPtr<QV::Sprite> held(entry);
+    products.push_back(held);
+    productAdded(entry);
+}
+
+void Tray::removeProduct(QV::Sprite* entry, QV::GameNode* target) {
+    QV::SmartPtr<QV::GameNode> keep(this);
+    QV::SmartPtr<QV::Sprite> held(entry);  // the list may have held the last count
+    auto it = std::find_if(products.begin(), products.end(),
+                           [entry](const QV::SmartPtr<QV::Sprite>& product) { return product.get() == entry; });
+    if (it != products.end()) products.erase(it);
+    productRemoved(entry, target);
+}
+
+void Tray::removeProductsToTarget(const QV::QVVector<QV::SmartPtr<QV::Sprite>>& entries, QV::GameNode* target) {
+    QV::SmartPtr<QV::GameNode> keepTarget(target);
+    // A copy: the handlers may change the caller's list.
+    const QV::QVVector<QV::SmartPtr<QV::Sprite>> listed = entries;
+    for (const QV::SmartPtr<QV::Sprite>& entry : listed) removeProduct(entry.get(), target);
+}
+
+// GCC takes the group key inside boost's connect for unset.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+boost::signals2::connection Tray::connectProductAdded(const std::function<bool(QV::Sprite*)>& slot) {
+    return productAdded.connect(slot);
+}
+
+boost::signals2::connection Tray::connectProductRemoved(const std::function<bool(QV::Sprite*, QV::GameNode*)>& slot) {
+    return productRemoved.connect(slot);
+}
+#pragma GCC diagnostic pop

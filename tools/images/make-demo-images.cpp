@@ -5,8 +5,8 @@
 // centre picture and corner mask; a branding picture in two sizes with its small companion. Each file is written beside its target and renamed into place, so a reader never sees
 // half a file. The open shop's clerk, her shadows, her apron and the counter's bag icon are
 // described in ClerkImages.h, the stock tags in StockImages.h, the product icons in ProductImages.h,
-// the head-up bar in HudImages.h. The level's copies of the showcase's pictures are written
-// twice as large ("store_" files) for the level's design size.
+// the head-up bar in HudImages.h, the hero's walk strips in HeroImages.h. The level's copies of
+// the showcase's pictures are written twice as large ("store_" files) for the level's design size.
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -17,6 +17,7 @@
 #include "tools/DemoFiles.h"
 #include "tools/images/ClerkImages.h"
 #include "tools/images/DemoImages.h"
+#include "tools/images/HeroImages.h"
 #include "tools/images/HudImages.h"
 #include "tools/images/PainterImages.h"
 #include "tools/images/ProductImages.h"
@@ -74,6 +75,38 @@ Bytes facingSheet(int frames, int width, int height, const uint32_t* colours, in
         }
     }
     return QV::test::encodePng(f);
+}
+
+// Frames of one size in a row, each a flat colour with a stripe of `stripeSize` along the edge
+// that `facing` names (0 top, 1 bottom, 2 left, 3 right).
+Bytes facedSheet(int frames, int width, int height, const uint32_t* colours, int facing, int stripeSize,
+                 uint32_t stripe) {
+    QV::test::PngFixture f{frames * width, height, PNG_COLOR_TYPE_RGB, 8};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < frames * width; ++x) {
+            const int fx = x % width;
+            const bool onEdge = (facing == 0 && y < stripeSize) || (facing == 1 && y >= height - stripeSize) ||
+                                (facing == 2 && fx < stripeSize) || (facing == 3 && fx >= width - stripeSize);
+            putRgb(f.samples, onEdge ? stripe : colours[x / width]);
+        }
+    }
+    return QV::test::encodePng(f);
+}
+
+// The hero's pictures: the base, the shadow, and a standing frame and a walk strip per facing.
+std::vector<std::pair<std::string, Bytes>> heroImages() {
+    using namespace hero_demo;
+    std::vector<std::pair<std::string, Bytes>> files;
+    files.emplace_back("hero.png", flatSheet(1, kWidth, kHeight, &kStandColour));
+    files.emplace_back("hero_shadow.png", flatSheet(1, kShadowWidth, kShadowHeight, &kShadowColour));
+    for (int facing = 0; facing < kFacings; ++facing) {
+        const std::string name = kFacingNames[facing];
+        files.emplace_back("hero_idle_" + name + ".png",
+                           facedSheet(1, kWidth, kHeight, &kIdleColours[facing], facing, kFaceSize, kFaceColour));
+        files.emplace_back("hero_walk_" + name + ".png", facedSheet(kWalkFrames, kWidth, kHeight, kWalkColours[facing],
+                                                                    facing, kFaceSize, kFaceColour));
+    }
+    return files;
 }
 
 Bytes rug(int scale = 1) {
@@ -228,6 +261,9 @@ int main(int argc, char** argv) {
         if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;
     }
     for (const auto& [name, bytes] : hudImages()) {
+        if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;
+    }
+    for (const auto& [name, bytes] : heroImages()) {
         if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;
     }
     using namespace painter_demo;

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/support/AppLuaState.h"
+#include "bench/game/level/TaskStage.h"
 #include "engine/core/SmartPtr.h"
 #include "engine/window/InputMessages.h"
 #include "game/level/Level.h"
@@ -45,35 +45,13 @@ public:
 
 // The level with its task system and the objects, their class with a refusing "acceptsTask"
 // that counts its calls in the global "asked".
-struct Floor : benchsupport::AppLuaState {
-    Floor() {
+struct Floor : benchlevel::TaskStage {
+    Floor() : TaskStage(kActors) {
         if (!ready) return;
-        Level::registerLuaClass(&state);
-        Object::registerLuaClass(&state);
-        Task::registerLuaClass(&state);
-        TaskSystem::registerLuaClass(&state);
-        level = new Level();
-        level->createLayers(1);
-        level->setGameLayer(level->getLayers()[0].get());
-        // Before the objects: an actor links to the task system there is when it is made.
-        level->createTaskSystem();
-        for (int i = 0; i < kActors; ++i) {
-            auto* object = new Object();
-            level->getGameLayer()->addChild(object);
-            objects.push_back(object);
-        }
         state.runString("asked = 0 local object = getClass('Object') "
                         "function object:acceptsTask(task) asked = asked + 1 return false end",
                         false);
     }
-    ~Floor() {
-        objects.clear();
-        Level::unloadCurrent();
-    }
-    TaskSystem* tasks() const { return level ? level->getTaskSystem() : nullptr; }
-
-    QV::SmartPtr<Level> level;
-    std::vector<QV::SmartPtr<Object>> objects;
 };
 
 void pick50ActorsFrom50PendingTasks(benchmark::State& state) {

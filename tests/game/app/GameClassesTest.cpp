@@ -26,9 +26,14 @@
 #include "game/hud/EventBar.h"
 #include "game/hud/Focus9Slice.h"
 #include "game/hud/FloaterManager.h"
+#include "game/level/CallTask.h"
+#include "game/level/LuaTask.h"
+#include "game/level/PlayAnimationTask.h"
 #include "game/level/Task.h"
 #include "game/level/TaskSystem.h"
 #include "game/level/TasksAnimation.h"
+#include "game/level/UpdateFuncTask.h"
+#include "game/level/WorkTask.h"
 #include "game/shift/KavLevel.h"
 #include "game/shop/Character.h"
 #include "game/shop/Customer.h"
@@ -256,12 +261,22 @@ TEST_F(GameClassesAppTest, TheShopAndFeedbackRowsMakeTheirObjects) {
          [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<FloaterManager*>(o.get()) != nullptr; }},
         {"TasksAnimation",
          [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<TasksAnimation*>(o.get()) != nullptr; }},
+        {"LuaTask",
+         [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<LuaTask*>(o.get()) != nullptr; }},
+        {"PlayAnimationTask",
+         [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<PlayAnimationTask*>(o.get()) != nullptr; }},
         {"Order", [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<Order*>(o.get()) != nullptr; }},
         {"Step", [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<Step*>(o.get()) != nullptr; }},
         // Exactly a task: a plain wait, no subclass.
         {"Task", [](const boost::shared_ptr<QV::BaseObject>& o) { return typeid(*o) == typeid(Task); }},
         {"WalkToTask",
          [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<WalkToTask*>(o.get()) != nullptr; }},
+        {"WorkTask",
+         [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<WorkTask*>(o.get()) != nullptr; }},
+        {"UpdateFuncTask",
+         [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<UpdateFuncTask*>(o.get()) != nullptr; }},
+        {"CallTask",
+         [](const boost::shared_ptr<QV::BaseObject>& o) { return dynamic_cast<CallTask*>(o.get()) != nullptr; }},
     };
     for (const SharedRow& row : sharedRows) {
         SCOPED_TRACE(row.name);

@@ -213,7 +213,8 @@ TEST_F(ActorTest, TaskReadOutsForLua) {
     lua("return _G")["work"] = work->getLuaTable();
     lua("return _G")["plain"] = plain->getLuaTable();
     EXPECT_TRUE(lua("return work.workObject == level.gameLayer:getChild('counter')").toBool());
-    EXPECT_TRUE(lua("return plain.workTarget == nil and work.workTarget == nil").toBool());
+    // The work's target is the work object's own: a point at its work position.
+    EXPECT_TRUE(lua("return plain.workTarget == nil and type(work.workTarget) == 'table'").toBool());
     purge(counter);
     EXPECT_TRUE(lua("return work.workObject == nil").toBool());
 }

@@ -220,10 +220,11 @@ TEST_F(LevelLuaTest, WalkQuestionsConvertTheTargetsAndRoundTheGoal) {
         {"{ x = 5, y = 5 }", "{ x = 65, y = 45 }", true},
         {"{ x = 5, y = 5 }", "'wall'", false},       // a sprite's name, in the blocked cell
         {"{ x = 5, y = 5 }", "'door'", true},
-        {"{ x = 5, y = 5 }", "{ 19.4, 5 }", true},   // rounds to 19: cell 0
-        {"{ x = 5, y = 5 }", "{ 19.6, 5 }", false},  // rounds to 20: the blocked cell 1
-        {"{ x = 5, y = 5 }", "{ 19.5, 5 }", false},  // a half goes to the even 20
-        {"{ x = 5, y = 5 }", "{ 18.5, 5 }", true},   // and to the even 18
+        {"{ x = 5, y = 45 }", "{ 19.4, 5 }", true},   // rounds to 19: cell 0
+        {"{ x = 5, y = 45 }", "{ 19.6, 5 }", false},  // rounds to 20: the blocked cell 1
+        {"{ x = 5, y = 45 }", "{ 19.5, 5 }", false},  // a half goes to the even 20
+        {"{ x = 5, y = 45 }", "{ 18.5, 5 }", true},   // and to the even 18
+        {"{ x = 5, y = 5 }", "{ 19.4, 5 }", false},   // the start's own cell: no route
         {"'door'", "{ x = 5, y = 5 }", true},
     };
     for (const Case& c : cases) {

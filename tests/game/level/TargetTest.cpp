@@ -89,12 +89,17 @@ TEST_F(TargetTest, EachLuaValueConvertsToItsKindPlaceAndNode) {
         {"42", "0 (0, 0) -"},
         {"true", "0 (0, 0) -"},
         {"print", "0 (0, 0) -"},
-        // A live object of another class leaves the target as made: a sprite target without
-        // a sprite, which names nothing.
-        {"timer", "0 (0, 0) -"},
+        // The table of a live object of another class is a table like any other: a point.
+        {"timer", "5 (0, 0) 0,0"},
+        // A cell's bare address, as the grid's "getNode" gives it; an address that names no
+        // object of the four classes (another class's, the null address) is no place.
+        {"grid:getNode(3, 2)", "4 (140, 75) 3,2"},
+        {"timer.__cpp", "0 (0, 0) -"},
+        {"null", "0 (0, 0) -"},
     };
     Timer timer;
     lua("return _G")["timer"] = timer.getLuaTable();
+    lua("return _G")["grid"] = grid->getLuaTable();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(describe(fromLua(c.value)), c.expected);

@@ -22,57 +22,15 @@
 #include "game/level/Task.h"
 #include "game/level/TaskSystem.h"
 #include "game/level/TasksAnimation.h"
-#include "tests/game/level/LevelTestSupport.h"
+#include "tests/game/level/TasksAnimationTestSupport.h"
 
 namespace {
 
-// A step that never ends; counts how often it was asked.
-class EndlessStep : public QV::Modifier {
-public:
-    int32_t update(int32_t /*dt*/) override {
-        ++steps;
-        return -1;
-    }
-    int steps = 0;
-};
-
-class TaskSystemAnimationTest : public leveltest::LevelAppTest {
-protected:
-    void SetUp() override {
-        LevelAppTest::SetUp();
-        if (HasFatalFailure()) return;
-        app->getObjectFactory()->registerSharedFactory("TasksAnimation",
-                                                       boost::make_shared<QV::ScriptableFactory<TasksAnimation>>());
-        TaskSystem::registerLuaClass(app->getLuaState());
-        level = makeWithGameLayer();
-        ASSERT_NE(level, nullptr);
-        tasks = level->createTaskSystem();
-        ASSERT_NE(tasks, nullptr);
-        // The hooks the animations call write into "hooks".
-        lua("hooks = '' "
-            "function taskSystem:onAnimationStarted(a) hooks = hooks .. 'started:' .. a.name .. ' ' end "
-            "function taskSystem:onAnimationFinished(a) hooks = hooks .. 'finished:' .. a.name .. ' ' end");
-    }
-    void TearDown() override {
-        level = nullptr;
-        LevelAppTest::TearDown();
-    }
-
-    // A new animation of that name, listed by the task system unless told otherwise.
-    boost::shared_ptr<TasksAnimation> animation(const char* name, bool listed = true) {
-        auto made = boost::make_shared<TasksAnimation>();
-        made->setName(name);
-        if (listed) tasks->animations.push_back(made);
-        return made;
-    }
-    std::string hooks() { return lua("return hooks").toString().str(); }
-
-    QV::SmartPtr<Level> level;
-    TaskSystem* tasks = nullptr;
-};
+using animtest::EndlessStep;
+using TaskSystemAnimationTest = animtest::AnimationLevelTest;
 
 TEST_F(TaskSystemAnimationTest, CreateAnimationTakesOnlyAScriptedAnimationFromTheScript) {
-    boost::shared_ptr<TasksAnimation> made = animation("intro", false);
+    boost::shared_ptr<TasksAnimation> made = animation("intro", nullptr, false);
     auto group = boost::make_shared<QV::ModifierGroup>("plain");
     QV::LuaVar globals = app->getLuaState()->getGlobals();
     globals["made"] = made->getLuaTable();

@@ -11,8 +11,14 @@
 #include "engine/lua/LuaBinding.h"
 #include "engine/lua/LuaClass.h"
 #include "engine/lua/LuaState.h"
+#include "game/level/CallTask.h"
+#include "game/level/Grid.h"
+#include "game/level/LuaTask.h"
+#include "game/level/PlayAnimationTask.h"
 #include "game/level/Task.h"
 #include "game/level/TaskSystem.h"
+#include "game/level/UpdateFuncTask.h"
+#include "game/level/WorkTask.h"
 #include "tests/game/shift/ShiftTestSupport.h"
 #include "tests/support/LuaFaces.h"
 
@@ -49,6 +55,12 @@ protected:
         KavLevel::registerLuaClass(state);
         Task::registerLuaClass(state);
         TaskSystem::registerLuaClass(state);
+        Grid::registerLuaClass(state);
+        WorkTask::registerLuaClass(state);
+        UpdateFuncTask::registerLuaClass(state);
+        CallTask::registerLuaClass(state);
+        LuaTask::registerLuaClass(state);
+        PlayAnimationTask::registerLuaClass(state);
     }
 
     // Every face file's problems, each file's led by its name.
