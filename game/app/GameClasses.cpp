@@ -226,4 +226,8 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
 
 std::span<const GameClassRow> gameClassRows() { return kRows; }
 
-void registerGameFactories(QV::ObjectFactory& registry) { registerClassRows(registry, gameClassRows()); }
+void registerGameFactories(QV::ObjectFactory& registry) {
+    registerClassRows(registry, gameClassRows());
+    // The scheduler's walks in front of tasks are the shop's walks.
+    WalkToTask::installWalkMaker();
+}

@@ -52,5 +52,6 @@ void registerClassRows(Registry& registry, std::span<const GameClassRow> rows) {
     }
 }
 
-// The game's rows with the application's registry; after the engine's classes.
+// The game's rows with the application's registry, after the engine's classes; then the shop's
+// walk becomes the walk the scheduler sends actors on to their work.
 void registerGameFactories(QV::ObjectFactory& registry);

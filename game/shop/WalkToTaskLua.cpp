@@ -1,6 +1,7 @@
 // WalkToTask's Lua face: the class "WalkToTask" over "Task" with "playDefaultOnFinish",
-// "ignoreBlocking", "directionOnFinish" and the write-only "target". A self that is not a
-// WalkToTask does nothing and returns nil; none raises a Lua error.
+// "ignoreBlocking", "directionOnFinish" and the write-only "target". "straight" and
+// "newAnimationWalkSpeed" stay plain fields of the task's table, read when the walk starts. A self
+// that is not a WalkToTask does nothing and returns nil; none raises a Lua error.
 #include <array>
 
 #include "engine/core/Platform.h"
@@ -15,8 +16,7 @@ namespace {
 
 // The facings' names, by direction.
 constexpr std::array<const char*, 4> kDirectionNames{"up", "down", "left", "right"};
-// Walk flag: the walk keeps off blocked cells.
-constexpr int32_t kRespectBlocking = 0x01;
+constexpr int32_t kRespectBlocking = WalkToTask::kRespectBlocking;
 
 bool luaGetPlayDefaultOnFinish(WalkToTask* self) { return self->playDefaultOnFinish; }
 void luaSetPlayDefaultOnFinish(WalkToTask* self, bool on) { self->playDefaultOnFinish = on; }
@@ -40,7 +40,7 @@ void luaSetDirectionOnFinish(WalkToTask* self, const QV::LuaVar& value) {
         if (name == kDirectionNames[d]) self->directionOnFinish = static_cast<int32_t>(d);
     }
 }
-void luaSetTarget(WalkToTask* self, const QV::LuaVar& value) { self->target = Target(value); }
+void luaSetTarget(WalkToTask* self, const QV::LuaVar& value) { self->setTarget(Target(value)); }
 
 }  // namespace
 

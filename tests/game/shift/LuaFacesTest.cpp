@@ -19,6 +19,7 @@
 #include "game/level/TaskSystem.h"
 #include "game/level/UpdateFuncTask.h"
 #include "game/level/WorkTask.h"
+#include "game/shop/WalkToTask.h"
 #include "tests/game/shift/ShiftTestSupport.h"
 #include "tests/support/LuaFaces.h"
 
@@ -61,6 +62,7 @@ protected:
         CallTask::registerLuaClass(state);
         LuaTask::registerLuaClass(state);
         PlayAnimationTask::registerLuaClass(state);
+        WalkToTask::registerLuaClass(state);
     }
 
     // Every face file's problems, each file's led by its name.

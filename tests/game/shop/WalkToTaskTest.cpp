@@ -193,6 +193,8 @@ TEST_F(WalkToTaskTest, TheLuaPropertiesReadBackWhatTheWalkUses) {
         {"'up'", Character::kUp, "up"},     {"'down'", Character::kDown, "down"}, {"'left'", Character::kLeft, "left"},
         {"'right'", Character::kRight, "right"}, {"'Left'", WalkToTask::kNoDirection, "nil"},
         {"3", WalkToTask::kNoDirection, "nil"},  {"nil", WalkToTask::kNoDirection, "nil"},
+        {"'sideways'", WalkToTask::kNoDirection, "nil"}, {"true", WalkToTask::kNoDirection, "nil"},
+        {"{ 'up' }", WalkToTask::kNoDirection, "nil"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
