@@ -419,8 +419,8 @@ function playableLevel(room)
         -- Three won days in a row make the game harder, two lost ones easier.
         levelsWonForHigherDifficulty = 3,
         levelsLostForLowerDifficulty = 2,
-        -- The shop has no clerk to walk yet: the pointer is taken without a hero. The level calls
-        -- these whether they exist or not.
+        -- A day without a hero of its own (day 1 has one) takes the pointer all the same. The level
+        -- calls these whether they exist or not.
         onLevelInitialized = function(self)
             self.inputAlwaysEnabled = true
         end,

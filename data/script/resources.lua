@@ -94,6 +94,41 @@ resourceList = {
                              sections = "shop_icons" },
     productribbon = { class = "Image", id = "productribbon", file = "images/product_ribbon.png", sections = "shop_icons" },
     productgown = { class = "Image", id = "productgown", file = "images/product_gown.png", sections = "shop_icons" },
+    -- The order balloon's frame, pointer, truncation marker and attention meter; product icons
+    -- for the rack's order (looked up as "icon" + the stored name); the regular male customer's
+    -- ordering strip and the pictures of his traits and clothing drawn over it.
+    ["balloon_topleft"] = { class = "Image", id = "balloon_topleft", file = "images/balloon_topleft.png", sections = "gamescene" },
+    ["balloon_top"] = { class = "Image", id = "balloon_top", file = "images/balloon_top.png", sections = "gamescene" },
+    ["balloon_topright"] = { class = "Image", id = "balloon_topright", file = "images/balloon_topright.png", sections = "gamescene" },
+    ["balloon_left"] = { class = "Image", id = "balloon_left", file = "images/balloon_left.png", sections = "gamescene" },
+    ["balloon_middle"] = { class = "Image", id = "balloon_middle", file = "images/balloon_middle.png", sections = "gamescene" },
+    ["balloon_right"] = { class = "Image", id = "balloon_right", file = "images/balloon_right.png", sections = "gamescene" },
+    ["balloon_bottomleft"] = { class = "Image", id = "balloon_bottomleft", file = "images/balloon_bottomleft.png", sections = "gamescene" },
+    ["balloon_bottom"] = { class = "Image", id = "balloon_bottom", file = "images/balloon_bottom.png", sections = "gamescene" },
+    ["balloon_bottomright"] = { class = "Image", id = "balloon_bottomright", file = "images/balloon_bottomright.png", sections = "gamescene" },
+    ["balloon_topleft_bonus"] = { class = "Image", id = "balloon_topleft_bonus", file = "images/balloon_topleft_bonus.png", sections = "gamescene" },
+    ["balloon_top_bonus"] = { class = "Image", id = "balloon_top_bonus", file = "images/balloon_top_bonus.png", sections = "gamescene" },
+    ["balloon_topright_bonus"] = { class = "Image", id = "balloon_topright_bonus", file = "images/balloon_topright_bonus.png", sections = "gamescene" },
+    ["balloon_left_bonus"] = { class = "Image", id = "balloon_left_bonus", file = "images/balloon_left_bonus.png", sections = "gamescene" },
+    ["balloon_middle_bonus"] = { class = "Image", id = "balloon_middle_bonus", file = "images/balloon_middle_bonus.png", sections = "gamescene" },
+    ["balloon_right_bonus"] = { class = "Image", id = "balloon_right_bonus", file = "images/balloon_right_bonus.png", sections = "gamescene" },
+    ["balloon_bottomleft_bonus"] = { class = "Image", id = "balloon_bottomleft_bonus", file = "images/balloon_bottomleft_bonus.png", sections = "gamescene" },
+    ["balloon_bottom_bonus"] = { class = "Image", id = "balloon_bottom_bonus", file = "images/balloon_bottom_bonus.png", sections = "gamescene" },
+    ["balloon_bottomright_bonus"] = { class = "Image", id = "balloon_bottomright_bonus", file = "images/balloon_bottomright_bonus.png", sections = "gamescene" },
+    ["balloon_pointer1"] = { class = "Image", id = "balloon_pointer1", file = "images/balloon_pointer1.png", sections = "gamescene" },
+    ["order_truncate"] = { class = "Image", id = "order_truncate", file = "images/order_truncate.png", sections = "gamescene" },
+    ["attention_balloon_full"] = { class = "Image", id = "attention_balloon_full", file = "images/attention_balloon_full.png", sections = "gamescene" },
+    ["attention_balloon_empty"] = { class = "Image", id = "attention_balloon_empty", file = "images/attention_balloon_empty.png", sections = "gamescene" },
+    ["icon#scarf"] = { class = "Image", id = "icon#scarf", file = "images/order_icon_scarf.png", sections = "shop_icons" },
+    ["icon#hat"] = { class = "Image", id = "icon#hat", file = "images/order_icon_hat.png", sections = "shop_icons" },
+    ["icon#belt"] = { class = "Image", id = "icon#belt", file = "images/order_icon_belt.png", sections = "shop_icons" },
+    ["icon#bag"] = { class = "Image", id = "icon#bag", file = "images/order_icon_bag.png", sections = "shop_icons" },
+    ["customer-regular_male_order_down"] = { class = "Image", id = "customer-regular_male_order_down", file = "images/customer_male_order.png", sections = "gamescene", cols = 2, frames = 2 },
+    ["customer-regular_male_order_traits_skin=tan"] = { class = "Image", id = "customer-regular_male_order_traits_skin=tan", file = "images/customer_order_skin.png", sections = "gamescene", cols = 2, frames = 2 },
+    ["customer-regular_male_order_traits_hair=brown"] = { class = "Image", id = "customer-regular_male_order_traits_hair=brown", file = "images/customer_order_hair.png", sections = "gamescene", cols = 2, frames = 2 },
+    ["customer-regular_male_order_clothing_shoes=black"] = { class = "Image", id = "customer-regular_male_order_clothing_shoes=black", file = "images/customer_order_shoes.png", sections = "gamescene", cols = 2, frames = 2 },
+    ["customer-regular_male_order_clothing_pants=blue"] = { class = "Image", id = "customer-regular_male_order_clothing_pants=blue", file = "images/customer_order_pants.png", sections = "gamescene", cols = 2, frames = 2 },
+    ["customer-regular_male_order_clothing_tshirt=red"] = { class = "Image", id = "customer-regular_male_order_clothing_tshirt=red", file = "images/customer_order_tshirt.png", sections = "gamescene", cols = 2, frames = 2 },
     -- The frame painters' demo: nine parts of a frame (corners, edges, centre tile, row by row), a
     -- centre picture and a corner mask rounded at its four corners.
     painter_0 = { class = "Image", id = "painter_0", file = "images/painter_0.png", sections = "painters" },
@@ -144,6 +179,16 @@ resourceList = {
     -- Our own pixel font, written by the build into data/fonts/ (tools/fonts/): white letters
     -- over a dark outline. demo-noellipsis.lua beside it is the same font without U+2026.
     demoFont = { class = "Font", id = "demoFont", file = "fonts/demo.lua", sections = "fonts" },
+
+    -- The street in front of the shop: the scrolling bands, the passing car's parts and the grey
+    -- mask through which the window's design fills in (a mask of bytes, not bits).
+    street_far = { class = "Image", id = "street_far", file = "images/street_far.png", sections = "street" },
+    street_near = { class = "Image", id = "street_near", file = "images/street_near.png", sections = "street" },
+    car_body = { class = "Image", id = "car_body", file = "images/car_body.png", sections = "street" },
+    car_wheel = { class = "Image", id = "car_wheel", file = "images/car_wheel.png", sections = "street" },
+    car_door_closed = { class = "Image", id = "car_door_closed", file = "images/car_door_closed.png", sections = "street" },
+    car_door_open = { class = "Image", id = "car_door_open", file = "images/car_door_open.png", sections = "street" },
+    design_mask = { class = "Mask", id = "design_mask", alphaMask = "images/design_mask.png", sections = "street" },
 
     -- The demo's picture, built once the images above can load.
     demo = { class = "Lua", file = "script/demo.lua", exeOrder = 10 },

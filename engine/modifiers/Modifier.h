@@ -209,10 +209,6 @@ int32_t runModifierList(const QVVector<ModifierPtr>& list, int32_t dt, int32_t k
 void purgeModifier(const ModifierPtr& entry);
 void purgeModifierChildren(const ModifierPtr& m);
 
-// A new ModifierFunction running callback once when it is reached; node, when not null, becomes
-// its client. Defined with the timing modifiers.
-ModifierPtr makeFunctionModifier(std::function<void()> callback, GameNode* node);
-
 // Builds a sequence step after step: each appended modifier becomes the continuation (add) of
 // the previous one. The first append on an empty sequence only remembers its modifier. Holds the
 // last step strongly. Main thread only.

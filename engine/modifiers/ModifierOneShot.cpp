@@ -61,10 +61,6 @@ boost::shared_ptr<ModifierFunction> makeModifierFunction(GameNode* node, std::fu
     return m;
 }
 
-ModifierPtr makeFunctionModifier(std::function<void()> callback, GameNode* node) {
-    return makeModifierFunction(node, std::move(callback));
-}
-
 ModifierPtr makeFunctionStep(ModifierSequence& chain, GameNode* client, std::function<void()> callback) {
     return chain.append(makeModifierFunction(client, std::move(callback)));
 }

@@ -43,6 +43,7 @@
 #include "game/level/Task.h"
 #include "game/level/TaskSystem.h"
 #include "game/level/TasksAnimation.h"
+#include "game/level/ThresholdSprite.h"
 #include "game/level/Timer.h"
 #include "game/level/TriggerSystem.h"
 #include "game/level/UpdateFuncTask.h"
@@ -54,14 +55,25 @@
 #include "game/shop/Character.h"
 #include "game/shop/Customer.h"
 #include "game/shop/CustomerGroup.h"
+#include "game/shop/DirectionTask.h"
 #include "game/shop/DiscardedClothQueue.h"
+#include "game/shop/EntertainTask.h"
+#include "game/shop/ExitAllCharactersTask.h"
+#include "game/shop/ExitTask.h"
 #include "game/shop/IngredientButton.h"
 #include "game/shop/KavCharacter.h"
+#include "game/shop/LeaveQueueTask.h"
 #include "game/shop/Order.h"
+#include "game/shop/OrderBalloon.h"
+#include "game/shop/ParallaxLayer.h"
+#include "game/shop/ParallaxObject.h"
+#include "game/shop/PedestrianSpawner.h"
+#include "game/shop/QueueTask.h"
 #include "game/shop/SewingTemplate.h"
 #include "game/shop/StationaryCharacter.h"
 #include "game/shop/Step.h"
 #include "game/shop/Tray.h"
+#include "game/shop/Vehicle.h"
 #include "game/shop/WalkToTask.h"
 
 namespace {
@@ -102,6 +114,9 @@ template <typename T>
 boost::shared_ptr<QV::SharedFactory> profile() {
     return boost::make_shared<QV::PlayerFactory<T>>();
 }
+
+// Made with its own column and slot counts.
+boost::shared_ptr<QV::Factory> orderBalloon() { return boost::make_shared<OrderBalloon::OrderBalloonFactory>(); }
 
 constexpr FactoryMap N = FactoryMap::node;
 constexpr FactoryMap S = FactoryMap::shared;
@@ -170,11 +185,11 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {60, "Mirror", N},
     {61, "Object", N, &node<Object>},
     {62, "Object", N, &node<Object>},
-    {63, "OrderBalloon", N},
+    {63, "OrderBalloon", N, &orderBalloon},
     {64, "OrderingQueue", N},
-    {65, "ParallaxLayer", N},
-    {66, "ParallaxObject", N},
-    {67, "PedestrianSpawner", N},
+    {65, "ParallaxLayer", N, &node<ParallaxLayer>},
+    {66, "ParallaxObject", N, &node<ParallaxObject>},
+    {67, "PedestrianSpawner", N, &node<PedestrianSpawner>},
     {68, "QueueStation", N},
     {69, "Room", N, &node<Room>},
     {70, "SewingMachine", N},
@@ -184,26 +199,26 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {74, "StationaryCharacter", N, &node<StationaryCharacter>},
     {75, "StationQueue", N},
     {76, "TaskSystem", N, &node<TaskSystem>},
-    {77, "ThresholdSprite", N},
+    {77, "ThresholdSprite", N, &node<ThresholdSprite>},
     {78, "Tray", N, &node<Tray>},
     {79, "TriggerSystem", N, &node<TriggerSystem>},
-    {80, "Vehicle", N},
+    {80, "Vehicle", N, &node<Vehicle>},
     // Shared rows.
     {81, "Animation", S, nullptr, &shared<Animation>},
     {82, "AttentionManager", S, nullptr, &shared<AttentionManager>},
     {83, "CallTask", S, nullptr, &shared<CallTask>},
     {84, "KavPlayer", S, nullptr, &profile<KavPlayer>},
     {85, "KavTrophyManager", S, nullptr, &shared<KavTrophyManager>},
-    {86, "DirectionTask", S},
-    {87, "EntertainTask", S},
+    {86, "DirectionTask", S, nullptr, &shared<DirectionTask>},
+    {87, "EntertainTask", S, nullptr, &shared<EntertainTask>},
     {88, "Event", S, nullptr, &shared<Event>},
-    {89, "ExitAllCharactersTask", S},
-    {90, "ExitTask", S},
+    {89, "ExitAllCharactersTask", S, nullptr, &shared<ExitAllCharactersTask>},
+    {90, "ExitTask", S, nullptr, &shared<ExitTask>},
     {91, "FloaterManager", S, nullptr, &shared<FloaterManager>},
     {92, "GameStatistics", S, nullptr, &shared<GameStatistics>},
     {93, "HintManager", S, nullptr, &shared<HintManager>},
     {94, "InGameFeedManager", S, nullptr, &shared<InGameFeedManager>},
-    {95, "LeaveQueueTask", S},
+    {95, "LeaveQueueTask", S, nullptr, &shared<LeaveQueueTask>},
     {96, "LuaTask", S, nullptr, &shared<LuaTask>},
     {97, "Order", S, nullptr, &shared<Order>},
     {98, "OrderTask", S},
@@ -211,7 +226,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {100, "PlayAnimationTask", S, nullptr, &shared<PlayAnimationTask>},
     {101, "Queue", S},
     {102, "QueuePosition", S},
-    {103, "QueueTask", S},
+    {103, "QueueTask", S, nullptr, &shared<QueueTask>},
     {104, "RequestAttentionTask", S},
     {105, "Step", S, nullptr, &shared<Step>},
     {106, "Task", S, nullptr, &shared<Task>},

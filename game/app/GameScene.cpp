@@ -20,6 +20,7 @@
 #include "game/dialogs/GameDialogSupport.h"
 #include "game/dialogs/LevelDoneDialog.h"
 #include "game/dialogs/MenuDialog.h"
+#include "game/level/TaskSystem.h"
 #include "game/progress/EndLevelInfo.h"
 #include "game/progress/KavPlayer.h"
 #include "game/shift/KavLevel.h"
@@ -263,6 +264,8 @@ void GameScene::advanceLevel() {
     if (!level) return;
     QV::SmartPtr<GameScene> self(this);
     QV::SmartPtr<KavLevel> finished = level;
+    // The level's scripted animations hear of its end before anything moves on.
+    if (QV::SmartPtr<TaskSystem> tasks = finished->getTaskSystem()) tasks->onAnimationFinished();
     KavPlayer* player = Level::currentProfile();
     const boost::shared_ptr<EndLevelInfo> record = player ? player->lastEndLevelInfo : nullptr;
     const bool advanced = !(finished->isGamePlayLevel && record && !record->won);

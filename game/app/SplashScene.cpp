@@ -152,12 +152,10 @@ void SplashScene::showNextImage() {
     QV::ModifierPtr gone = fadeOut->atEnd(QV::ModifierObsolete::create(container.get()));
     // Weak: the step belongs to this scene's animations, but never reaches a scene being torn down.
     QV::WeakPtr<SplashScene> self(this);
-    gone->atEnd(QV::makeFunctionModifier(
-        [self] {
-            QV::SmartPtr<SplashScene> alive = self.lock();
-            if (alive) alive->showNextImage();
-        },
-        this));
+    gone->atEnd(QV::makeModifierFunction(this, [self] {
+        QV::SmartPtr<SplashScene> alive = self.lock();
+        if (alive) alive->showNextImage();
+    }));
 }
 
 void SplashScene::tick(int32_t) {

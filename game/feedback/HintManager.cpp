@@ -1,14 +1,20 @@
 // Hints: their definitions and the history of the hints shown.
 #include "game/feedback/HintManager.h"
 
+#include "engine/scene/Sprite.h"
+#include "game/feedback/iHintPresenter.h"
+
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/Platform.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaTableRef.h"
 #include "engine/lua/LuaWrapper.h"
 
 namespace {
+
+iHintPresenter* installedPresenter = nullptr;
 
 void writeHistory(QV::LuaVar& table, const char* key, const std::map<QV::utf8string, int32_t>& history) {
     QV::LuaVar out = table.newTable();
@@ -31,6 +37,10 @@ int32_t countIn(const std::map<QV::utf8string, int32_t>& history, const QV::utf8
 }
 
 }  // namespace
+
+void setHintPresenter(iHintPresenter* presenter) { installedPresenter = presenter; }
+
+iHintPresenter* getHintPresenter() { return installedPresenter; }
 
 HintManager::HintManager() { setLuaClass("HintManager"); }
 
@@ -87,13 +97,23 @@ bool HintManager::isHeld(const Hint* hint) const {
     return hint && std::find(requests.begin(), requests.end(), hint) != requests.end();
 }
 
-Hint* HintManager::requestHint(const QV::utf8string& hintID, const QV::LuaObject* target, bool revokeOnClick,
-                               Hint* parent, Hint::Callback callback) {
+Hint* HintManager::requestHint(const QV::utf8string& hintID, QV::Sprite* target, bool revokeOnClick,
+                               bool immediate, Hint* parent, Hint::Callback callback) {
+    iHintPresenter* presenter = getHintPresenter();
+    if (!presenter) {
+        static bool told = false;
+        if (!told) QV::log("HintManager: no hint presenter is installed; hint requests are refused\n");
+        told = true;
+        return nullptr;
+    }
+    if (!presenter->areHintsEnabled()) return nullptr;
+    const QV::LuaVar definition = definitionOf(hintID);
+    if (!definition.isTable()) return nullptr;
     // A parent this manager does not hold (already revoked) would adopt a child nobody revokes.
     if (parent && !isHeld(parent)) return nullptr;
     auto hint = std::make_unique<Hint>();
     hint->hintID = hintID;
-    hint->target = target;
+    hint->target = QV::WeakPtr<QV::Sprite>(target);
     hint->revokeOnClick = revokeOnClick;
     hint->callback = std::move(callback);
     hint->parent = parent;
@@ -101,19 +121,62 @@ Hint* HintManager::requestHint(const QV::utf8string& hintID, const QV::LuaObject
     owned.push_back(std::move(hint));
     requests.push_back(made);
     (parent ? parent->children : roots).push_back(made);
-    return made;
+    if (immediate || definition.getField("immediate").isTrue()) {
+        activate(made);
+        showHint(made);
+    }
+    return isHeld(made) ? made : nullptr;
+}
+
+QV::LuaVar HintManager::definitionOf(const QV::utf8string& hintID) const {
+    for (const QV::LuaVar* table : {&dialogHints, &arrowHints}) {
+        if (!table->isTable()) continue;
+        QV::LuaVar entry = table->getField(hintID);
+        if (entry.isTable()) return entry;
+    }
+    return QV::LuaVar();
 }
 
 Hint* HintManager::findRequest(const std::vector<Hint*>& list, const QV::utf8string& hintID,
-                               const QV::LuaObject* target) {
+                               const QV::Sprite* target) {
     for (Hint* hint : list) {
-        if (hint->hintID == hintID && (!target || hint->target == target)) return hint;
+        if (hint->hintID == hintID && (!target || hint->target.lock().get() == target)) return hint;
     }
     return nullptr;
 }
 
-Hint* HintManager::findRequest(const QV::utf8string& hintID, const QV::LuaObject* target) const {
-    return findRequest(requests, hintID, target);
+bool HintManager::isShownInChain(const Hint* hint) {
+    for (; hint; hint = hint->parent) {
+        if (hint->active) return true;
+    }
+    return false;
+}
+
+void HintManager::activate(Hint* hint) {
+    hint->active = true;
+    // A copy: the callback may replace itself or revoke the request.
+    const Hint::ActivateCallback onActivate = hint->onActivate;
+    if (onActivate) onActivate(hint);
+}
+
+Hint* HintManager::takeNextHint() {
+    for (Hint* hint : requests) {
+        if (hint->active) continue;
+        activate(hint);
+        return isHeld(hint) ? hint : nullptr;
+    }
+    return nullptr;
+}
+
+void HintManager::showHint(Hint* hint) {
+    iHintPresenter* presenter = getHintPresenter();
+    if (!presenter || !isHeld(hint)) return;
+    if (dialogHints.isTable() && dialogHints.getField(hint->hintID).isTable()) {
+        dialogHintShown(hint->hintID);
+    } else {
+        arrowHintShown(hint->hintID);
+    }
+    presenter->showHint(*hint);
 }
 
 void HintManager::revokeRequest(Hint* hint) {
@@ -135,6 +198,9 @@ void HintManager::revoke(Hint* hint, bool withParent) {
         if (isHeld(child)) revoke(child, true);
     }
     dropFrom(hint->parent ? hint->parent->children : roots);
+    if (hint->active) {
+        if (iHintPresenter* presenter = getHintPresenter()) presenter->hideHint(*hint);
+    }
     // The hint itself lives until its callback returns.
     if (hint->callback) hint->callback(hint, withParent);
     owned.erase(std::remove_if(owned.begin(), owned.end(),

@@ -7,29 +7,38 @@
 #include <vector>
 
 #include "engine/core/BaseObject.h"
+#include "engine/core/WeakPtr.h"
 #include "engine/core/utf8string.h"
 #include "engine/lua/LuaObject.h"
 #include "engine/lua/LuaVar.h"
 
 namespace QV {
 class LuaState;
+class Sprite;
 }  // namespace QV
 
 class HintManager;
 
-// One hint request: a hint id about one level object (named by its scriptable part, compared
-// by identity and never dereferenced), made under a parent request or as a root. Owned by its
-// manager from the request until it is revoked.
+// One hint request: a hint id about one sprite (held weakly: the request outlives neither
+// its use nor the sprite's), made under a parent request or as a root. Active once the manager
+// picked it for showing (or showed it at once), until it is revoked. Owned by its manager from the
+// request until it is revoked.
 struct Hint {
     // Called once when the request is revoked: the hint, and whether it went with its parent.
     using Callback = boost::function<void(Hint*, bool)>;
+    // Called when the manager makes the request active; the requester may set it afterwards.
+    using ActivateCallback = boost::function<void(Hint*)>;
 
     QV::utf8string hintID;
-    const QV::LuaObject* target = nullptr;
+    QV::WeakPtr<QV::Sprite> target;
     bool revokeOnClick = true;
     Callback callback;
     Hint* parent = nullptr;
     std::vector<Hint*> children;  // in request order
+    bool active = false;
+    ActivateCallback onActivate;
+
+    bool isActive() const { return active; }
 };
 
 // The hints of a profile: the hint definitions ("HintsSettings", "DialogHints", "ArrowHints"),
@@ -44,20 +53,28 @@ public:
     // Revokes nothing: the requests go without their callbacks.
     ~HintManager() override;
 
-    // ---- Requests. Which requests are shown, and when, comes with the hint display; so far a
-    // request is only kept until it is revoked.
-    // A new request under parent (a root for null), kept until revoked. Borrowed.
-    Hint* requestHint(const QV::utf8string& hintID, const QV::LuaObject* target, bool revokeOnClick, Hint* parent,
-                      Hint::Callback callback);
+    // ---- Requests, shown through the installed hint presenter.
+    // A new request under parent (a root for null), kept until revoked; none (logged once when no
+    // presenter is installed) without a presenter, while the presenter says hints are off, when
+    // neither "DialogHints" nor "ArrowHints" defines the id, or under a parent this manager does
+    // not hold. Made active and shown at once when immediate or its definition's "immediate" is
+    // true. Borrowed.
+    Hint* requestHint(const QV::utf8string& hintID, QV::Sprite* target, bool revokeOnClick, bool immediate,
+                      Hint* parent, Hint::Callback callback);
     // The first request of the list with this id and, unless target is null, this target.
-    static Hint* findRequest(const std::vector<Hint*>& list, const QV::utf8string& hintID,
-                             const QV::LuaObject* target);
-    // findRequest over every live request, in request order.
-    Hint* findRequest(const QV::utf8string& hintID, const QV::LuaObject* target) const;
-    // Revokes the request and its children (theirs first, each told it went with its parent),
-    // then calls its own callback with false and destroys it. Nothing for null or for a hint
-    // this manager does not hold.
+    static Hint* findRequest(const std::vector<Hint*>& list, const QV::utf8string& hintID, const QV::Sprite* target);
+    // Revokes the request's children (theirs first, each told it went with its parent), hides it
+    // when active, calls its own callback with false and destroys it. Nothing for null or for a
+    // hint this manager does not hold.
     void revokeRequest(Hint* hint);
+    // Whether the request or one of its ancestors is active.
+    static bool isShownInChain(const Hint* hint);
+    // The first pending request in request order, made active (onActivate called); null when
+    // none is pending.
+    Hint* takeNextHint();
+    // Shows the request through the presenter and counts the showing of its hint. Nothing for
+    // null, a hint this manager does not hold, or without a presenter.
+    void showHint(Hint* hint);
     // Revokes every root request (as revokeRequest, over a copy of the roots), then forgets
     // whatever is left, requests made by the callbacks meanwhile included (without callbacks).
     void clearAll();
@@ -111,6 +128,10 @@ private:
 
     // The manager owns every Hint in owned; the lists below borrow them.
     bool isHeld(const Hint* hint) const;
+    // The id's table in "DialogHints", else in "ArrowHints"; nil when neither has one.
+    QV::LuaVar definitionOf(const QV::utf8string& hintID) const;
+    // Marks the request active and calls its onActivate.
+    void activate(Hint* hint);
     void revoke(Hint* hint, bool withParent);
     std::vector<std::unique_ptr<Hint>> owned;
     std::vector<Hint*> roots;

@@ -64,6 +64,6 @@ bool Object::onWorkStart(WorkTask* /*task*/) {
     KavPlayer* player = Level::currentProfile();
     HintManager* hints = player ? player->hintManager.get() : nullptr;
     if (!hints) return true;
-    if (Hint* request = hints->findRequest(kStockHint, this)) hints->revokeRequest(request);
+    if (Hint* request = HintManager::findRequest(hints->getRequests(), kStockHint, this)) hints->revokeRequest(request);
     return true;
 }

@@ -359,7 +359,10 @@ public:
     // The "product..." names of the icon section, then the player's designs.
     QV::QVVector<QV::utf8string> collectProductCandidates() const;
     // The level table's "resourceSection" + "_icons"; empty without a resource section.
-    QV::utf8string iconSection() const;
+    QV::utf8string iconSection() const override;
+    const ProductCatalogue& getProductCatalogue() const override { return catalogue; }
+    // Sets exitAllCharactersRequested, which onShiftFinishEnd reads.
+    void requestExitAllCharacters() override { exitAllCharactersRequested = true; }
     static QV::utf8string stripBrackets(const QV::utf8string& name);
     bool isValidProduct(const QV::utf8string& name, bool trayOnly) const;
     bool isValidProductStart(const QV::utf8string& name) const;

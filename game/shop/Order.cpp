@@ -3,10 +3,35 @@
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/lua/LuaVar.h"
 #include "engine/lua/LuaWrapper.h"
+#include "engine/scene/Sprite.h"
+#include "game/level/Level.h"
+#include "game/shop/Customer.h"
+#include "game/shop/OrderBalloon.h"
+#include "game/shop/ProductCatalogue.h"
+#include "game/shop/ShopQueries.h"
 #include "game/shop/Step.h"
+#include "game/shop/Tray.h"
+#include "game/shop/iShopShift.h"
+
+namespace {
+
+// A "#" name the running shift's catalogue does not know; without a shift nothing is checked.
+bool isUnknownProduct(const QV::utf8string& name) {
+    if (name.empty() || name.str().front() != '#') return false;
+    const iShopShift* shift = getShopShift();
+    return shift && !shift->getProductCatalogue().isValidProduct(name, false);
+}
+
+QV::LuaVar levelTable() {
+    Level* level = Level::getCurrent();
+    return level ? level->getLuaTable() : QV::LuaVar();
+}
+
+}  // namespace
 
 Order::Order() { setLuaClass(kClassName); }
 
@@ -39,17 +64,31 @@ bool Order::currentStepItemCount(int32_t& count) const {
     return true;
 }
 
-SpriteExt* Order::showBalloon(int32_t /*maxHorizontalSlots*/, int32_t /*maxSlots*/, bool /*animate*/) { return nullptr; }
+SpriteExt* Order::showBalloon(int32_t columns, int32_t maxSlotCount, bool playSound) {
+    if (playSound) SpriteExt::playSample("sound_customer_orders:sound", 1.0f, 0.0f, 1.0f);
+    QV::SmartPtr<OrderBalloon> made(new OrderBalloon(columns, maxSlotCount));
+    if (Step* step = currentStep()) {
+        made->setStep(*step);
+        made->update(step->numProductsLeft());
+    }
+    balloon = made;
+    return made.get();
+}
 
-void Order::updateBalloon(int32_t /*itemCount*/) {}
+void Order::updateBalloon(int32_t itemCount) {
+    if (const QV::SmartPtr<OrderBalloon> held = balloon) held->update(itemCount);
+}
 
-void Order::removeBalloon() {}
+void Order::removeBalloon() { balloon = nullptr; }
 
 void Order::addStep(const QV::LuaVar& value) {
     if (value.isTable()) {
         auto step = boost::make_shared<Step>();
         for (const auto& pair : value) {
-            if (pair.key().isNumber() && pair.value().isString()) step->addProduct(pair.value().toString());
+            if (!pair.key().isNumber() || !pair.value().isString()) continue;
+            const QV::utf8string name = pair.value().toString();
+            if (isUnknownProduct(name)) continue;
+            step->addProduct(name);
         }
         if (!step->originalProductNames.empty()) steps.push_back(step);
     } else if (value.isString()) {
@@ -68,4 +107,87 @@ Step* Order::currentStep() const {
 
 int32_t Order::stepsAfterCurrent() const {
     return std::max<int32_t>(0, steps.size() - 1 - std::max<int32_t>(currentStepIndex, -1));
+}
+
+int32_t Order::countProduct(const QV::utf8string& name) const {
+    int32_t count = 0;
+    for (const boost::shared_ptr<Step>& step : steps) count += step->countProduct(name);
+    return count;
+}
+
+int32_t Order::countDeliveredProducts() const {
+    int32_t count = 0;
+    for (const boost::shared_ptr<Step>& step : steps) count += step->deliveredProductNames.size();
+    return count;
+}
+
+int32_t Order::countItemsToDeliver(const Tray* tray, QV::QVVector<QV::utf8string>* missing) const {
+    const Step* step = currentStep();
+    if (!step || !tray) return 0;
+    std::unordered_map<QV::utf8string, int32_t> onTray;
+    for (const QV::SmartPtr<QV::Sprite>& product : tray->getProducts()) {
+        if (product) ++onTray[product->getName()];
+    }
+    int32_t count = 0;
+    for (const QV::utf8string& name : step->productNames) {
+        auto found = onTray.find(name);
+        if (found != onTray.end() && found->second > 0) {
+            --found->second;
+            ++count;
+        } else if (missing) {
+            missing->push_back(name);
+        }
+    }
+    return count;
+}
+
+void Order::matchTray(Tray& tray, QV::QVVector<QV::SmartPtr<QV::Sprite>>& delivered,
+                      QV::QVVector<QV::utf8string>* matched, QV::LuaVar& names) {
+    // A copy: the triggers' scripts may change the tray.
+    const QV::QVVector<QV::SmartPtr<QV::Sprite>> products = tray.getProducts();
+    for (const QV::SmartPtr<QV::Sprite>& product : products) {
+        // Looked up for each item and held: a trigger may replace the order's steps.
+        if (!product || !currentStep()) continue;
+        const boost::shared_ptr<Step> step = steps[currentStepIndex];
+        QV::utf8string name;
+        if (!step->matchProduct(product->getName(), true, name)) continue;
+        delivered.push_back(product);
+        if (matched) matched->push_back(name);
+        names.appendValue(QV::LuaVar::fromString(names.getState(), product->getName()));
+    }
+}
+
+bool Order::callOnDeliver(const QV::LuaVar& names, const QV::LuaVar& target) {
+    const QV::LuaVar level = levelTable();
+    if (!level.isTable()) return false;
+    const QV::LuaVar onDeliver = level.getField("onDeliver");
+    if (!onDeliver.isCallable()) return false;
+    return onDeliver.call(level, this, names, target).isTrue();
+}
+
+QV::LuaVar Order::deliver(const QV::LuaVar& target, Tray* tray) {
+    if (!currentStep() || !tray) return QV::LuaVar();
+    // The scripts called below may drop this order and the tray.
+    const boost::shared_ptr<QV::BaseObject> keepOrder = sharedFromThis();
+    const QV::SmartPtr<Tray> keepTray(tray);
+    QV::LuaVar names = getLuaTable().newTable();
+    QV::QVVector<QV::SmartPtr<QV::Sprite>> delivered;
+    matchTray(*tray, delivered, nullptr, names);
+    const bool handled = callOnDeliver(names, target);
+    if (!handled && !delivered.empty()) {
+        Customer* customer = nullptr;
+        if (!target.toObject(customer)) customer = nullptr;
+        tray->removeProductsToTarget(delivered, customer);
+    }
+    return delivered.empty() ? QV::LuaVar() : names;
+}
+
+bool Order::deliverFromTray(Tray* tray, const QV::LuaVar& target, QV::QVVector<QV::SmartPtr<QV::Sprite>>& delivered,
+                            QV::QVVector<QV::utf8string>& matched) {
+    if (!currentStep() || !tray) return false;
+    const boost::shared_ptr<QV::BaseObject> keepOrder = sharedFromThis();
+    const QV::SmartPtr<Tray> keepTray(tray);
+    QV::LuaVar names = getLuaTable().newTable();
+    matchTray(*tray, delivered, &matched, names);
+    return callOnDeliver(names, target);
 }

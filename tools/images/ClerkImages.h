@@ -26,10 +26,15 @@ constexpr int kWalkFrames = 4;
 constexpr uint32_t kWalkColours[kWalkFrames] = {0x4361EE, 0x4895EF, 0x4CC9F0, 0x3F37C9};
 constexpr int kFaceWidth = 24;
 constexpr uint32_t kFaceColour = 0xFFD60A;
-// Shadows, wider than the clerk so that they show on both sides of its feet: "clerk_shadow" for
-// any name, "clerk_idle_shadow" for the idle ones.
-constexpr int kShadowWidth = 160;
-constexpr int kShadowHeight = 24;
+// Shadows: "clerk_shadow" for any name, "clerk_idle_shadow" for the idle ones. Each is a frame of
+// the clerk's width and a little taller, clear but for a dark ellipse centred on the feet line
+// (x = kWidth / 2, y = kHeight). A shadow takes its character's anchor, the feet (kWidth / 2,
+// kHeight) in pixels, so the ellipse lies centred under the feet; the clerk stands in front of its
+// upper half.
+constexpr int kShadowWidth = kWidth;
+constexpr int kShadowHeight = kHeight + 24;
+constexpr int kShadowRadiusX = 44;
+constexpr int kShadowRadiusY = 20;
 constexpr uint32_t kShadowColour = 0x3C3C3C;
 constexpr uint32_t kIdleShadowColour = 0x5E548E;
 // The apron layer: four frames, narrower and shorter than the clerk, drawn centred on its bottom.

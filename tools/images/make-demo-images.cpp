@@ -5,7 +5,9 @@
 // centre picture and corner mask; a branding picture in two sizes with its small companion. Each file is written beside its target and renamed into place, so a reader never sees
 // half a file. The open shop's clerk, her shadows, her apron and the counter's bag icon are
 // described in ClerkImages.h, the stock tags in StockImages.h, the product icons in ProductImages.h,
-// the head-up bar in HudImages.h, the hero's walk strips in HeroImages.h. The level's copies of
+// the head-up bar in HudImages.h, the hero's walk strips in HeroImages.h, the order balloon's
+// pictures and the ordering customer's strip with its layers in BalloonImages.h, the street's
+// scenery, car and design mask in StreetImages.h. The level's copies of
 // the showcase's pictures are written twice as large ("store_" files) for the level's design size.
 #include <cmath>
 #include <filesystem>
@@ -15,6 +17,7 @@
 
 #include "tests/engine/resources/ImageFixtures.h"
 #include "tools/DemoFiles.h"
+#include "tools/images/BalloonImages.h"
 #include "tools/images/ClerkImages.h"
 #include "tools/images/DemoImages.h"
 #include "tools/images/HeroImages.h"
@@ -22,6 +25,7 @@
 #include "tools/images/PainterImages.h"
 #include "tools/images/ProductImages.h"
 #include "tools/images/StockImages.h"
+#include "tools/images/StreetImages.h"
 
 namespace {
 
@@ -93,12 +97,27 @@ Bytes facedSheet(int frames, int width, int height, const uint32_t* colours, int
     return QV::test::encodePng(f);
 }
 
+// A character's shadow: a clear frame but for an ellipse of `colour` centred on the feet line
+// (`feetY`) across the frame's middle, so that the body's anchor puts it under the feet.
+Bytes shadowFrame(int width, int height, int feetY, int radiusX, int radiusY, uint32_t colour) {
+    std::vector<uint32_t> argb;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float dx = (float(x) + 0.5f - float(width) / 2.0f) / float(radiusX);
+            const float dy = (float(y) + 0.5f - float(feetY)) / float(radiusY);
+            argb.push_back(dx * dx + dy * dy <= 1.0f ? 0xFF000000u | colour : 0u);
+        }
+    }
+    return QV::test::encodeArgbPng(width, height, argb);
+}
+
 // The hero's pictures: the base, the shadow, and a standing frame and a walk strip per facing.
 std::vector<std::pair<std::string, Bytes>> heroImages() {
     using namespace hero_demo;
     std::vector<std::pair<std::string, Bytes>> files;
     files.emplace_back("hero.png", flatSheet(1, kWidth, kHeight, &kStandColour));
-    files.emplace_back("hero_shadow.png", flatSheet(1, kShadowWidth, kShadowHeight, &kShadowColour));
+    files.emplace_back("hero_shadow.png", shadowFrame(kShadowWidth, kShadowHeight, kHeight, kShadowRadiusX,
+                                                      kShadowRadiusY, kShadowColour));
     for (int facing = 0; facing < kFacings; ++facing) {
         const std::string name = kFacingNames[facing];
         files.emplace_back("hero_idle_" + name + ".png",
@@ -239,10 +258,12 @@ int main(int argc, char** argv) {
         {"clerk_happy_walk_right.png",
          facingSheet(clerk_demo::kWalkFrames, clerk_demo::kWidth, clerk_demo::kHeight, clerk_demo::kWalkColours,
                      clerk_demo::kFaceWidth, clerk_demo::kFaceColour)},
-        {"clerk_shadow.png",
-         flatSheet(1, clerk_demo::kShadowWidth, clerk_demo::kShadowHeight, &clerk_demo::kShadowColour)},
+        {"clerk_shadow.png", shadowFrame(clerk_demo::kShadowWidth, clerk_demo::kShadowHeight, clerk_demo::kHeight,
+                                         clerk_demo::kShadowRadiusX, clerk_demo::kShadowRadiusY,
+                                         clerk_demo::kShadowColour)},
         {"clerk_idle_shadow.png",
-         flatSheet(1, clerk_demo::kShadowWidth, clerk_demo::kShadowHeight, &clerk_demo::kIdleShadowColour)},
+         shadowFrame(clerk_demo::kShadowWidth, clerk_demo::kShadowHeight, clerk_demo::kHeight,
+                     clerk_demo::kShadowRadiusX, clerk_demo::kShadowRadiusY, clerk_demo::kIdleShadowColour)},
         {"clerk_apron.png",
          flatSheet(clerk_demo::kIdleFrames, clerk_demo::kApronWidth, clerk_demo::kApronHeight,
                    clerk_demo::kApronColours)},
@@ -281,6 +302,23 @@ int main(int argc, char** argv) {
         const Bytes bytes = flatSheet(1, product_demo::kIconSize, product_demo::kIconSize, &icon.colour,
                                       product_demo::kIconBorder, product_demo::kIconBorderColour);
         if (!demo_files::writeInPlace(argv[0], folder / icon.file, bytes.data(), bytes.size())) return 1;
+    }
+    for (const balloon_demo::Sheet& sheet : balloon_demo::kSheets) {
+        // Every frame of a strip in the sheet's colour.
+        const std::vector<uint32_t> colours(size_t(sheet.frames), sheet.colour);
+        const Bytes bytes = flatSheet(sheet.frames, sheet.width, sheet.height, colours.data(), sheet.border,
+                                      balloon_demo::kEdgeColour);
+        if (!demo_files::writeInPlace(argv[0], folder / sheet.file, bytes.data(), bytes.size())) return 1;
+    }
+    for (const street_demo::Sheet& sheet : street_demo::kSheets) {
+        const Bytes bytes = flatSheet(1, sheet.width, sheet.height, &sheet.colour, sheet.border,
+                                      street_demo::kBorderColour);
+        if (!demo_files::writeInPlace(argv[0], folder / sheet.file, bytes.data(), bytes.size())) return 1;
+    }
+    {
+        const Bytes mask = QV::test::encodeGreyPng(street_demo::kMaskWidth, street_demo::kMaskHeight,
+                                                   street_demo::maskLevels());
+        if (!demo_files::writeInPlace(argv[0], folder / street_demo::kMaskFile, mask.data(), mask.size())) return 1;
     }
     // One picture of four: the splash skips the names that are missing.
     const std::pair<const char*, Bytes> brandingFiles[] = {

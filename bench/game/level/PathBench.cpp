@@ -19,8 +19,6 @@
 // neighbour scan's rotation is 0 (no draw).
 #include <benchmark/benchmark.h>
 
-#include <boost/make_shared.hpp>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -29,10 +27,8 @@
 #include <vector>
 
 #include "bench/support/AppLuaState.h"
-#include "engine/app/EngineClasses.h"
+#include "bench/support/NodeRegistry.h"
 #include "engine/core/SmartPtr.h"
-#include "engine/lua/ObjectFactory.h"
-#include "engine/scene/GameNode.h"
 #include "game/level/Grid.h"
 #include "game/level/Level.h"
 #include "game/level/Path.h"
@@ -62,12 +58,6 @@ constexpr int kPairs = 64;
 constexpr int kCellSize = 20;
 const int kSizes[][2] = {{32, 24}, {128, 96}, {256, 256}};
 
-QV::ObjectFactory*& registrySlot() {
-    static QV::ObjectFactory* slot = nullptr;
-    return slot;
-}
-QV::ObjectFactory* currentRegistry() { return registrySlot(); }
-
 uint32_t gSeed = 1;
 int32_t below(int32_t n) {
     gSeed = gSeed * 1103515245u + 12345u;
@@ -82,10 +72,7 @@ struct Cell {
 struct Floor : benchsupport::AppLuaState {
     Floor(int32_t map, int32_t width, int32_t height) {
         if (!ready) return;
-        registry = boost::make_shared<QV::ObjectFactory>(&state);
-        registrySlot() = registry.get();
-        previousRegistry = QV::setNodeFactoryAccessor(&currentRegistry);
-        registry->registerFactory("Grid", boost::make_shared<QV::NodeFactory<Grid>>());
+        registry.add<Grid>("Grid");
         Level::registerLuaClass(&state);
         Grid::registerLuaClass(&state);
         level = new Level();
@@ -102,8 +89,6 @@ struct Floor : benchsupport::AppLuaState {
     ~Floor() {
         level = nullptr;
         Level::unloadCurrent();
-        QV::setNodeFactoryAccessor(previousRegistry);
-        registrySlot() = nullptr;
     }
     bool usable() const { return grid && !pairs.empty(); }
 
@@ -181,8 +166,7 @@ struct Floor : benchsupport::AppLuaState {
                                &path, PathFinder::kBlockObstructed);
     }
 
-    boost::shared_ptr<QV::ObjectFactory> registry;
-    QV::NodeFactoryAccessor previousRegistry = nullptr;
+    benchsupport::NodeRegistry registry{*this};
     QV::SmartPtr<Level> level;
     Grid* grid = nullptr;
     std::vector<std::vector<Cell>> pairs;

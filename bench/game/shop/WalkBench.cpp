@@ -16,11 +16,10 @@
 #include <vector>
 
 #include "bench/support/AppLuaState.h"
-#include "engine/app/EngineClasses.h"
+#include "bench/support/NodeRegistry.h"
 #include "engine/core/MathUtil.h"
 #include "engine/core/Rand.h"
 #include "engine/core/SmartPtr.h"
-#include "engine/lua/ObjectFactory.h"
 #include "game/level/Grid.h"
 #include "game/level/Level.h"
 #include "game/level/LevelLayer.h"
@@ -37,12 +36,6 @@ constexpr int32_t kWidth = 128;
 constexpr int32_t kHeight = 96;
 constexpr float kCell = 20.0f;
 
-QV::ObjectFactory*& registrySlot() {
-    static QV::ObjectFactory* slot = nullptr;
-    return slot;
-}
-QV::ObjectFactory* currentRegistry() { return registrySlot(); }
-
 // The floor's own generator: the same floor every run.
 QV::Rand gFloorRandom(4242);
 int32_t below(int32_t n) { return QV::positiveModulo(gFloorRandom.next(32), n); }
@@ -54,10 +47,7 @@ QV::Point_t<float> centre(int32_t x, int32_t y) { return {x * kCell + kCell / 2,
 struct Floor : benchsupport::AppLuaState {
     explicit Floor(int walkers) {
         if (!ready) return;
-        registry = boost::make_shared<QV::ObjectFactory>(&state);
-        registrySlot() = registry.get();
-        previousRegistry = QV::setNodeFactoryAccessor(&currentRegistry);
-        registry->registerFactory("Grid", boost::make_shared<QV::NodeFactory<Grid>>());
+        registry.add<Grid>("Grid");
         Level::registerLuaClass(&state);
         Grid::registerLuaClass(&state);
         SpriteExt::registerLuaClass(&state);
@@ -96,8 +86,6 @@ struct Floor : benchsupport::AppLuaState {
         characters.clear();
         level = nullptr;
         Level::unloadCurrent();
-        QV::setNodeFactoryAccessor(previousRegistry);
-        registrySlot() = nullptr;
     }
     bool usable(int walkers) const { return grid && static_cast<int>(characters.size()) == walkers; }
 
@@ -106,8 +94,7 @@ struct Floor : benchsupport::AppLuaState {
         characters[k]->setY(starts[k].y);
     }
 
-    boost::shared_ptr<QV::ObjectFactory> registry;
-    QV::NodeFactoryAccessor previousRegistry = nullptr;
+    benchsupport::NodeRegistry registry{*this};
     QV::SmartPtr<Level> level;
     Grid* grid = nullptr;
     std::vector<QV::SmartPtr<Character>> characters;

@@ -1,8 +1,9 @@
 -- Day 1 in the open shop: "WIN" or "LOSE" ends the day at once; otherwise it ends when its clock
 -- runs out.
 --
--- On top of the shop floor of script/game.lua's playableLevel: the clerk and her helper, a walk
--- grid the view is held to, new pieces that pop in one after the other over the first seconds (a
+-- On top of the shop floor of script/game.lua's playableLevel: the clerk and her helper, the hero
+-- (a click on the rack sends it there round the counter, a click on the floor home), a walk grid
+-- the view is held to, new pieces that pop in one after the other over the first seconds (a
 -- wall decoration chosen by the profile's upgrades, a sign for this day only, the window
 -- display), the shop floor's room, and the day's event: dress the window display, ring the bell
 -- and make a first sale, each by a click on its piece. Over the display the pointer carries a
@@ -15,7 +16,8 @@
 -- The hooks a level must define (the level calls them whether they exist or not, and a missing
 -- one is a logged failure): "onLevelInitialized" and "onProductsInitialized" (set up), and
 -- "onShiftFinishStart" (the staff are done) and "createPostShiftAnimation" (the day is scored),
--- which script/game.lua's playableLevel gives this day. The shift's other hooks have defaults a
+-- which script/game.lua's playableLevel gives this day (this day tells its closing story in its
+-- own, at the end of this file). The shift's other hooks have defaults a
 -- level may replace by a function of the same name: "onShiftStartBegin" (the "episode" banner),
 -- "onShiftStartEnd" (the introductions of what is new), "onShiftClose" (the "shift_close" banner),
 -- "finishShiftCheck" (no customer still in a group) and "finishShift" (the score); a replacement
@@ -57,6 +59,9 @@
 --   the viewport's size, so the view never does.
 -- * Everything here is in the level's design space of 2048 x 1536 units: a 1024 x 768 window
 --   shows it at half its size.
+-- * The level's "onWorkStart" answers false, and must: only an explicit false hands a work's
+--   start to the work object's own "onWorkStart" (and then the worker's "onActorWorkStart"); nil
+--   starts every work without asking its object, and any other answer decides by its truth.
 levelDesc = playableLevel({ r = 0.85, g = 0.91, b = 0.95 })
 
 -- 32 x 24 cells of 64 units: the world is the viewport, centred on its middle.
@@ -126,11 +131,11 @@ levelDesc.getDifficultyValue = function(self, entry)
 end
 
 -- The clerk idles in her apron with her shadow while her helper walks, facing left; a sale at
--- the counter also pops a bag over it and sets it sparkling. Fields of `extra` join the
--- description.
+-- the counter also pops a bag over it and sets it sparkling. Both are characters: they stand on
+-- their feet (their bottom centre), and their looks take their facing ("direction") last, which
+-- their pictures may leave out. Fields of `extra` join the description.
 local function clerk(name, x, parts, animation, extra)
-    local desc = { class = "SpriteExt", name = name, defaultSection = "clerk", baseAnimation = "clerk", x = x, y = 1400,
-                   anchor = "bottom",
+    local desc = { class = "Character", name = name, defaultSection = "clerk", baseAnimation = "clerk", x = x, y = 1400,
                    init = function(self)
                        self.allowAutoHorizontalFlip = true
                        for _, part in ipairs(parts) do
@@ -155,7 +160,7 @@ local function clerkTask(name, duration, actor)
 end
 table.insert(levelDesc.objects, clerk("clerk", 848, { { "mood", "happy", 8 }, { "outfit", "apron", 4 } },
                                       { "idle", 4, 150 },
-                                      { class = "Object", defaultAnimation = "idle", defaultCycles = 0,
+                                      { defaultAnimation = "idle", defaultCycles = 0,
                                         playIdleAnimations = true,
                                         idleAnimations = { { a = "idle", c = 2, f = 150 },
                                                            { a = "wave", c = 3, f = 200, s = "" } },
@@ -171,23 +176,106 @@ table.insert(levelDesc.objects, clerk("clerk", 848, { { "mood", "happy", 8 }, { 
                                         onTaskFinished = function(self, task)
                                             self:playDefaultAnimation()
                                         end }))
-table.insert(levelDesc.objects, clerk("helper", 1120, { { "mood", "happy", 8 }, { "dir", "left", 16 } },
-                                      { "walk", -1, 120 }))
+table.insert(levelDesc.objects, clerk("helper", 1120, { { "mood", "happy", 8 } }, { "walk", -1, 120 },
+                                      { direction = "left" }))
+-- The hero, the level's own by its name: at home on the carpet's runner by the door, facing into
+-- the shop. A click on the rack sends it there, round the counter, to stand beside the rack
+-- facing it; a click on the floor sends it home. Its walks queue one after the other.
+levelDesc.heroPosition = { x = 1760, y = 1376 }
+levelDesc.kitchenAreaTopLeft = { 0, 896 }
+levelDesc.kitchenAreaBottomRight = { 2048, 1536 }
+-- Its type names the section of its looks before its own description names the looks: a look
+-- composed while the section is still unknown is remembered without it.
+levelDesc.characterTypes.hero = { defaultSection = "hero" }
+table.insert(levelDesc.objects, { class = "Character", name = "hero", traits = "hero", baseAnimation = "hero",
+                                  x = levelDesc.heroPosition.x, y = levelDesc.heroPosition.y })
+-- Where the hero stands to take a dress off the rack: beside it, behind the counter.
+local rackPlace = { x = 480, y = 1248 }
+
 -- What the level says of its animations: the clerk's wave chimes at each cycle and pauses a
 -- moment between its cycles, her sway breathes a little between cycles and stands still while a
 -- story is told.
 levelDesc.animationDescs = {
     wave = { sound = "blip", holdCycleDuration = { 100, 300 } },
     idle = { holdCycleDuration = 60, shouldPlayInStoryMode = false },
+    -- A customer placing an order stands at the counter, which hides the floor under him.
+    order = { noShadow = true },
 }
 
+-- The hero serves at the counter: a click on the counter itself while a sale waits there (its
+-- stock above 0) sends it round to its place behind the counter, where it works 1.5 s; the
+-- counter blinks while the work waits for the hero. The counter's own work hooks show the work:
+-- the counter pops when it starts, a click meanwhile pops it again (while the hero works only the
+-- counter takes the pointer: "blockInputDuringWork"), and it sparkles when the work is done.
+-- Meanwhile the clerk turns to the hero, waits until the work is done ("counterServed" on the
+-- level), then faces the shop again. Each hook notes itself in "workLog".
+local counterPlace = { x = 608, y = 1248 }
+workLog = {}
+local function noteWork(text)
+    workLog[#workLog + 1] = text
+end
+local counterWork = {
+    start = function(self, task)
+        noteWork("start")
+        self:pop()
+        level.counterServed = false
+        if getClass("DirectionTask") then
+            taskSystem:addTask({ class = "DirectionTask", name = "faceHero", actor = "clerk", direction = "left" })
+            taskSystem:addTask({ class = "UpdateFuncTask", name = "waitServed", actor = "clerk",
+                                 func = function() return level.counterServed end })
+            taskSystem:addTask({ class = "DirectionTask", name = "faceShop", actor = "clerk", direction = "down" })
+        end
+        return true
+    end,
+    click = function(self, task, x, y)
+        noteWork("click")
+        self:pop()
+        return true
+    end,
+    finish = function(self, task)
+        noteWork("finish")
+        level.counterServed = true
+        self.effect = { effectId = "sparkle", section = "particles", effectPos = { 300, 40 } }
+    end,
+    cancel = function(self, task)
+        noteWork("cancel")
+        level.counterServed = true
+    end,
+}
+-- The level hands every work's start to its object's own hooks (see the traps above).
+levelDesc.onWorkStart = function(self, task)
+    return false
+end
+
 for _, object in ipairs(levelDesc.objects) do
-    if object.name == "counter" then
+    if object.name == "rack" then
+        object.workPos = rackPlace
+        -- Its order balloon stands over its middle.
+        object.overheadPosition = { 120, 0 }
+    elseif object.name == "counter" then
+        object.workPos = counterPlace
+        object.blockInputDuringWork = true
+        object.onWorkStart = counterWork.start
+        object.onWorkClick = counterWork.click
+        object.onWorkFinish = counterWork.finish
+        object.onWorkCancel = counterWork.cancel
         object.overheadPosition = { 480, 0 }
         object.overheadFrameTime = 200
         local sell = object.onClick
         object.onClick = function(self)
+            local waiting = (self.stock or 0) > 0
             sell(self)
+            -- The group answers for the rack too: a click on the rack itself sends the hero to it.
+            local over = level.mouseOverObject
+            if hero and over and over.name == "rack" then
+                taskSystem:addTask({ class = "WalkToTask", actor = hero, target = over, playDefaultOnFinish = true,
+                                     directionOnFinish = "left" })
+            end
+            -- A click on the counter itself while a sale already waits there sends the hero to serve
+            -- it (without the work classes, as in a bare test program, it only sells).
+            if waiting and hero and over and over.name == "counter" and getClass("WorkTask") then
+                taskSystem:addTask({ class = "WorkTask", name = "serve", actor = hero, target = self, duration = 1500 })
+            end
             -- A sale earns 40 points, rising from over the counter.
             level:createScoreFloater({ id = "scoreFloater", x = self.x + 480, y = self.y - 40,
                                        floater = { bonusScore = 40 } })
@@ -301,10 +389,12 @@ local function noted(name, step)
         end
     end
 end
--- This day plays no scripted animation: the task system makes none, "initScene" included.
+-- The task system makes the companion's scenes by name (script/animations/story.lua): none is
+-- named "initScene", "preShift" or "Shift", so the day opens and runs without one.
 levelDesc.preInitializeLevel = noted("preInitializeLevel", function(self)
-    taskSystem.createAnimation = function()
-        return nil
+    local install = QV.loadfile("script/animations/story.lua")
+    if type(install) == "function" then
+        install(taskSystem)
     end
 end)
 levelDesc.defaultOnPreInitialized = noted("defaultOnPreInitialized")
@@ -312,14 +402,31 @@ levelDesc.defaultOnInitialized = noted("defaultOnInitialized")
 levelDesc.initializeLevel = noted("initializeLevel")
 levelDesc.initializeMultipliersAndAdders = noted("initializeMultipliersAndAdders")
 -- The pieces' links once the level stands: the event object's custom cursor among them.
+-- With its hero the level takes the pointer while the shop plays.
 levelDesc.onLevelInitialized = noted("onLevelInitialized", function(self)
-    -- No clerk walks yet: the pointer is taken without a hero.
-    self.inputAlwaysEnabled = true
     for _, object in ipairs(self:getObjects()) do
         object:cpp_onLevelInitialized()
     end
 end)
-levelDesc.onProductsInitialized = noted("onProductsInitialized")
+-- The rack shows what its regular wants: eight pieces in a balloon of three columns and six
+-- slots, the last slot giving way to the mark that there is more.
+levelDesc.onProductsInitialized = noted("onProductsInitialized", function(self)
+    local rack = self:getSpriteExt("rack")
+    if rack then
+        rack.orderMaxHorizontalSlotCount = 3
+        rack.orderMaxSlotCount = 6
+        rack:createOrder({ items = { "scarf", "hat", "belt", "bag", "scarf", "hat", "belt", "bag" } })
+        rack:updateOrderOverhead(false)
+    end
+end)
+-- What reaches an order is noted; the order itself throws the pieces to whoever ordered them.
+ordersDelivered = {}
+levelDesc.onDeliver = function(self, order, names, target)
+    for _, name in ipairs(names) do
+        ordersDelivered[#ordersDelivered + 1] = name
+    end
+    return false
+end
 
 -- Upgrades name their targets by the names of this level's pieces.
 levelDesc.resolveSprite = function(self, name)
@@ -379,6 +486,15 @@ levelDesc.eventDesc = {
     end,
 }
 
+-- At closing time the clerk's helper leaves by the street corner (exit 1 of the shop floor, so no
+-- exit is drawn for her): she walks there and is gone, and the day's end waits until she is.
+levelDesc.onShiftClose = function(self)
+    getClass("KavLevel").onShiftClose(self)
+    if getClass("ExitTask") then
+        taskSystem:addTask({ class = "ExitTask", name = "helperOut", actor = "helper", exitIdx = 1 })
+    end
+end
+
 -- The day's timetable: each delay (ms) counts from the trigger before it; a list is read by
 -- difficulty.
 levelDesc.triggers = {
@@ -406,9 +522,34 @@ levelDesc.fireTrigger = function(self, name, entry)
             x, y = 1024, 480
         end
         self:createScoreFloater({ id = "scoreFloater", x = x, y = y, floater = { bonusScore = 20 } })
+    elseif name == "orderDelivered" then
+        -- A piece taken by an order: the item and the name it matched.
+        self:createScoreFloater({ id = "scoreFloater", x = 240, y = 880, floater = { bonusScore = 10 } })
     elseif name == "clerkTask" then
         -- The stock to restock, then the folding; she earns no points for either.
         taskSystem:addTask(clerkTask("restock", 2000, "clerk"))
         taskSystem:addTask(clerkTask("fold", 1500, "clerk"))
+    end
+end
+
+-- The day is scored: the closing story (the companion's "closing") is told once no one works any
+-- more; it ends with everyone sent out once more, and then the day ends.
+levelDesc.createPostShiftAnimation = function(self)
+    self.closingTold = false
+    self:startStory(true, true)
+    local made = taskSystem:handleTrigger("animation", { name = "closing" })
+        and taskSystem:getScriptedAnimation("closing")
+    if not made then
+        self:endStory(true)
+        self:shiftPendingFinish()
+    end
+end
+-- The game reports every scene still listed once more when the day moves on, the closing one
+-- included: the day is closed once.
+levelDesc.onStoryAnimationFinished = function(self, name)
+    if name == "closing" and not self.closingTold then
+        self.closingTold = true
+        self:endStory(true)
+        self:shiftPendingFinish()
     end
 end

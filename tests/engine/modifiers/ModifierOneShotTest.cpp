@@ -43,7 +43,7 @@ TEST(ModifierOneShotTest, EachActsOnceInTheFrameItIsReachedAndHandsTheWholeStepO
         {"function", [](GameNode* n, int& calls) { return QV::makeModifierFunction(n, [&calls] { ++calls; }); },
          [](GameNode&) { return true; }},
         {"function without client",
-         [](GameNode*, int& calls) { return QV::makeFunctionModifier([&calls] { ++calls; }, nullptr); },
+         [](GameNode*, int& calls) { return QV::makeModifierFunction(nullptr, [&calls] { ++calls; }); },
          [](GameNode&) { return true; }},
         {"obsolete", [](GameNode* n, int&) { return QV::ModifierObsolete::create(n); },
          [](GameNode& n) { return n.isObsolete(); }},

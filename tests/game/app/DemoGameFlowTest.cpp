@@ -37,6 +37,8 @@ using Kind = platform::window::WindowEvent::Kind;
 
 constexpr uint32_t kMenuCover = 0x98EBFD;   // the day browser scene's cover
 constexpr uint32_t kDayOneRoom = 0xD9E8F2;  // day 1's open shop (script/levels/shift1_open.lua)
+// Frames of 16 ms that day 1's closing story and the walk out once more take, at most, once scored.
+constexpr int32_t kClosingFrames = 500;
 
 class DemoGameFlowTest : public gamedemo::GameDemoTest {
 protected:
@@ -123,7 +125,9 @@ TEST_F(DemoGameFlowTest, SplashNameStartDaysAndADayWonThenLostThenASecondStart) 
     std::vector<uint32_t> shop = framesThenGrab(2, 16, "flow-level");
     EXPECT_GT(countNearRgb(shop, kDayOneRoom, 4), 100000) << "the open shop on the screen";
     click("winButton");
-    EXPECT_EQ(transitionName(), "defaultTransition");
+    // The day's closing story plays and everyone walks out once more before the day ends.
+    ASSERT_TRUE(framesUntil([this] { return transitionName() == "defaultTransition"; }, kClosingFrames))
+        << "the day ends";
     ASSERT_TRUE(framesUntil([this] { return activeIs<MenuScene>(); }, 200)) << "back to the days";
     KavPlayer* ada = currentProfile();
     ASSERT_NE(ada, nullptr);
@@ -138,7 +142,8 @@ TEST_F(DemoGameFlowTest, SplashNameStartDaysAndADayWonThenLostThenASecondStart) 
     if (HasFatalFailure()) return;
     GameScene* lost = currentAs<GameScene>();
     click("loseButton");
-    ASSERT_TRUE(framesUntil([this] { return present("button_replay_retry"); }, 60)) << "the end-of-day dialog";
+    ASSERT_TRUE(framesUntil([this] { return present("button_replay_retry"); }, kClosingFrames))
+        << "the end-of-day dialog, after the closing story";
     EXPECT_NE(lost->findDialog("levelDone"), nullptr);
     EXPECT_TRUE(level()->inStoryMode()) << "the level waits behind the dialog";
     EXPECT_FALSE(app->lua("return scene:getChild('button_continue').visible").toBool()) << "no way on after a loss";

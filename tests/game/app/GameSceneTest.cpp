@@ -22,6 +22,8 @@
 #include "game/dialogs/GameFlow.h"
 #include "game/dialogs/LevelDoneDialog.h"
 #include "game/dialogs/MenuDialog.h"
+#include "game/level/TaskSystem.h"
+#include "game/level/TasksAnimation.h"
 #include "game/progress/EndLevelInfo.h"
 #include "game/progress/KavPlayer.h"
 #include "game/shift/KavLevel.h"
@@ -334,5 +336,20 @@ TEST_F(GameSceneTest, ThroughATransitionTheLevelsAnimationsStayWithTheScene) {
         below = up.get() == scene->getAnimationRoot().get();
     }
     EXPECT_TRUE(below);
+}
+// Moving on from a finished shift tells the level's task system once that its scripted
+// animations are over, before the next level replaces it.
+TEST_F(GameSceneTest, MovingOnReportsTheEndOfTheLevelsAnimationsOnce) {
+    GameScene* scene = enter(1);
+    QV::SmartPtr<KavLevel> first = scene->getLevel();
+    TaskSystem* tasks = first->getTaskSystem();
+    ASSERT_NE(tasks, nullptr);
+    auto animation = boost::make_shared<TasksAnimation>();
+    tasks->animations.push_back(animation);
+    lua("reported = {} function taskSystem:onAnimationFinished(a) reported[#reported + 1] = a end");
+    finishShift(true);
+    EXPECT_TRUE(animation->finishReported);
+    EXPECT_EQ(lua("return #reported").toNumber(), 1.0);
+    EXPECT_NE(scene->getLevel(), first.get()) << "and then the next level came";
 }
 }  // namespace

@@ -52,15 +52,18 @@ TEST_F(LevelDemo, RunsOnRealLevel) {
     // The ten layers, named, the scenery in the game layer in the order it stands on the floor:
     // the description lists the counter before the rack, but the rack's bottom edge is higher;
     // the pieces on the wall and in the window, and the mouse hidden above them, stand highest of
-    // all. The tray is the head-up bar's.
+    // all. A character's shadow takes its anchor, the feet, and its floor counts from the top of
+    // the body's frame, 192 units above the feet, whatever the shadow's size: the shadows stand
+    // behind the bell and the rest of the scenery, and their characters in front of them. The
+    // tray is the head-up bar's.
     std::string names;
     for (const auto& layer : shop->getLayers()) names += "[" + layer->getName().str() + "]";
     EXPECT_EQ(names, "[Game layer][Grid layer][GUI Menu layer][GUI layer][System layer][Shop layer][]"
                      "[Balloon layer][Top layer][Fade layer]");
     std::string order;
     for (QV::GameNode::SiblingIterator it(shop->getGameLayer()); *it; it.next()) order += it->getName().str() + " ";
-    EXPECT_EQ(order, "mouse windowSign decor display bellNote bell helper - Shadow clerk - Shadow rack clerk helper "
-                     "counter plant ");
+    EXPECT_EQ(order, "mouse windowSign decor display bellNote hero - Shadow helper - Shadow clerk - Shadow bell hero "
+                     "rack clerk helper counter plant ");
     ASSERT_EQ(shop->trays.size(), 1);
     EXPECT_EQ(shop->trays[0]->getParent(), shop->secondGuiBar.get());
 

@@ -20,6 +20,7 @@
 #include "game/level/Target.h"
 #include "game/level/TaskSystem.h"
 #include "game/level/TasksAnimation.h"
+#include "platform/system/Log.h"
 #include "tests/game/level/TasksAnimationTestSupport.h"
 
 namespace {
@@ -107,10 +108,15 @@ TEST_F(LuaTaskTest, DescribedFunctionsAndTextAnswerTheScheduler) {
 }
 
 TEST_F(LuaTaskTest, TextThatDoesNotCompileOrIsNoFunctionIsNotStored) {
+    platform::sys::ScopedLogCapture log;
     boost::shared_ptr<LuaTask> task = made(
-        "{ class = 'LuaTask', start = 'function( return', click = 'function() return true end', "
+        "{ class = 'LuaTask', name = 'broken', start = 'function( return', click = 'function() return true end', "
         "  finish = '42', cancel = 12, update = 'nil' }");
     ASSERT_NE(task, nullptr);
+    // Only the text that does not compile is worth a line, and it names the task and the key.
+    EXPECT_NE(log.text().find("LuaTask \"broken\": the description's \"start\" does not compile"), std::string::npos)
+        << log.text();
+    EXPECT_EQ(log.text().find("\"finish\""), std::string::npos) << log.text();
     app->getLuaState()->getGlobals()["t"] = task->getLuaTable();
     EXPECT_TRUE(lua("return rawget(t, 'start') == nil and rawget(t, 'finish') == nil and rawget(t, 'cancel') == nil "
                     "and rawget(t, 'update') == nil")

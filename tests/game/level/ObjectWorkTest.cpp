@@ -15,6 +15,7 @@
 #include "game/level/TaskSystem.h"
 #include "game/level/WorkTask.h"
 #include "game/progress/KavPlayer.h"
+#include "tests/game/feedback/RecordingHintPresenter.h"
 #include "tests/game/level/ObjectTestSupport.h"
 
 namespace {
@@ -97,6 +98,9 @@ TEST_F(ObjectWorkTest, AScriptedWorkStepEndsTheWorkWithItsTruth) {
 TEST_F(ObjectWorkTest, StartingWorkWithdrawsTheStockHintWhileTheShelfIsShort) {
     KavPlayer& player = addProfile();
     HintManager& hints = *player.hintManager;
+    hinttest::RecordingHintPresenter presenter;
+    lua("ArrowHints = { Stock = {} }");
+    hints.loadSettings();
     QV::SmartPtr<Object> shelf = makeObject("name = 'shelf'");
     QV::SmartPtr<Object> stocked = makeObject("name = 'stocked'");
     QV::SmartPtr<Object> machine = makeObject("name = 'machine', notifyObjectId = 'stocked'");
@@ -105,7 +109,7 @@ TEST_F(ObjectWorkTest, StartingWorkWithdrawsTheStockHintWhileTheShelfIsShort) {
     struct Case {
         const char* what;
         const char* setUp;
-        const QV::LuaObject* hintTarget;
+        QV::Sprite* hintTarget;
         bool revoked;
     };
     const Case cases[] = {
@@ -121,7 +125,7 @@ TEST_F(ObjectWorkTest, StartingWorkWithdrawsTheStockHintWhileTheShelfIsShort) {
         SCOPED_TRACE(c.what);
         lua(c.setUp);
         std::vector<std::string> revoked;
-        Hint* request = hints.requestHint("Stock", c.hintTarget, true, nullptr,
+        Hint* request = hints.requestHint("Stock", c.hintTarget, true, false, nullptr,
                                           [&revoked](Hint* hint, bool) { revoked.push_back(hint->hintID.str()); });
         ASSERT_NE(request, nullptr);
         EXPECT_TRUE(lua("return machine:onWorkStart(nil)").toBool()) << "always true";
@@ -132,7 +136,7 @@ TEST_F(ObjectWorkTest, StartingWorkWithdrawsTheStockHintWhileTheShelfIsShort) {
     QV::SmartPtr<Object> loose = makeObject("name = 'loose'");
     lua("machine.notifyObjectId = 'loose'");
     int revokedCount = 0;
-    hints.requestHint("Stock", machine.get(), true, nullptr, [&revokedCount](Hint*, bool) { ++revokedCount; });
+    hints.requestHint("Stock", machine.get(), true, false, nullptr, [&revokedCount](Hint*, bool) { ++revokedCount; });
     EXPECT_TRUE(lua("return machine:cpp_onWorkStart(nil)").toBool());
     EXPECT_EQ(revokedCount, 0);
 }

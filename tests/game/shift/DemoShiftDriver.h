@@ -33,6 +33,19 @@ protected:
         return ShiftFrameDriver::extraComponents() + ", { name = 'InputHandler' }" + demoScriptsComponent(dir.path());
     }
 
+    // A demo day's level as the game makes it, from a new start: the previous level dropped, frames
+    // counted from 0 on a reseeded generator, a counting profile made current when asked for.
+    void startDemoDay(const char* script, bool countingProfile) {
+        if (level) dropShift(level);
+        trace.clear();
+        frameNumber = 0;
+        reseed();
+        if (countingProfile) addCountingProfile();
+        ASSERT_TRUE(Level::loadScript(script));
+        level = make<KavLevel>("levelDesc");
+        ASSERT_NE(level, nullptr);
+    }
+
     // A press and a release at a point in the tree's coordinates, one message a frame as the
     // window posts them: the move on frame `first`, the press on the next, the release after.
     std::function<void(int32_t)> clickInput(const QV::Point_t<float>& at, int32_t first) {

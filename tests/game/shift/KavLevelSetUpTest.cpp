@@ -25,6 +25,7 @@
 #include "game/level/View.h"
 #include "tests/game/level/LevelContentSupport.h"
 #include "platform/system/Log.h"
+#include "tests/game/feedback/RecordingHintPresenter.h"
 #include "tests/game/shift/ShiftTestSupport.h"
 
 namespace {
@@ -659,9 +660,12 @@ TEST_F(KavLevelSetUpTest, WalkedPixelsReachTheProfileThroughTheLevel) {
 
 TEST_F(KavLevelSetUpTest, TheProfilesHintsAreClearedWhenTheLevelGoes) {
     KavPlayer& player = addProfile();
+    hinttest::RecordingHintPresenter presenter;
+    lua("ArrowHints = { first_sale = {}, child = {}, counter = {}, next_level = {} }");
+    player.hintManager->loadSettings();
     std::vector<std::string> heard;
     auto requestOf = [&](const char* id) {
-        return player.hintManager->requestHint(id, nullptr, false, nullptr, [&heard, id](Hint*, bool shown) {
+        return player.hintManager->requestHint(id, nullptr, false, false, nullptr, [&heard, id](Hint*, bool shown) {
             heard.push_back(std::string(id) + (shown ? ":shown" : ":gone"));
         });
     };
@@ -669,7 +673,7 @@ TEST_F(KavLevelSetUpTest, TheProfilesHintsAreClearedWhenTheLevelGoes) {
     ASSERT_NE(shift, nullptr);
     Hint* first = requestOf("first_sale");
     ASSERT_NE(first, nullptr);
-    player.hintManager->requestHint("child", nullptr, false, first, {});
+    player.hintManager->requestHint("child", nullptr, false, false, first, {});
     requestOf("counter");
     Level::releaseCurrent(shift.get());
     EXPECT_TRUE(player.hintManager->getRequests().empty());

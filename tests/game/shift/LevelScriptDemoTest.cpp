@@ -26,6 +26,7 @@
 #include "game/level/TriggerSystem.h"
 #include "game/level/View.h"
 #include "game/progress/EndLevelInfo.h"
+#include "game/shop/Character.h"
 #include "game/shop/Tray.h"
 #include "platform/system/Log.h"
 #include "tests/game/level/SpriteLooksSupport.h"
@@ -39,6 +40,8 @@ namespace {
 
 constexpr int32_t kFrameMs = 20;
 constexpr const char* kDayOne = "script/levels/shift1_open.lua";
+// Frames the day's closing story and the walk out once more take, at most, once it is scored.
+constexpr int32_t kClosingFrames = 400;
 
 class LevelScript : public shifttest::WithShift<looks::LooksTest> {
 protected:
@@ -212,7 +215,7 @@ TEST_F(LevelScript, DemoRuns) {
     EXPECT_EQ(lua("local names = {} for _, a in ipairs(animationsList) do names[#names + 1] = a.name end "
                   "return table.concat(names, ' ')")
                   .toString(),
-              "doorBell displayDressed signShown");
+              "doorBell displayDressed signShown closing");
     EXPECT_EQ(lua("return levelDesc.levelFileName").toString(), "shift1_open");
 
     // The world is the viewport: centred on its middle, the view leaves the layers in place.
@@ -295,6 +298,9 @@ TEST_F(LevelScript, DemoDayEndsByItsClock) {
     runTo(closingFrame + 1 + 50);
     EXPECT_EQ(shift->shiftState, ShiftState::ShiftServingLast) << "the end delay";
     runTo(closingFrame + 1 + 54);
+    // Scored: the day's closing story plays and everyone walks out once more before it ends.
+    EXPECT_EQ(shift->shiftState, ShiftState::ShiftFinishing);
+    runTo(closingFrame + 1 + 54 + kClosingFrames);
     EXPECT_EQ(shift->shiftState, ShiftState::ShiftFinished);
     EXPECT_EQ(lua("return asked").toString(), "nextLevel;");
     ASSERT_NE(player.lastEndLevelInfo, nullptr);
@@ -311,7 +317,7 @@ TEST_F(LevelScript, DemoDayIsWonBySales) {
     if (HasFatalFailure()) return;
     runTo(100);
     for (int sale = 0; sale < 4; ++sale) click(500, 1360);
-    runTo(shift->levelDuration / kFrameMs + 60);
+    runTo(shift->levelDuration / kFrameMs + 60 + kClosingFrames);
     EXPECT_EQ(shift->shiftState, ShiftState::ShiftFinished);
     ASSERT_NE(player.lastEndLevelInfo, nullptr);
     EXPECT_TRUE(player.lastEndLevelInfo->won);
@@ -382,7 +388,14 @@ TEST_F(ShopLevel, DemoSetUp) {
     EXPECT_NE(tray->getImage(), nullptr);
     EXPECT_EQ(shift->findTrayHolder(nullptr), tray);
     EXPECT_NE(shift->floaterManager, nullptr);
-    EXPECT_EQ(shift->getHero(), nullptr) << "the day has no hero";
+    // The day's hero: the character named "hero", standing at home, where a click on the floor
+    // sends it back.
+    auto* hero = dynamic_cast<Character*>(shift->getHero());
+    ASSERT_NE(hero, nullptr) << "the day's hero is a character";
+    EXPECT_EQ(static_cast<SpriteExt*>(hero), shift->getSpriteExt("hero"));
+    EXPECT_EQ(lua("return levelDesc.heroPosition.x .. ',' .. levelDesc.heroPosition.y").toString(), "1760,1376");
+    EXPECT_FLOAT_EQ(hero->getX(), 1760.0f);
+    EXPECT_FLOAT_EQ(hero->getY(), 1376.0f);
 
     // The mouse hides for five seconds of play, then shows itself; a click on it lights the bar's
     // sign once and marks the level.

@@ -13,17 +13,22 @@
 #include "engine/lua/ObjectFactory.h"
 #include "game/level/Animation.h"
 #include "game/level/EventObject.h"
+#include "game/level/LuaTask.h"
+#include "game/level/PlayAnimationTask.h"
 #include "game/level/Task.h"
 #include "game/level/TaskSystem.h"
+#include "game/level/TasksAnimation.h"
 #include "game/hud/Conscience.h"
 #include "game/shift/KavLevel.h"
 #include "game/shop/Character.h"
 #include "game/shop/Customer.h"
 #include "game/shop/CustomerGroup.h"
 #include "game/shop/DiscardedClothQueue.h"
+#include "game/shop/ExitAllCharactersTask.h"
 #include "game/shop/KavCharacter.h"
 #include "game/shop/StationaryCharacter.h"
 #include "game/shop/Tray.h"
+#include "game/shop/WalkToTask.h"
 #include "tests/game/level/LevelTestSupport.h"
 
 namespace shifttest {
@@ -61,6 +66,20 @@ inline void registerDemoLevelClasses(QV::Application& app) {
     registry->registerSharedFactory(Task::kClassName, boost::make_shared<QV::ScriptableFactory<Task>>());
     TaskSystem::registerLuaClass(app.getLuaState());
     Task::registerLuaClass(app.getLuaState());
+    // What the demo's scripted scenes are made of (the closing story sends everyone out).
+    registry->registerSharedFactory(TasksAnimation::kClassName,
+                                    boost::make_shared<QV::ScriptableFactory<TasksAnimation>>());
+    registry->registerSharedFactory(LuaTask::kClassName, boost::make_shared<QV::ScriptableFactory<LuaTask>>());
+    registry->registerSharedFactory(PlayAnimationTask::kClassName,
+                                    boost::make_shared<QV::ScriptableFactory<PlayAnimationTask>>());
+    registry->registerSharedFactory(WalkToTask::kClassName, boost::make_shared<QV::ScriptableFactory<WalkToTask>>());
+    registry->registerSharedFactory(ExitAllCharactersTask::kClassName,
+                                    boost::make_shared<QV::ScriptableFactory<ExitAllCharactersTask>>());
+    TasksAnimation::registerLuaClass(app.getLuaState());
+    LuaTask::registerLuaClass(app.getLuaState());
+    PlayAnimationTask::registerLuaClass(app.getLuaState());
+    WalkToTask::registerLuaClass(app.getLuaState());
+    ExitAllCharactersTask::registerLuaClass(app.getLuaState());
 }
 
 template <typename Fixture>

@@ -54,14 +54,8 @@ protected:
 
     // Day 1 from a new start (profile, generator, frame count), the hooks recorded.
     void loadDay() {
-        if (level) dropShift(level);
-        trace.clear();
-        frameNumber = 0;
-        reseed();
-        addCountingProfile();
-        ASSERT_TRUE(Level::loadScript("script/levels/shift1_open.lua"));
-        level = make<KavLevel>("levelDesc");
-        ASSERT_NE(level, nullptr);
+        startDemoDay("script/levels/shift1_open.lua", true);
+        if (HasFatalFailure()) return;
         clerk = dynamic_cast<Object*>(level->getSpriteExt("clerk"));
         ASSERT_NE(clerk, nullptr);
         // The demo's art is not built here: the clerk gets the size of her picture, so that the

@@ -14,6 +14,7 @@
 #include "game/shop/CustomerGroup.h"
 #include "game/shop/DiscardedClothQueue.h"
 #include "game/shop/Order.h"
+#include "game/shop/OrderBalloon.h"
 #include "game/shop/Step.h"
 #include "tests/game/shop/ShopTestSupport.h"
 
@@ -110,16 +111,23 @@ TEST_F(OrderTest, TheCurrentStepAndTheStepsAfterItFollowTheIndex) {
     EXPECT_TRUE(lua("return order.currentStep == nil").toBool());
 }
 
-TEST_F(OrderTest, AnObjectsOrderIsMadeByTheClassNameWithoutABalloon) {
+TEST_F(OrderTest, AnObjectsOrderIsMadeByTheClassNameAndShowsItsBalloon) {
     QV::SmartPtr<Object> desk = add<Object>("Object", "name = 'desk'");
     ASSERT_NE(desk, nullptr);
     iOrder* made = desk->createOrder(lua("return { items = { 'shirt', 'hat' } }"));
     auto* order = dynamic_cast<Order*>(made);
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(shape(*order), "#shirt #hat|0");
-    EXPECT_EQ(order->showBalloon(2, 10, true), nullptr);
+    // The object hangs the order's balloon over itself while the step wants something.
     desk->updateOrderOverhead(false);
-    EXPECT_EQ(desk->overhead, nullptr) << "no balloon, no overhead";
+    ASSERT_NE(order->getBalloon(), nullptr);
+    EXPECT_EQ(desk->overhead.get(), order->getBalloon());
+    EXPECT_EQ(order->getBalloon()->slots.size(), 2);
+    order->currentStep()->deliverAll();
+    desk->updateOrderOverhead(false);
+    EXPECT_EQ(desk->overhead, nullptr) << "nothing left, no overhead";
+    order->removeBalloon();
+    EXPECT_EQ(order->getBalloon(), nullptr);
     EXPECT_EQ(dynamic_cast<Order*>(desk->createOrder(QV::LuaVar()))->steps.size(), 1);
 }
 

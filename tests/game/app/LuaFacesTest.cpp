@@ -1,8 +1,9 @@
 // Every game class that has a face file under tests/luafaces shows scripts exactly that face:
 // the names of its reads, writes and methods, and which names share one function. The classes
-// are registered as the game registers them, and again, as the game's start-up registers some
-// of them more than once. The check itself is tried on a small class first, so that a face file
-// that passes is known to be able to fail.
+// are registered as the program's start-up registers them (the engine's classes, then the game's
+// class rows, which register some of them more than once), and all again; a face file whose class
+// the program does not register fails. The check itself is tried on a small class first, so that
+// a face file that passes is known to be able to fail.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,16 +12,9 @@
 #include "engine/lua/LuaBinding.h"
 #include "engine/lua/LuaClass.h"
 #include "engine/lua/LuaState.h"
-#include "game/level/CallTask.h"
-#include "game/level/Grid.h"
-#include "game/level/LuaTask.h"
-#include "game/level/PlayAnimationTask.h"
-#include "game/level/Task.h"
-#include "game/level/TaskSystem.h"
-#include "game/level/UpdateFuncTask.h"
-#include "game/level/WorkTask.h"
-#include "game/shop/WalkToTask.h"
-#include "tests/game/shift/ShiftTestSupport.h"
+#include "game/app/KavApp.h"
+#include "game/level/Object.h"
+#include "tests/game/app/KavAppTestSupport.h"
 #include "tests/support/LuaFaces.h"
 
 namespace {
@@ -38,31 +32,20 @@ void probeWrite(Object* /*self*/, int32_t /*value*/) {}
 void probeMethod(Object* /*self*/) {}
 void probeOther(Object* /*self*/) {}
 
-class LuaFaces : public shifttest::WithShift<leveltest::LevelAppTest> {
+// The game's application started in a work folder with the engine's start-up scripts: its
+// start-up registers every class the program has.
+class LuaFaces : public kavtest::WorkFolderTest<> {
 protected:
     void SetUp() override {
-        WithShift::SetUp();
+        WorkFolderTest::SetUp();
         if (HasFatalFailure()) return;
+        for (const char* script : {"engine/sprites.lua", "engine/modifiers.lua"}) {
+            write(script, testsupport::readFile(std::string(QV_SOURCE_DIR) + "/data/" + script));
+        }
+        startWith(kavtest::kSceneComponents);
+        ASSERT_TRUE(app->isRunning());
         state = app->getLuaState();
         ASSERT_NE(state, nullptr);
-        registerGameClasses();
-    }
-
-    // The classes the game's scripts use, each after its base; the factories registered most.
-    void registerGameClasses() {
-        Level::registerLuaClass(state);
-        SpriteExt::registerLuaClass(state);
-        Object::registerLuaClass(state);
-        KavLevel::registerLuaClass(state);
-        Task::registerLuaClass(state);
-        TaskSystem::registerLuaClass(state);
-        Grid::registerLuaClass(state);
-        WorkTask::registerLuaClass(state);
-        UpdateFuncTask::registerLuaClass(state);
-        CallTask::registerLuaClass(state);
-        LuaTask::registerLuaClass(state);
-        PlayAnimationTask::registerLuaClass(state);
-        WalkToTask::registerLuaClass(state);
     }
 
     // Every face file's problems, each file's led by its name.
@@ -78,14 +61,6 @@ protected:
     QV::LuaState* state = nullptr;
 };
 
-TEST_F(LuaFaces, Conformance) {
-    ASSERT_FALSE(testsupport::luaFaceFiles(kFaceFolder).empty()) << "no face files in " << kFaceFolder;
-    EXPECT_EQ(problemsOfEveryFace(), "");
-    // A second registration binds every member anew and adds nothing.
-    registerGameClasses();
-    EXPECT_EQ(problemsOfEveryFace(), "") << "after the classes were registered again";
-}
-
 // A class "FaceProbe" over "Object" with one read, one write-only name, two methods and an
 // alias, and a function a script adds to the class; each face below differs from it in one way.
 TEST_F(LuaFaces, TheCheckNamesEachDifference) {
@@ -96,7 +71,7 @@ TEST_F(LuaFaces, TheCheckNamesEachDifference) {
     cls["reset"] = QV::boundFunction(state, &probeMethod);
     cls["cpp_reset"] = cls["reset"];
     cls["other"] = QV::boundFunction(state, &probeOther);
-    app->lua("getClass('FaceProbe').fromScript = function() end");
+    lua("getClass('FaceProbe').fromScript = function() end");
 
     const std::string exact =
         "getters = { 'size' }, setters = { 'limit' }, methods = { 'reset', 'cpp_reset', 'other' }, "
@@ -137,6 +112,18 @@ TEST_F(LuaFaces, TheCheckNamesEachDifference) {
     EXPECT_EQ(joined(testsupport::checkLuaFace(state, "return 7")), "the face file does not return a table\n");
     EXPECT_EQ(joined(testsupport::checkLuaFaceFile(state, kFaceFolder + "/none.lua")),
               kFaceFolder + "/none.lua: the face file is missing or empty\n");
+}
+
+TEST_F(LuaFaces, Conformance) {
+    ASSERT_FALSE(testsupport::luaFaceFiles(kFaceFolder).empty()) << "no face files in " << kFaceFolder;
+    const std::string problems = problemsOfEveryFace();
+    EXPECT_EQ(problems, "") << (problems.find("the class is not registered") == std::string::npos
+                                    ? ""
+                                    : "a class the program does not register has no factory in its class rows "
+                                      "(registerGameFactories)");
+    // A second registration binds every member anew and adds nothing.
+    app->registerClasses();
+    EXPECT_EQ(problemsOfEveryFace(), "") << "after the classes were registered again";
 }
 
 }  // namespace
