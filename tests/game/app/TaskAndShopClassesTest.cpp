@@ -1,7 +1,8 @@
 // The classes the level's scripts and descriptions make by name for the shop's people, tasks and
 // street: each has its row with its maker and makes an object of its own class with its own Lua
 // class. Classes whose code has not arrived yet keep a row without a maker; they are listed here
-// so that a row that loses its maker, or a new class without one, is noticed.
+// so that a row that loses its maker, a new class without one, or an awaited class whose maker has
+// come, is noticed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,9 +29,7 @@ const char* const kSharedClasses[] = {
     "PayTask",  "RequestAttentionTask", "EntertainTask", "ExitTask", "ExitAllCharactersTask", "Step",
     "Order"};
 // Their code has not arrived yet: a row without a maker.
-const std::set<std::string> kAwaited = {"Hero",          "OrderBalloon", "QueueTask",     "DirectionTask",
-                                        "LeaveQueueTask", "OrderTask",    "PayTask",       "RequestAttentionTask",
-                                        "EntertainTask", "ExitTask",     "ExitAllCharactersTask"};
+const std::set<std::string> kAwaited = {"Hero", "OrderTask", "PayTask", "RequestAttentionTask"};
 
 const GameClassRow* rowOf(const std::string& name, FactoryMap map) {
     for (const GameClassRow& row : gameClassRows()) {
@@ -43,16 +42,14 @@ TEST(TaskAndShopClassesTest, EveryClassHasItsRowAndOnlyTheAwaitedOnesLackAMaker)
     for (const char* name : kNodeClasses) {
         const GameClassRow* row = rowOf(name, FactoryMap::node);
         ASSERT_NE(row, nullptr) << name;
-        if (row->pending()) {
-            EXPECT_EQ(kAwaited.count(name), 1u) << name << " lost its maker";
-        }
+        EXPECT_EQ(row->pending(), kAwaited.count(name) == 1u)
+            << name << (row->pending() ? " lost its maker" : " has its maker now: take it off the awaited list");
     }
     for (const char* name : kSharedClasses) {
         const GameClassRow* row = rowOf(name, FactoryMap::shared);
         ASSERT_NE(row, nullptr) << name;
-        if (row->pending()) {
-            EXPECT_EQ(kAwaited.count(name), 1u) << name << " lost its maker";
-        }
+        EXPECT_EQ(row->pending(), kAwaited.count(name) == 1u)
+            << name << (row->pending() ? " lost its maker" : " has its maker now: take it off the awaited list");
     }
 }
 
