@@ -109,9 +109,9 @@ bool heldByArchives(const QV::utf8string& path) {
     return QV::openFile(path) != nullptr;
 }
 
-// Why a level script path may not run, or null when it may. The path comes from data (the
-// profile's level table), so it must name a file of the data packages and nothing beyond them.
-const char* scriptPathRefusal(const QV::utf8string& path) {
+}  // namespace
+
+const char* Level::dataPathRefusal(const QV::utf8string& path) {
     const std::string& text = path.str();
     if (text.empty()) return "the path is empty";
     if (text.find('\0') != std::string::npos) return "the path has a NUL byte";
@@ -128,6 +128,8 @@ const char* scriptPathRefusal(const QV::utf8string& path) {
     if (!heldByArchives(path)) return "no mounted archive or folder holds it";
     return nullptr;
 }
+
+namespace {
 
 // ---- Content
 
@@ -299,7 +301,7 @@ bool Level::loadScript(const QV::utf8string& path) {
     }
     QV::LuaVar globals = state->getGlobals();
     for (const char* name : kLevelGlobals) globals[name] = QV::LuaVar(state);
-    if (const char* refusal = scriptPathRefusal(path)) {
+    if (const char* refusal = dataPathRefusal(path)) {
         QV::logf("Level: the level script \"%s\" is refused (%s); nothing runs\n", path.c_str(), refusal);
         return false;
     }

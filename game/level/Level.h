@@ -82,6 +82,10 @@ public:
     // backslash, or that no mounted archive or folder holds is refused (logged): the globals are
     // cleared, so no earlier level's description is made again, and nothing runs.
     static bool loadScript(const QV::utf8string& path);
+    // Why a file path that comes from data may not be opened (empty, a NUL byte, a backslash, an
+    // absolute or drive form, a ".." segment, or no mounted archive or folder holds it), or null
+    // when it may: data names only files of the data packages.
+    static const char* dataPathRefusal(const QV::utf8string& path);
     // The path's file name without folders and extension.
     static QV::utf8string fileStem(const QV::utf8string& path);
     // The profile store's current profile when it is a KavPlayer, else null. Borrowed.

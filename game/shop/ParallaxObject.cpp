@@ -4,21 +4,14 @@
 #include <string>
 
 #include "engine/core/Platform.h"
-#include "engine/files/ArchiveManager.h"
-#include "engine/files/OpenFile.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/ObjectFactory.h"
 #include "engine/render/Rectangle.h"
 #include "engine/scene/GameNode.h"
+#include "game/level/Level.h"
 #include "game/shop/ParallaxLayer.h"
 
 namespace {
-
-// Whether the mounted archives or folders hold the file (the disk when none are mounted).
-bool mountedFileExists(const QV::utf8string& path) {
-    if (QV::ArchiveManager* archives = QV::getArchiveManager()) return archives->exists(path);
-    return QV::openFile(path) != nullptr;
-}
 
 // A number of the settings, 0 when it is not a number.
 float numberOr0(const QV::LuaVar& table, const char* key) {
@@ -35,21 +28,6 @@ ParallaxObject::~ParallaxObject() {
     settings = QV::LuaVar();
 }
 
-const char* ParallaxObject::settingsNameRefusal(const QV::utf8string& name) {
-    // The name comes from a level description and picks a script to run: it may only name a file
-    // below the settings folder.
-    const std::string& text = name.str();
-    if (text.empty()) return "no name";
-    if (text.find('\0') != std::string::npos) return "a NUL byte";
-    if (text.find('\\') != std::string::npos) return "a backslash";
-    if (text.find(':') != std::string::npos) return "a drive or scheme";
-    if (text.front() == '/') return "an absolute path";
-    for (const QV::utf8string& segment : name.split("/", true)) {
-        if (segment.str() == "..") return "a \"..\" segment";
-    }
-    return nullptr;
-}
-
 int32_t ParallaxObject::startTicks(double start) {
     if (!(start > 0.0)) return 0;  // NaN and negative values run nothing
     const double ticks = std::trunc(start) / 100.0;
@@ -64,13 +42,12 @@ void ParallaxObject::setup(const QV::LuaVar& desc) {
 }
 
 void ParallaxObject::load(const QV::utf8string& name) {
-    if (const char* refusal = settingsNameRefusal(name)) {
-        if (!name.empty()) QV::logf("ParallaxObject: the settings \"%s\" are refused (%s)\n", name.c_str(), refusal);
-        return;
-    }
+    if (name.empty()) return;
+    // The name comes from a level description and picks a script to run: under the settings
+    // folder, the data's own path rule keeps it inside the mounted data.
     const QV::utf8string path = QV::utf8string(kSettingsFolder) + name;
-    if (!mountedFileExists(path)) {
-        QV::logf("ParallaxObject: no mounted archive or folder holds \"%s\"\n", path.c_str());
+    if (const char* refusal = Level::dataPathRefusal(path)) {
+        QV::logf("ParallaxObject: the settings \"%s\" are refused (%s)\n", name.c_str(), refusal);
         return;
     }
     QV::LuaState* state = QV::getApplicationLuaState();

@@ -43,8 +43,6 @@ public:
     int32_t getLayerCount() const { return layers.size(); }
     const QV::LuaVar& getSettings() const { return settings; }
 
-    // Why a settings name may not run, or null when it may.
-    static const char* settingsNameRefusal(const QV::utf8string& name);
     // The number of 100 ms ticks a "start" value asks for: cut towards zero after clamping (NaN
     // and negative values give 0), at most kMaxStartTicks.
     static int32_t startTicks(double start);

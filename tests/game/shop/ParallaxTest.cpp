@@ -176,7 +176,9 @@ TEST_F(ParallaxTest, SettingsThatFailOrAreRefusedLeaveAPlainObject) {
         object->tick(16);  // still a working object
     }
     EXPECT_TRUE(lua("return escaped == nil").toBool()) << "a script outside the folder ran";
-    EXPECT_EQ(std::string(ParallaxObject::settingsNameRefusal("street/band.lua") ? "refused" : "ok"), "ok");
+    // A name in a subfolder of the settings folder is fine.
+    write("script/parallax/street/band.lua", "return { layers = {}, width = 10, height = 10 }");
+    EXPECT_TRUE(add<ParallaxObject>("ParallaxObject", "settingsFile = 'street/band.lua'")->hasClipShape());
 }
 
 // The demo's street: two bands, the near one counting the blocks it wraps past.
