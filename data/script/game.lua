@@ -329,6 +329,42 @@ end
 musicFadeOut_slow, musicFadeIn_slow, musicFadeDelay_slow = 800, 800, 0
 musicFadeOut_quick, musicFadeIn_quick, musicFadeDelay_quick = 200, 200, 0
 
+-- ---- Customers (every playable level's; day 1 brings a group of them in)
+
+-- The customers' mood appearances, from angry (mood 0) to ecstatic (mood 4): the waiting look
+-- takes its tint from them (script/resources.lua).
+moodAppearances = { "angry", "annoyed", "normal", "happy", "ecstatic" }
+
+-- The regular customer's type: a man in the looks of section "gamescene", his mood indicator beside
+-- his head (a customer's own description places his balloons with "orderOffsetY": a type's would
+-- be set back to the default by the description's own set-up). His way out ("queueLeaveRoomTask"):
+-- an exit task to the exit he was given (a point) or to the room's exit of that index, or, without
+-- the exit task (a bare test program), gone where he stands; either way he is no one to deliver to
+-- any more, so the callback that withdraws the delivery hint runs at once.
+local function customerType()
+    return {
+        walkFrameDistanceHor = 28, verticalWalkMultiplier = 0.8, defaultSection = "gamescene",
+        baseAnimation = "customer-regular", gender = "male", moodPos = { 70, -120 },
+        values = { walkSpeed = 260 },
+        queueLeaveRoomTask = function(self, unused, exit, onLeaving)
+            if getClass("ExitTask") then
+                local task = { class = "ExitTask", name = "leave", actor = self }
+                if type(exit) == "table" then
+                    task.exit = exit
+                else
+                    task.exitIdx = exit
+                end
+                taskSystem:addTask(task)
+            else
+                self.obsolete = true
+            end
+            if onLeaving then
+                onLeaving()
+            end
+        end,
+    }
+end
+
 -- A button on the shop floor, in the level's design size.
 local function levelButton(name, x, y, textId, onClick)
     return { class = "Button", name = name, x = x, y = y, image = "button", section = "store",
@@ -414,7 +450,7 @@ function playableLevel(room)
         -- and down the shop.
         characterTypes = {
             default = { walkFrameDistanceHor = 24, walkFrameDistanceVer = 16, defaultAnimation = "idle" },
-            customer = { walkFrameDistanceHor = 28, verticalWalkMultiplier = 0.8 },
+            customer = customerType(),
         },
         -- Three won days in a row make the game harder, two lost ones easier.
         levelsWonForHigherDifficulty = 3,

@@ -54,6 +54,12 @@ DialogHints = {
 }
 ArrowHints = {
     counter = { target = "counter", text = "HINT_COUNTER" },
+    -- The hero's guidance through an order: the customer who waits for it, each ingredient still
+    -- to make (the first one of a compound first) and what refills an empty dispenser.
+    DeliverToCustomer = { text = "HINT_DELIVER_TO_CUSTOMER" },
+    MakeIngredient = { text = "HINT_MAKE_INGREDIENT" },
+    MakeCompoundIngredient = { text = "HINT_MAKE_COMPOUND_INGREDIENT" },
+    Restock = { text = "HINT_RESTOCK" },
 }
 
 -- The in-game feed's entries by id; a fabric bought posts "unlocked_" followed by its name.

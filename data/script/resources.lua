@@ -190,6 +190,25 @@ resourceList = {
     car_door_open = { class = "Image", id = "car_door_open", file = "images/car_door_open.png", sections = "street" },
     design_mask = { class = "Mask", id = "design_mask", alphaMask = "images/design_mask.png", sections = "street" },
 
+    -- The customers: the think icon (three frames, a dot more in each), the pay icon (a frame per
+    -- mood band), the heart of the top mood and the thunder cloud of the bottom one (three frames);
+    -- their looks and the pictures of a group's traits and clothing follow the list.
+    think_icon = { class = "Image", id = "think_icon", file = "images/think_icon.png", sections = "gamescene", cols = 3,
+                   frames = 3 },
+    pay_icon = { class = "Image", id = "pay_icon", file = "images/pay_icon.png", sections = "gamescene", cols = 4,
+                 frames = 4 },
+    big_heart = { class = "Image", id = "big_heart", file = "images/big_heart.png", sections = "gamescene" },
+    thunder = { class = "Image", id = "thunder", file = "images/thunder.png", sections = "gamescene", cols = 3,
+                frames = 3 },
+    -- The customers' sounds: annoyed, angry, asking to pay, and leaving.
+    sound_customer_annoyed = { class = "Sound", id = "sound_customer_annoyed", file = "sounds/customer_annoyed.ogg",
+                               sections = "sound" },
+    sound_customer_angry = { class = "Sound", id = "sound_customer_angry", file = "sounds/customer_angry.ogg",
+                             sections = "sound" },
+    sound_customer_wants_to_pay = { class = "Sound", id = "sound_customer_wants_to_pay",
+                                    file = "sounds/customer_wants_to_pay.ogg", sections = "sound" },
+    customer_leaves = { class = "Sound", id = "customer_leaves", file = "sounds/customer_leaves.ogg", sections = "sound" },
+
     -- The demo's picture, built once the images above can load.
     demo = { class = "Lua", file = "script/demo.lua", exeOrder = 10 },
 }
@@ -200,5 +219,43 @@ for _, facing in ipairs({ "up", "down", "left", "right" }) do
         local id = "hero_" .. look[1] .. "_" .. facing
         resourceList[id] = { class = "Image", id = id, file = "images/" .. id .. ".png", sections = "hero",
                              cols = look[2], frames = look[2] }
+    end
+end
+
+-- The regular male customer's looks (section "gamescene"): a standing frame and a walk strip of
+-- four steps per facing, his waiting look tinted by each mood appearance, and the pictures of the
+-- traits and clothing a customer group dresses him in, drawn over his waiting look.
+for _, facing in ipairs({ "up", "down", "left", "right" }) do
+    for _, look in ipairs({ { "idle", 1 }, { "walk", 4 } }) do
+        resourceList["customer-regular_male_" .. look[1] .. "_" .. facing] = {
+            class = "Image", id = "customer-regular_male_" .. look[1] .. "_" .. facing,
+            file = "images/customer_" .. look[1] .. "_" .. facing .. ".png", sections = "gamescene", cols = look[2],
+            frames = look[2] }
+    end
+end
+for _, mood in ipairs({ "angry", "annoyed", "normal", "happy", "ecstatic" }) do
+    local id = "customer-regular_male_order_down_" .. mood
+    resourceList[id] = { class = "Image", id = id, file = "images/customer_order_" .. mood .. ".png",
+                         sections = "gamescene", cols = 2, frames = 2 }
+end
+for _, layer in ipairs({ { "traits", "skin=light", "skin" }, { "traits", "hair=light", "hair" },
+                         { "traits", "hair-shadow=light", "hair_shadow" }, { "traits", "eyebrow=light", "eyebrow" },
+                         { "clothing", "shoes=brown", "shoes" }, { "clothing", "pants=corduroy", "pants" },
+                         { "clothing", "belt=canvas", "belt" }, { "clothing", "tshirt=green", "tshirt" },
+                         { "clothing", "wrist=blue", "wrist" } }) do
+    local id = "customer-regular_male_order_" .. layer[1] .. "_" .. layer[2]
+    resourceList[id] = { class = "Image", id = id, file = "images/customer_group_" .. layer[3] .. ".png",
+                         sections = "gamescene", cols = 2, frames = 2 }
+end
+
+-- The street's passers-by (section "street"): two looks, each a standing frame and a walk strip of
+-- four steps facing left and right.
+for _, walker in ipairs({ { "passerby-a", "passerby_a" }, { "passerby-b", "passerby_b" } }) do
+    for _, facing in ipairs({ "left", "right" }) do
+        for _, look in ipairs({ { "idle", 1 }, { "walk", 4 } }) do
+            local id = walker[1] .. "_female_" .. look[1] .. "_" .. facing
+            resourceList[id] = { class = "Image", id = id, file = "images/" .. walker[2] .. "_" .. look[1] .. "_" .. facing
+                                 .. ".png", sections = "street", cols = look[2], frames = look[2] }
+        end
     end
 end

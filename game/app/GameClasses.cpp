@@ -55,11 +55,13 @@
 #include "game/shop/Character.h"
 #include "game/shop/Customer.h"
 #include "game/shop/CustomerGroup.h"
+#include "game/shop/CustomerTasks.h"
 #include "game/shop/DirectionTask.h"
 #include "game/shop/DiscardedClothQueue.h"
 #include "game/shop/EntertainTask.h"
 #include "game/shop/ExitAllCharactersTask.h"
 #include "game/shop/ExitTask.h"
+#include "game/shop/Hero.h"
 #include "game/shop/IngredientButton.h"
 #include "game/shop/KavCharacter.h"
 #include "game/shop/LeaveQueueTask.h"
@@ -178,7 +180,7 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {53, "FloaterInspiration", N},
     {54, "Focus9Slice", N, &node<Focus9Slice>},
     {55, "Grid", N, &node<Grid>},
-    {56, "Hero", N},
+    {56, "Hero", N, &node<Hero>},
     {57, "IngredientButton", N, &node<IngredientButton>},
     {58, "IngredientButton", N, &node<IngredientButton>},
     {59, "Level", N, &node<Level>},
@@ -221,13 +223,13 @@ const std::array<GameClassRow, kGameClassRowCount> kRows{{
     {95, "LeaveQueueTask", S, nullptr, &shared<LeaveQueueTask>},
     {96, "LuaTask", S, nullptr, &shared<LuaTask>},
     {97, "Order", S, nullptr, &shared<Order>},
-    {98, "OrderTask", S},
-    {99, "PayTask", S},
+    {98, "OrderTask", S, nullptr, &shared<OrderTask>},
+    {99, "PayTask", S, nullptr, &shared<PayTask>},
     {100, "PlayAnimationTask", S, nullptr, &shared<PlayAnimationTask>},
     {101, "Queue", S},
     {102, "QueuePosition", S},
     {103, "QueueTask", S, nullptr, &shared<QueueTask>},
-    {104, "RequestAttentionTask", S},
+    {104, "RequestAttentionTask", S, nullptr, &shared<RequestAttentionTask>},
     {105, "Step", S, nullptr, &shared<Step>},
     {106, "Task", S, nullptr, &shared<Task>},
     {107, "TasksAnimation", S, nullptr, &shared<TasksAnimation>},

@@ -49,6 +49,7 @@ Actor::~Actor() {
     // The animations list their actors unowned: this one must leave before it goes.
     QV::SmartPtr<TaskSystem> system = taskSystem.lock();
     if (system && Level::taskSystemOfCurrent()) system->removeActorFromAnimations(this);
+    if (system) system->dropRunningTasks(tasks);
 }
 
 int32_t Actor::updateTasks(int32_t dt) {

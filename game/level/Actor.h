@@ -57,7 +57,8 @@ public:
     // A fresh actor, as a new one: no tasks, its own link and lock, accepting.
     Actor(const Actor& other);
     Actor& operator=(const Actor&) = delete;
-    // Leaves every scripted animation of its task system; its tasks are not cancelled.
+    // Leaves every scripted animation of its task system; its tasks are not cancelled, but its
+    // running ones leave the running list (nothing else could ever finish them).
     ~Actor() override;
 
     // ---- Actor, in the order derived classes override them

@@ -388,6 +388,12 @@ void TaskSystem::removeActorFromAnimations(const Actor* actor) {
     }
 }
 
+void TaskSystem::dropRunningTasks(const QV::QVVector<boost::weak_ptr<Task>>& tasks) {
+    for (const boost::weak_ptr<Task>& entry : tasks) {
+        if (const boost::shared_ptr<Task> task = entry.lock()) eraseFirst(running, task.get());
+    }
+}
+
 void TaskSystem::setWalkMaker(const WalkMaker& maker) { walkMaker() = maker; }
 
 QV::LuaVar TaskSystem::callHook(const char* name, Task* task) { return callTableHook(table, name, task); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include <cstdint>
 
@@ -117,6 +118,10 @@ public:
     bool isActorInAnimation(const Actor* actor) const;
     // Takes the actor's first entry out of every listed animation's actors.
     void removeActorFromAnimations(const Actor* actor);
+    // Takes the listed tasks out of `running`, with no hook and no cancel: their actor is being
+    // destroyed, and only that actor's updates could ever finish them, so they would stay listed
+    // (and grow the list) for the rest of the level.
+    void dropRunningTasks(const QV::QVVector<boost::weak_ptr<Task>>& tasks);
 
     // The maker of the walks in front of tasks; an empty one makes none (the task is then
     // assigned where the actor stands). Shared by every task system.

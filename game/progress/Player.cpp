@@ -195,6 +195,19 @@ bool Player::markAnimationSeen(const QV::utf8string& name) {
     return !seenAnimations.insert(key).second;
 }
 
+int32_t Player::countServedProductGroup(const QV::utf8string& group) {
+    int32_t& count = productGroupCounts[episode][group];
+    if (count < INT32_MAX) ++count;
+    return count;
+}
+
+int32_t Player::servedProductGroupCount(int32_t episodeNumber, const QV::utf8string& group) const {
+    const auto episodeCounts = productGroupCounts.find(episodeNumber);
+    if (episodeCounts == productGroupCounts.end()) return 0;
+    const auto count = episodeCounts->second.find(group);
+    return count == episodeCounts->second.end() ? 0 : count->second;
+}
+
 bool Player::hasSeenPostUnlock(const QV::utf8string& name) const { return postUnlocksSeen.contains(name); }
 
 void Player::resetProgress() {

@@ -80,6 +80,11 @@ public:
     bool hasSeenPostUnlock(const QV::utf8string& name) const;
     // The record of an upgrade id, created empty when missing.
     UpgradeRecord& upgrade(const QV::utf8string& id) { return upgrades[id]; }
+    // Products served by product group, one count per episode: the selected episode's count of
+    // the group raised by one (from 0 when missing); the new count.
+    int32_t countServedProductGroup(const QV::utf8string& group);
+    // The count of the group in that episode; 0 when nothing of it was served there.
+    int32_t servedProductGroupCount(int32_t episodeNumber, const QV::utf8string& group) const;
 
     // The Lua class "Player" (base "AbstractPlayer") and its members, in PlayerLua.cpp.
     static void registerLuaClass(QV::LuaState* state);
@@ -108,4 +113,6 @@ public:
     QV::QVVector<QV::utf8string> postUnlocksSeen;
     int32_t lastPlayedLevel = 0;
     int32_t lastLevelUnlockAnimation = 1;
+    // Episode -> product group -> products served; kept in memory only (not saved or merged).
+    std::map<int32_t, std::map<QV::utf8string, int32_t>> productGroupCounts;
 };

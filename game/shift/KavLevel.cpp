@@ -468,6 +468,10 @@ int32_t KavLevel::randomExitIndex() const {
     return static_cast<int32_t>((drawn % range + range) % range / kExitSteps);
 }
 
+CustomerGroupHandler* KavLevel::discardedClothHandler() const {
+    return discardedClothQueue && !discardedClothQueue->isObsolete() ? discardedClothQueue.get() : nullptr;
+}
+
 void KavLevel::setIngredientName(Object* object, const QV::utf8string& name) {
     if (!object || !object->getLuaTable().isTable()) return;
     QV::LuaVar objectTable = object->getLuaTable();
@@ -506,6 +510,11 @@ void KavLevel::setEntertainer(StationaryCharacter* character) {
     if (QV::LuaState* state = QV::getApplicationLuaState()) {
         state->getGlobals()["entertainer"] = character ? character->getLuaTable() : QV::LuaVar(state);
     }
+}
+
+void KavLevel::releaseStaffMember(const QV::utf8string& helperType) {
+    if (helperType == "cleaner") setCleaner(nullptr);
+    if (helperType == "entertainer") setEntertainer(nullptr);
 }
 
 QV::LuaVar KavLevel::getCustomerGroups() const {

@@ -167,13 +167,13 @@ public:
     bool isPlaying() const override;
     bool needsToAddLevelTime() const override { return isPlaying() && addLevelTime; }
     // States 2 to 7: from the shift's start until it is finishing.
-    bool isShiftActive() const;
+    bool isShiftActive() const override;
     // States 6 to 11: the customers' mood stops dropping.
-    bool hasShiftFinished() const;
+    bool hasShiftFinished() const override;
     bool isShiftFinishing() const { return shiftState == ShiftState::ShiftFinishing; }
     bool isShiftFinished() const { return shiftState == ShiftState::ShiftFinished; }
     // The level table's "tutorialActive" is true, or missing.
-    bool isTutorialActive() const;
+    bool isTutorialActive() const override;
     // Level's update, the floaters, the voice cool-down, the skipped stories, the hints, the
     // step of the shift's state machine (see the source), then the skip button's step.
     void update(int32_t dt) override;
@@ -248,7 +248,9 @@ public:
     // ---- Accessors
     // The exit a leaving customer takes: uniform below the first area's exit count, drawn from
     // the application's random generator; 0 without exits (or without a generator).
-    int32_t randomExitIndex() const;
+    int32_t randomExitIndex() const override;
+    // The cloth drop point found at initialisation; null without one.
+    CustomerGroupHandler* discardedClothHandler() const override;
     // The object's Lua "ingredientName".
     static void setIngredientName(Object* object, const QV::utf8string& name);
     // The indicator of star 2 or 3, that of star 1 for any other number; null when the bars have
@@ -264,6 +266,8 @@ public:
     Character* getEntertainer() const;
     // Held weakly; also the Lua global "entertainer" (nil for null).
     void setEntertainer(StationaryCharacter* character);
+    // The slot of that helper type ("cleaner", "entertainer") and its Lua global cleared.
+    void releaseStaffMember(const QV::utf8string& helperType) override;
     // A new Lua array of the customer groups of the game layer's (not obsolete) customers, each
     // once, through its main customer, in the order of the game layer's children.
     QV::LuaVar getCustomerGroups() const;
@@ -284,7 +288,7 @@ public:
     // The tray that serves the character: one with a queue of the character, else the last main
     // tray, else the first tray with a queue of nobody or of the hero. Null when none qualifies.
     // Borrowed.
-    Tray* findTrayHolder(Object* character) const;
+    Tray* findTrayHolder(Object* character) const override;
     // Unless the level's Lua "foundMouse" reads as true (true, a number other than 0, "true"):
     // "mouse_found" shown, with the particle effect "target_reached" of "effects:particles" in
     // its middle. Does not set "foundMouse".
@@ -317,12 +321,15 @@ public:
     // customers' bonuses go into pendingDeliveries (full order, chain) and pendingDeliveries2
     // (inspiration); flushing shows a sequence as one rising floater sequence and drops it.
     // A new empty sequence in place of the pending one.
-    void beginDeliverSequence();
-    void beginSecondDeliverSequence();
+    void beginDeliverSequence() override;
+    void beginSecondDeliverSequence() override;
+    // The open sequences; null while none is.
+    DeliverFloaterSequence* openDeliverSequence() const override { return pendingDeliveries.get(); }
+    DeliverFloaterSequence* openSecondDeliverSequence() const override { return pendingDeliveries2.get(); }
     // showDeliverFloaters with the level's animation root and the matching sound step, then the
     // sequence dropped; nothing when it was never begun.
-    void flushDeliverSequence();
-    void flushSecondDeliverSequence();
+    void flushDeliverSequence() override;
+    void flushSecondDeliverSequence() override;
     // A FloaterSequence of the Lua global "deliverSequence" in the level's fade layer, removed
     // through animationRoot; per record (row from 1) at its node's place: a line per full-order
     // entry ("fullOrder"), then one combo line of the chain and inspiration values sorted
@@ -336,7 +343,7 @@ public:
     // The checkout floaters (amount, combo bonus, combo count) at the node's floater position in
     // level units (its screen place relative to the level's, plus its floater offset, over the
     // level's scale). Nothing for null.
-    void floaterPositionFor(SpriteExt* node, int32_t amount, int32_t comboBonus, int32_t comboCount);
+    void floaterPositionFor(SpriteExt* node, int32_t amount, int32_t comboBonus, int32_t comboCount) override;
     // Lua "createScoreFloater": on a deep copy of the description, the global named by its "id"
     // and the entry named by its floater's "id" merged in (missing keys filled); a sequence of
     // the copy in the fade layer with one line of its "floater". Null (logged) for a description
@@ -363,6 +370,13 @@ public:
     const ProductCatalogue& getProductCatalogue() const override { return catalogue; }
     // Sets exitAllCharactersRequested, which onShiftFinishEnd reads.
     void requestExitAllCharacters() override { exitAllCharactersRequested = true; }
+    // firstOrderPlaced, customerChain and inspirationChain.
+    bool isFirstOrderPlaced() const override { return firstOrderPlaced; }
+    void markFirstOrderPlaced() override { firstOrderPlaced = true; }
+    int32_t getCustomerChain() const override { return customerChain; }
+    void raiseCustomerChain() override { ++customerChain; }
+    int32_t getInspirationChain() const override { return inspirationChain; }
+    void raiseInspirationChain() override { ++inspirationChain; }
     static QV::utf8string stripBrackets(const QV::utf8string& name);
     bool isValidProduct(const QV::utf8string& name, bool trayOnly) const;
     bool isValidProductStart(const QV::utf8string& name) const;

@@ -27,7 +27,9 @@ KavCharacter::KavCharacter(const KavCharacter& other) : Character(other) {
 
 KavCharacter::~KavCharacter() = default;
 
-QV::SmartPtr<SpriteExt> KavCharacter::clone() { return QV::SmartPtr<SpriteExt>(new KavCharacter(*this)); }
+QV::SmartPtr<KavCharacter> KavCharacter::cloneCharacter() const {
+    return QV::SmartPtr<KavCharacter>(new KavCharacter(*this));
+}
 
 void KavCharacter::addTrait(const QV::utf8string& part, const QV::utf8string& value) {
     traits.push_back(part + "=" + value);

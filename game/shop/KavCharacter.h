@@ -43,8 +43,11 @@ public:
     void updateShadow() override;
     // Object's, then the shadow shown as isShadowVisible says.
     void updateWorldPosition() override;
-    // A new character of this class copied from this one.
-    QV::SmartPtr<SpriteExt> clone() override;
+    // A new character of this class copied from this one. Apart from SpriteExt::clone on
+    // purpose: that one makes the plain sprites a sprite shows beside itself (its shadow, its
+    // stock indicator), which must never be characters that tick, hold tasks or count as staff
+    // or customers.
+    virtual QV::SmartPtr<KavCharacter> cloneCharacter() const;
 
     // ---- KavCharacter
     void addTrait(const QV::utf8string& part, const QV::utf8string& value);

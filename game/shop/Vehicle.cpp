@@ -1,5 +1,6 @@
 #include "game/shop/Vehicle.h"
 
+#include "engine/core/Matrix3x3.h"
 #include "engine/core/Platform.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaVar.h"
@@ -98,6 +99,22 @@ void Vehicle::tick(int32_t /*elapsedMs*/) {
     if (dx == 0.0f) return;
     for (const QV::SmartPtr<VehicleWheel>& wheel : wheels) wheel->setRotation(wheel->rotation + wheel->rotSpeed * dx);
     lastX = getX();
+}
+
+void Vehicle::setFlipHorizontal(bool on) {
+    Object::setFlipHorizontal(on);
+    markTransformDirty();
+}
+
+void Vehicle::updateTransform() {
+    if (!transformDirty) return;
+    Object::updateTransform();
+    if (!isFlipHorizontal()) return;
+    // x → −x in the vehicle's space, first: forward × mirror, and mirror × inverse.
+    const QV::Matrix3x3 mirror(-1.0f, 1.0f, 1.0f);
+    forward.postMultiply(mirror);
+    inverse = QV::Matrix3x3::multiply(mirror, inverse);
+    transformed = true;
 }
 
 void Vehicle::openDoors(bool open, const QV::utf8string& name) {

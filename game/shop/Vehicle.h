@@ -35,8 +35,11 @@ public:
 
 // A car of the street: a level object without an image of its own that builds itself from the
 // definition vehicles[vehicleType] (parts of type "Sprite", "Wheel" and "Door") and is drawn
-// mirrored. Whatever moves it changes its x; its tick turns the wheels by the distance moved
-// since the last tick (and does nothing else). Registered as "Vehicle" (base "Object") with the
+// mirrored. The engine's horizontal flip mirrors a sprite's own image only; a vehicle has none,
+// so while flipped it mirrors its space about its own x instead: the parts, their images and the
+// wheels' turns are drawn mirrored, their stored positions and rotations unchanged. Whatever
+// moves it changes its x; its tick turns the wheels by the distance moved since the last tick
+// (and does nothing else). Registered as "Vehicle" (base "Object") with the
 // methods "openDoors"(open, name) and "showChild"(name, visible). Owned like Object; the parts
 // are also its children. Main thread only.
 class Vehicle : public Object {
@@ -50,6 +53,9 @@ public:
     void setup(const QV::LuaVar& desc) override;
     // Turns the wheels by rotSpeed × the x moved since the last tick; no Object tick.
     void tick(int32_t elapsedMs) override;
+    // The flip also mirrors the vehicle's matrices (see above).
+    void setFlipHorizontal(bool on) override;
+    void updateTransform() override;
 
     // Every door with an empty name, else the door of that name below the vehicle; a name that
     // finds no door does nothing.

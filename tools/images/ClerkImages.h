@@ -27,12 +27,13 @@ constexpr uint32_t kWalkColours[kWalkFrames] = {0x4361EE, 0x4895EF, 0x4CC9F0, 0x
 constexpr int kFaceWidth = 24;
 constexpr uint32_t kFaceColour = 0xFFD60A;
 // Shadows: "clerk_shadow" for any name, "clerk_idle_shadow" for the idle ones. Each is a frame of
-// the clerk's width and a little taller, clear but for a dark ellipse centred on the feet line
-// (x = kWidth / 2, y = kHeight). A shadow takes its character's anchor, the feet (kWidth / 2,
-// kHeight) in pixels, so the ellipse lies centred under the feet; the clerk stands in front of its
-// upper half.
+// the clerk's width and twice her height, clear but for a dark ellipse centred on the feet line
+// (x = kWidth / 2, y = kHeight), which is the frame's centre. A character's shadow takes its
+// anchor, the feet (kWidth / 2, kHeight) in pixels (her helper's); the game's own characters (the
+// clerk, who is staff) centre it: either way the ellipse lies centred under the feet, and the
+// clerk stands in front of its upper half.
 constexpr int kShadowWidth = kWidth;
-constexpr int kShadowHeight = kHeight + 24;
+constexpr int kShadowHeight = 2 * kHeight;
 constexpr int kShadowRadiusX = 44;
 constexpr int kShadowRadiusY = 20;
 constexpr uint32_t kShadowColour = 0x3C3C3C;

@@ -29,12 +29,13 @@ constexpr uint32_t kWalkColours[kFacings][kWalkFrames] = {
     {0x004B23, 0x006400, 0x007200, 0x008000, 0x38B000, 0x70E000},
     {0x3C096C, 0x5A189A, 0x7B2CBF, 0x9D4EDD, 0xC77DFF, 0xE0AAFF},
 };
-// "hero_shadow": a frame of the hero's width and a little taller, clear but for a dark ellipse
-// centred on the feet line (x = kWidth / 2, y = kHeight). A shadow takes its character's anchor,
-// the feet (kWidth / 2, kHeight) in pixels, so the ellipse lies centred under the feet; the hero
-// stands in front of its upper half.
+// "hero_shadow": a frame of the hero's width and twice its height, clear but for a dark ellipse
+// centred on the feet line (x = kWidth / 2, y = kHeight), which is the frame's centre. A
+// character's shadow takes its anchor, the feet (kWidth / 2, kHeight) in pixels; the game's own
+// characters (the hero among them) centre it: either way the ellipse lies centred under the feet,
+// and the hero stands in front of its upper half.
 constexpr int kShadowWidth = kWidth;
-constexpr int kShadowHeight = kHeight + 24;
+constexpr int kShadowHeight = 2 * kHeight;
 constexpr int kShadowRadiusX = 44;
 constexpr int kShadowRadiusY = 20;
 constexpr uint32_t kShadowColour = 0x3C3C3C;

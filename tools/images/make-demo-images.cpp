@@ -7,7 +7,8 @@
 // described in ClerkImages.h, the stock tags in StockImages.h, the product icons in ProductImages.h,
 // the head-up bar in HudImages.h, the hero's walk strips in HeroImages.h, the order balloon's
 // pictures and the ordering customer's strip with its layers in BalloonImages.h, the street's
-// scenery, car and design mask in StreetImages.h. The level's copies of
+// scenery, car and design mask in StreetImages.h, the customers' icons, mood indicators and looks
+// in CustomerImages.h. The level's copies of
 // the showcase's pictures are written twice as large ("store_" files) for the level's design size.
 #include <cmath>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "tools/DemoFiles.h"
 #include "tools/images/BalloonImages.h"
 #include "tools/images/ClerkImages.h"
+#include "tools/images/CustomerImages.h"
 #include "tools/images/DemoImages.h"
 #include "tools/images/HeroImages.h"
 #include "tools/images/HudImages.h"
@@ -222,6 +224,41 @@ std::vector<std::pair<std::string, Bytes>> hudImages() {
     return made;
 }
 
+// The customers' pictures: the think and pay icons, the heart and the thunder cloud, and the
+// regular male customer's looks with the group's traits and clothing.
+std::vector<std::pair<std::string, Bytes>> customerImages() {
+    using namespace customer_demo;
+    std::vector<std::pair<std::string, Bytes>> made;
+    made.emplace_back("think_icon.png", argbImage(kThinkSize * kThinkFrames, kThinkSize, [](int x, int y) {
+                          return thinkPixel(x / kThinkSize, x % kThinkSize, y);
+                      }));
+    made.emplace_back("pay_icon.png", flatSheet(kPayFrames, kPaySize, kPaySize, kPayColours, kPayRim, kPayRimColour));
+    made.emplace_back("big_heart.png", argbImage(kHeartSize, kHeartSize, heartPixel));
+    made.emplace_back("thunder.png", argbImage(kThunderWidth * kThunderFrames, kThunderHeight, [](int x, int y) {
+                          return thunderPixel(x / kThunderWidth, x % kThunderWidth, y);
+                      }));
+    for (int facing = 0; facing < kFacings; ++facing) {
+        const std::string name = kFacingNames[facing];
+        made.emplace_back("customer_idle_" + name + ".png", facedSheet(1, kBodyWidth, kBodyHeight,
+                                                                       &kIdleColours[facing], facing, kFaceSize,
+                                                                       kFaceColour));
+        made.emplace_back("customer_walk_" + name + ".png", facedSheet(kWalkFrames, kBodyWidth, kBodyHeight,
+                                                                       kWalkColours[facing], facing, kFaceSize,
+                                                                       kFaceColour));
+    }
+    for (int mood = 0; mood < kMoods; ++mood) {
+        const uint32_t colours[kOrderFrames] = {kMoodColours[mood], kMoodColours[mood]};
+        made.emplace_back(std::string("customer_order_") + kMoodNames[mood] + ".png",
+                          facedSheet(kOrderFrames, kBodyWidth, kBodyHeight, colours, 1, kFaceSize, kFaceColour));
+    }
+    for (int i = 0; i < kLayerCount; ++i) {
+        const int shrink = (i + 1) * kLayerStep;
+        const uint32_t colours[kOrderFrames] = {kLayers[i].colour, kLayers[i].colour};
+        made.emplace_back(kLayers[i].file, flatSheet(kOrderFrames, kBodyWidth - shrink, kBodyHeight - shrink, colours));
+    }
+    return made;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,6 +324,9 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : heroImages()) {
         if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;
     }
+    for (const auto& [name, bytes] : customerImages()) {
+        if (!demo_files::writeInPlace(argv[0], folder / name, bytes.data(), bytes.size())) return 1;
+    }
     using namespace painter_demo;
     std::vector<std::pair<std::string, Bytes>> painterFiles;
     for (int i = 0; i < kPartCount; ++i) {
@@ -314,6 +354,24 @@ int main(int argc, char** argv) {
         const Bytes bytes = flatSheet(1, sheet.width, sheet.height, &sheet.colour, sheet.border,
                                       street_demo::kBorderColour);
         if (!demo_files::writeInPlace(argv[0], folder / sheet.file, bytes.data(), bytes.size())) return 1;
+    }
+    for (const street_demo::Walker& walker : street_demo::kWalkers) {
+        for (int f = 0; f < 2; ++f) {
+            const std::string prefix = std::string(walker.file) + "_";
+            const std::string facing = street_demo::kWalkerFacings[f];
+            const int edge = street_demo::kWalkerFacingEdges[f];
+            const Bytes standing = facedSheet(1, street_demo::kWalkerWidth, street_demo::kWalkerHeight, &walker.standing,
+                                              edge, street_demo::kWalkerFace, street_demo::kWalkerFaceColour);
+            const Bytes steps = facedSheet(street_demo::kWalkerSteps, street_demo::kWalkerWidth,
+                                           street_demo::kWalkerHeight, walker.steps, edge, street_demo::kWalkerFace,
+                                           street_demo::kWalkerFaceColour);
+            if (!demo_files::writeInPlace(argv[0], folder / (prefix + "idle_" + facing + ".png"), standing.data(),
+                                          standing.size()) ||
+                !demo_files::writeInPlace(argv[0], folder / (prefix + "walk_" + facing + ".png"), steps.data(),
+                                          steps.size())) {
+                return 1;
+            }
+        }
     }
     {
         const Bytes mask = QV::test::encodeGreyPng(street_demo::kMaskWidth, street_demo::kMaskHeight,

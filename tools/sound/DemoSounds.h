@@ -1,7 +1,7 @@
 #pragma once
 // The demo sounds, all our own tones: two short effects, a music loop and the two scene tunes in
-// Ogg Vorbis, a short MP3 and a short M4A that the showcase plays once each, and the open shop's
-// nine stock tones.
+// Ogg Vorbis, a short MP3 and a short M4A that the showcase plays once each, the open shop's
+// nine stock tones, and the customers' sounds.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -80,6 +80,34 @@ inline std::vector<float> stockTone(int rate, int n) {
     return samples;
 }
 
+// A mono glide from `fromHz` to `toHz` over `seconds`, with a little of its octave below; `buzz`
+// adds odd overtones for a rougher voice.
+inline std::vector<float> glide(int rate, double fromHz, double toHz, double seconds, double buzz) {
+    const double pi2 = 2 * 3.14159265358979323846;
+    std::vector<float> samples(std::size_t(seconds * rate));
+    double phase = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = double(i) / rate;
+        phase += pi2 * (fromHz + (toHz - fromHz) * t / seconds) / rate;
+        const double edge = std::min(1.0, double(std::min(i, samples.size() - 1 - i)) / 200.0);
+        const double v =
+            std::sin(phase) + 0.3 * std::sin(phase / 2) + buzz * (std::sin(3 * phase) / 3 + std::sin(5 * phase) / 5);
+        samples[i] = float(0.3 * edge * v);
+    }
+    return samples;
+}
+
+// The customers' sounds: an annoyed sigh falling, an angry growl, a till's two bells when a
+// customer wants to pay, and the door's bells falling as a customer leaves.
+inline std::vector<DemoSound> customerSounds(int rate) {
+    return {{"customer_annoyed.ogg", ogg_fixture::encode(glide(rate, 420, 300, 0.45, 0.0), 1, rate)},
+            {"customer_angry.ogg", ogg_fixture::encode(glide(rate, 220, 140, 0.6, 0.8), 1, rate)},
+            {"customer_wants_to_pay.ogg",
+             ogg_fixture::encode(notes(rate, {1318.5, 1760.0}, 0.12, 7.0, {{1.0, 1.0}, {2.76, 0.3}}), 2, rate)},
+            {"customer_leaves.ogg",
+             ogg_fixture::encode(notes(rate, {987.8, 784.0, 659.3}, 0.15, 5.0, {{1.0, 1.0}, {2.0, 0.3}}), 2, rate)}};
+}
+
 inline std::vector<DemoSound> demos() {
     const int rate = 44100;
     const double pi2 = 2 * 3.14159265358979323846;
@@ -114,6 +142,7 @@ inline std::vector<DemoSound> demos() {
         sounds.push_back(
             {"stock_sounds" + std::to_string(n) + ".ogg", ogg_fixture::encode(stockTone(rate, n), 1, rate)});
     }
+    for (DemoSound& sound : customerSounds(rate)) sounds.push_back(std::move(sound));
     return sounds;
 }
 

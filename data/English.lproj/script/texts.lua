@@ -41,6 +41,10 @@ local english = {
     HINT_FIRST_CUSTOMER = "A customer! Greet her at the door.",
     HINT_FIRST_SALE = "Your first sale: take the coins at the till.",
     HINT_COUNTER = "Orders wait at the counter.",
+    HINT_DELIVER_TO_CUSTOMER = "Bring this customer her order.",
+    HINT_MAKE_INGREDIENT = "Take this for the order.",
+    HINT_MAKE_COMPOUND_INGREDIENT = "Put the pieces together, this one next.",
+    HINT_RESTOCK = "This is empty: restock it here.",
     FEED_HELLO = "The boutique opened its doors.",
     FEED_SILK = "Silk is on the shelves now.",
 

@@ -175,6 +175,17 @@ table.insert(levelDesc.objects, clerk("clerk", 848, { { "mood", "happy", 8 }, { 
                                         end,
                                         onTaskFinished = function(self, task)
                                             self:playDefaultAnimation()
+                                        end,
+                                        -- She is the shop's staff: her spot is where she stands,
+                                        -- and idle for a while away from it she walks back.
+                                        class = "StationaryCharacter", helperType = "entertainer",
+                                        backToWaitPosition = function(self)
+                                            local spot = self.waitPosition
+                                            if math.abs(self.x - spot.x) >= 1 or math.abs(self.y - spot.y) >= 1 then
+                                                taskSystem:addTask({ class = "WalkToTask", name = "backToSpot",
+                                                                     actor = self, target = spot,
+                                                                     directionOnFinish = "down" })
+                                            end
                                         end }))
 table.insert(levelDesc.objects, clerk("helper", 1120, { { "mood", "happy", 8 } }, { "walk", -1, 120 },
                                       { direction = "left" }))
@@ -187,7 +198,7 @@ levelDesc.kitchenAreaBottomRight = { 2048, 1536 }
 -- Its type names the section of its looks before its own description names the looks: a look
 -- composed while the section is still unknown is remembered without it.
 levelDesc.characterTypes.hero = { defaultSection = "hero" }
-table.insert(levelDesc.objects, { class = "Character", name = "hero", traits = "hero", baseAnimation = "hero",
+table.insert(levelDesc.objects, { class = "Hero", name = "hero", traits = "hero", baseAnimation = "hero",
                                   x = levelDesc.heroPosition.x, y = levelDesc.heroPosition.y })
 -- Where the hero stands to take a dress off the rack: beside it, behind the counter.
 local rackPlace = { x = 480, y = 1248 }
@@ -501,7 +512,9 @@ levelDesc.triggers = {
     { trigger = "popIn", object = "display", delay = 1500 },
     { trigger = "popIn", object = "windowSign", delay = { 2500, 2000, 1500 } },
     { trigger = "popIn", object = "decor", delay = 2000 },
-    { trigger = "clerkTask", delay = 3000 },
+    -- The day's customers (see "Customers" below), the clerk's tasks 2 s later.
+    { trigger = "customers", delay = 1000 },
+    { trigger = "clerkTask", delay = 2000 },
 }
 
 -- A piece this level did not make has nothing to pop: its trigger is dropped.
@@ -551,5 +564,118 @@ levelDesc.onStoryAnimationFinished = function(self, name)
         self.closingTold = true
         self:endStory(true)
         self:shiftPendingFinish()
+    end
+end
+
+-- ---- Customers
+-- A group of two comes in by the door a second after the last piece has popped in: each walks to
+-- its spot beside the bell, thinks a while under the think icon ("firstCustomerThinkTime"
+-- before the day's first order, "thinkTime" after), orders two of the balloon's demo products and
+-- waits; while it waits its mood falls a step every "moodDropTime" (the heart pulses beside its
+-- head at the top mood, the thunder shakes at the bottom one, its look takes the mood's tint), and
+-- when its patience is gone it leaves: the first through an exit the shop draws, the second by the
+-- street corner (its "exit"). A customer whose order is delivered leaves at once, content; one
+-- still waiting at closing time leaves then.
+-- The shop has no stations yet: the script's tasks lead the customers where the ordering queue
+-- will (walk, think, order), and the think icon is the script's overhead where the queue will set
+-- the thinking state. The group names no "place" and its "onInitialized" is not called while no
+-- station could take it.
+levelDesc.values.moodDropTime = { 5000, 4000, 3000 }
+levelDesc.values.thinkTime = 2500
+levelDesc.values.thinkIconFrameTime = 250
+levelDesc.firstCustomerThinkTime = 1500
+
+-- Orders take the products the balloons have icons for, in turn: no random draw.
+local demoProducts = { "scarf", "hat", "belt", "bag" }
+local lastProduct = 0
+levelDesc.generateOrderDescription = function(self, count, size, customer, attention)
+    local items = {}
+    for _ = 1, math.max(size or 0, 1) do
+        lastProduct = lastProduct % #demoProducts + 1
+        items[#items + 1] = demoProducts[lastProduct]
+    end
+    return { class = "Order", items = items }
+end
+
+-- Set by the day's first order: the thinking after it takes "thinkTime".
+local firstOrderPlaced = false
+levelDesc.onOrderPlaced = function(self, customer, order)
+    firstOrderPlaced = true
+    customer:playAnimation({ "order", -1, 400 })
+end
+
+local function leave(customer)
+    customer:queueLeaveRoomTask(0, customer.exit or 0)
+end
+
+-- A customer of the day: it walks in from the door to its spot; its balloons stand over its head,
+-- a column wide, so that the two of them fit side by side.
+local function customer(name, spot, extra)
+    local desc = {
+        class = "Customer", name = name, traits = "customer", x = 2000, y = 1400, orderSize = 2, spot = spot,
+        orderOffsetY = -150, orderMaxHorizontalSlotCount = 1,
+        onTaskStart = function(self, task)
+            if task.name == "think" then
+                self.overheadFrameTime = level:calcValueI("thinkIconFrameTime")
+                self:createOverhead({ id = "think_icon", doPop = "always", parent = level.gameLayer })
+            end
+        end,
+        onTaskFinished = function(self, task)
+            if task.name == "toSpot" then
+                self:playAnimation("idle")
+            elseif task.name == "order" then
+                leave(self)
+            elseif task.name == "think" and not getClass("OrderTask") then
+                -- Without the order task there is nothing to wait for.
+                self:removeOverhead(true)
+                leave(self)
+            end
+        end,
+    }
+    for key, value in pairs(extra or {}) do
+        desc[key] = value
+    end
+    return desc
+end
+
+local function bringCustomers(self)
+    local group = self.gameLayer:newChild({ class = "CustomerGroup", name = "firstCustomers", customers = {
+        customer("firstCustomer", { x = 1200, y = 1300 }),
+        customer("secondCustomer", { x = 1360, y = 1300 }, { startMood = 3, exit = { x = 2200, y = 1440 } }),
+    } })
+    if not group or not group.customers then
+        return
+    end
+    for _, member in ipairs(group.customers) do
+        self.gameLayer:addChild(member)
+        taskSystem:addTask({ class = "WalkToTask", name = "toSpot", actor = member, target = member.spot,
+                             directionOnFinish = "down" })
+        local think = firstOrderPlaced and member:calcValue("thinkTime") or self.firstCustomerThinkTime
+        taskSystem:addTask({ class = "Task", name = "think", actor = member, duration = think })
+        if getClass("OrderTask") then
+            taskSystem:addTask({ class = "OrderTask", name = "order", actor = member })
+        end
+    end
+end
+
+-- At closing time the moods stop falling: a customer still waiting then leaves at once.
+local dayClose = levelDesc.onShiftClose
+levelDesc.onShiftClose = function(self)
+    dayClose(self)
+    for _, name in ipairs({ "firstCustomer", "secondCustomer" }) do
+        local member = self.gameLayer:getChild({ name, false })
+        if member and not member.obsolete then
+            taskSystem:cancelAllTasksFor(member)
+            leave(member)
+        end
+    end
+end
+
+local dayTrigger = levelDesc.fireTrigger
+levelDesc.fireTrigger = function(self, name, entry)
+    if name == "customers" then
+        bringCustomers(self)
+    else
+        return dayTrigger(self, name, entry)
     end
 end

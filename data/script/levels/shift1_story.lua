@@ -96,3 +96,10 @@ end
 levelDesc.onStorySkipped = function()
     endIntro()
 end
+
+-- The street in front of the shop (script/parallax/street_level.lua), its passers-by crossing even
+-- while the story holds everything else.
+local addStreet = QV.loadfile("script/parallax/street_level.lua")
+if type(addStreet) == "function" then
+    addStreet(levelDesc, { spawnInStory = true })
+end

@@ -1,8 +1,10 @@
 -- script/parallax/street.lua: the street behind the shop window, two bands at their own speeds.
 -- The far houses drift at a quarter of the object's speed; the near pavement moves at full speed,
 -- and each time it wraps the scene counts a block gone by (scripts may read "blocksPassed").
+-- A band shows two of its tiles, so the strip is as wide as the bands' pictures (1024): wider,
+-- its right part would stand empty while the bands are scrolled.
 return {
-    width = 2048,
+    width = 1024,
     height = 130,
     start = 1500,
     layers = {

@@ -1,7 +1,7 @@
 // The street pieces as a player sees them in day 1's open shop, drawn into the window and read
 // back: a threshold sprite revealing cells of known mask levels as its progress runs (and
-// inverted), the street's parallax bands across a wrap, and a car driven along whose wheel turns
-// as the distance goes by.
+// inverted), the street's parallax bands across a wrap, a car driven along, drawn mirrored with
+// its wheel turning as the distance goes by, and the demo's street in day 1's story.
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
@@ -20,10 +20,13 @@
 #include "engine/resources/Mask.h"
 #include "engine/resources/ResourceManager.h"
 #include "game/app/GameScene.h"
+#include "game/level/LevelLayer.h"
 #include "game/level/ThresholdSprite.h"
 #include "game/shift/KavLevel.h"
+#include "game/shop/KavCharacter.h"
 #include "game/shop/ParallaxLayer.h"
 #include "game/shop/ParallaxObject.h"
+#include "game/shop/PedestrianSpawner.h"
 #include "game/shop/Vehicle.h"
 #include "platform/system/Log.h"
 #include "tests/game/app/OpenShopFixture.h"
@@ -196,46 +199,162 @@ TEST_F(StreetLooks, ParallaxAndCar) {
         EXPECT_TRUE(shows(frame, seam - 24.0f, nearY, nearColour)) << "the first tile";
     }
 
-    // A car with one wheel, driven 30 units to the right: the wheel turns 1.5 degrees a unit.
+    // A car with one wheel, driven 30 units to the right: the wheel turns a degree (in radians,
+    // the sprite's rotation unit) a unit.
+    constexpr float kDegree = 0.017453292f;
     app->lua("vehicles = vehicles or {}\n"
              "vehicles.looksCar = {\n"
              "  { type = 'Sprite', sprite = 'car_body:street', x = 0, y = -60, name = 'body' },\n"
-             "  { type = 'Wheel', sprite = 'car_wheel:street', x = 40, y = 0, rotSpeed = 1.5, name = 'front' },\n"
+             "  { type = 'Wheel', sprite = 'car_wheel:street', x = 40, y = 0, rotSpeed = 0.017453292, name = 'front' },\n"
              "}");
     auto* car = dynamic_cast<Vehicle*>(
         shop->add(app->lua("return { class = 'Vehicle', name = 'looksCar', vehicleType = 'looksCar', x = 300, y = 260 }")));
     ASSERT_NE(car, nullptr);
     ASSERT_EQ(car->getWheels().size(), 1);
     VehicleWheel* wheel = car->getWheels()[0].get();
+    QV::GameNode* layer = car->getParent();
+    ASSERT_NE(layer, nullptr);
+    // The same wheel outside the car, unmirrored, turned as far: the car's must be its mirror image.
+    QV::SmartPtr<QV::Sprite> plain(new QV::Sprite(560.0f, 260.0f, app->getResourceManager()->getImage("car_wheel:street")));
+    plain->setAnchorKind(4);
+    layer->addChild(plain.get());
     framesThenGrab(1, 16, "");
     for (int i = 0; i < 3; ++i) {
         car->setX(car->getX() + 10.0f);
         framesThenGrab(1, 16, "");
     }
-    EXPECT_FLOAT_EQ(wheel->rotation, 45.0f);
+    EXPECT_NEAR(wheel->rotation, 30.0f * kDegree, 1e-5f);
+    plain->setRotation(wheel->rotation);
 
-    // Turned by 45 degrees, the square wheel stands on a corner: its corners reach 25 from its
-    // centre straight left, right, up and down, beyond the unturned wheel's 18. A diamond looks
-    // the same drawn mirrored or not.
     frame = framesThenGrab(1, 16, "street-looks-car");
-    const auto centre = wheel->toGlobal(wheel->getWidth() / 2.0f, wheel->getHeight() / 2.0f);
-    const float cx = centre.x;
-    const float cy = centre.y;
-    // The game layer may scale the level's objects: a wheel unit on the screen.
-    auto* body = dynamic_cast<QV::Sprite*>(car->findChild("body", true));
-    ASSERT_NE(body, nullptr);
-    const float unit = (body->toGlobal(180.0f, 0.0f).x - body->toGlobal(0.0f, 0.0f).x) / 180.0f;
+    // Screen points of the layer's space, and a layer unit on the screen (the layer may scale).
+    const auto onScreen = [&](float x, float y) { return layer->toGlobalPoint(x, y); };
+    const float unit = (onScreen(100.0f, 0.0f).x - onScreen(0.0f, 0.0f).x) / 100.0f;
     ASSERT_GT(unit, 0.0f);
+    const auto carAt = onScreen(car->getX(), car->getY());
+    const auto plainAt = onScreen(plain->getX(), plain->getY());
+    // Mirrored, the body reaches from the car's x to the left, and the wheel stands 40 to the left.
+    const uint32_t bodyColour = street_demo::kSheets[2].colour;
+    EXPECT_TRUE(shows(frame, carAt.x - 90.0f * unit, carAt.y - 30.0f * unit, bodyColour)) << "the body, mirrored";
+    EXPECT_FALSE(shows(frame, carAt.x + 90.0f * unit, carAt.y - 30.0f * unit, bodyColour)) << "nothing where it stands unmirrored";
+    const float cx = carAt.x - 40.0f * unit;
+    const float cy = carAt.y;
     const auto wheelAt = [&](float x, float y) {
         return shows(frame, x, y, street_demo::kBorderColour) || shows(frame, x, y, kWheelFill);
     };
     EXPECT_TRUE(wheelAt(cx, cy)) << "the wheel's middle";
-    for (const auto& [dx, dy] : {std::pair{19.0f, 0.0f}, {-19.0f, 0.0f}, {0.0f, 19.0f}, {0.0f, -19.0f}}) {
-        EXPECT_TRUE(wheelAt(cx + dx * unit, cy + dy * unit)) << "a corner at (" << dx << ", " << dy << ")";
+    EXPECT_TRUE(wheelAt(plainAt.x, plainAt.y)) << "the plain wheel's middle";
+    // The square wheel turned by 30 degrees reaches 22 from its middle only near its corners, so
+    // of each pair of directions mirrored about the vertical it covers one: the car's wheel covers
+    // the mirrored one of the plain wheel's.
+    for (float degrees = 15.0f; degrees < 360.0f; degrees += 90.0f) {
+        for (float angle : {degrees, degrees + 60.0f}) {
+            SCOPED_TRACE(angle);
+            const float dx = 22.0f * unit * std::cos(angle * kDegree);
+            const float dy = 22.0f * unit * std::sin(angle * kDegree);
+            const bool plainCovers = wheelAt(plainAt.x - dx, plainAt.y + dy);
+            EXPECT_NE(plainCovers, bool(wheelAt(plainAt.x + dx, plainAt.y + dy))) << "a direction the turn tells apart";
+            EXPECT_EQ(bool(wheelAt(cx + dx, cy + dy)), plainCovers);
+        }
     }
-    for (const auto& [dx, dy] : {std::pair{17.0f, 17.0f}, {-17.0f, 17.0f}}) {
-        EXPECT_FALSE(wheelAt(cx + dx * unit, cy + dy * unit)) << "beside the diamond at (" << dx << ", " << dy << ")";
+}
+
+// Day 1's story as a new player sees it: passers-by come along the street and walk, drawn in their
+// looks, the car drives along with its wheels turning, and the bands scroll.
+TEST_F(StreetLooks, TheDemoStreetInTheStory) {
+    startDemo();
+    if (HasFatalFailure()) return;
+    platform::sys::ScopedLogCapture log;
+    focusWindow();
+    ASSERT_TRUE(framesUntil([this] { return present("input_name"); }, 400)) << "the name entry";
+    platform::window::WindowEvent typed;
+    typed.kind = platform::window::WindowEvent::Kind::textInput;
+    typed.text = "Ida";
+    deliver(typed);
+    click("BUTTON_OK", 0, 20);
+    ASSERT_TRUE(framesUntil([this] { return activeIs<StartScene>() && present("startPlay"); }, 200));
+    click("startPlay");
+    ASSERT_TRUE(framesUntil([this] { return activeIs<MenuScene>() && present("day_button1"); }, 200));
+    click("day_button1");
+    ASSERT_TRUE(framesUntil([this] { return activeIs<GameScene>() && level() && !level()->isGamePlayLevel; }, 400))
+        << "day 1's story";
+    KavLevel* story = level();
+    QV::GameNode* layer = story->getGameLayer();
+    ASSERT_NE(layer, nullptr);
+    auto* car = dynamic_cast<Vehicle*>(layer->findChild("car", false));
+    auto* street = dynamic_cast<ParallaxObject*>(layer->findChild("street", false));
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(street, nullptr);
+    ASSERT_EQ(street->getLayerCount(), 2);
+    const float carX = car->getX();
+    const float nearX = street->getLayer(1)->getX();
+
+    // The first passer-by comes after a second, story or not.
+    KavCharacter* walker = nullptr;
+    ASSERT_TRUE(framesUntil(
+        [&] {
+            walker = dynamic_cast<KavCharacter*>(layer->findChild(PedestrianSpawner::kPedestrianName, false));
+            return walker != nullptr;
+        },
+        120))
+        << "a passer-by";
+    QV::SmartPtr<KavCharacter> held(walker);
+    const float walkerX = walker->getX();
+    std::vector<uint32_t> frame = framesThenGrab(30, 16, "street-looks-story");
+    EXPECT_GT(std::fabs(walker->getX() - walkerX), 30.0f) << "she walks";
+    ASSERT_NE(walker->getImage(), nullptr) << "her look is found";
+    const auto middle = walker->toGlobal(walker->getWidth() / 2.0f, walker->getHeight() / 2.0f);
+    bool inHerColours = false;
+    for (const street_demo::Walker& look : street_demo::kWalkers) {
+        inHerColours = inHerColours || shows(frame, middle.x, middle.y, look.standing);
+        for (uint32_t colour : look.steps) inHerColours = inHerColours || shows(frame, middle.x, middle.y, colour);
     }
+    EXPECT_TRUE(inHerColours) << "at (" << middle.x << ", " << middle.y << "): " << std::hex << pixelAt(frame, middle.x, middle.y);
+
+    EXPECT_GT(car->getX(), carX) << "the car drives to the right";
+    ASSERT_EQ(car->getWheels().size(), 2);
+    EXPECT_LT(car->getWheels()[0]->rotation, 0.0f) << "mirrored, its wheels roll clockwise";
+    EXPECT_NE(street->getLayer(1)->getX(), nearX) << "the bands scroll";
+    EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
+}
+
+// Day 2's open shop, reached by winning day 1: the street runs there too, and the garment design in
+// the window fills in through its grey mask as the day's clock runs.
+TEST_F(StreetLooks, TheDesignFillsInOnDayTwo) {
+    startDemo();
+    if (HasFatalFailure()) return;
+    platform::sys::ScopedLogCapture log;
+    reachOpenShop("Jo");
+    if (HasFatalFailure()) return;
+    click("winButton");
+    ASSERT_TRUE(framesUntil([this] { return activeIs<MenuScene>() && present("day_button2"); }, 3000)) << "day 2";
+    click("day_button2");
+    ThresholdSprite* design = nullptr;
+    ASSERT_TRUE(framesUntil(
+        [&] {
+            KavLevel* shop = level();
+            design = shop && shop->isGamePlayLevel && activeIs<GameScene>()
+                         ? dynamic_cast<ThresholdSprite*>(shop->findChild("design", true))
+                         : nullptr;
+            return design != nullptr;
+        },
+        1000))
+        << "day 2's open shop with its design";
+    ASSERT_NE(design->getThresholdMask(), nullptr) << "the generated grey mask";
+    ASSERT_NE(design->getSourceImage(), nullptr);
+    EXPECT_NE(design->getImage(), design->getSourceImage()) << "it shows its own image";
+    KavLevel* shop = level();
+    EXPECT_NE(shop->getGameLayer()->findChild("passersBy", false), nullptr);
+    EXPECT_NE(shop->getGameLayer()->findChild("car", false), nullptr);
+    framesThenGrab(60, 16, "");
+    const float early = design->getProgress();
+    framesThenGrab(120, 16, "street-looks-design");
+    const float later = design->getProgress();
+    // The level's script writes the share of the day gone by into it each frame.
+    EXPECT_GT(later, early) << "it fills in as the day runs";
+    EXPECT_NEAR(later, app->lua("return level.elapsedTimeFraction").toNumber(), 0.001);
+    EXPECT_LT(later, 1.0f);
+    EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
 }
 
 }  // namespace

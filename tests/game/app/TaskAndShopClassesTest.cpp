@@ -29,7 +29,7 @@ const char* const kSharedClasses[] = {
     "PayTask",  "RequestAttentionTask", "EntertainTask", "ExitTask", "ExitAllCharactersTask", "Step",
     "Order"};
 // Their code has not arrived yet: a row without a maker.
-const std::set<std::string> kAwaited = {"Hero", "OrderTask", "PayTask", "RequestAttentionTask"};
+const std::set<std::string> kAwaited = {};
 
 const GameClassRow* rowOf(const std::string& name, FactoryMap map) {
     for (const GameClassRow& row : gameClassRows()) {

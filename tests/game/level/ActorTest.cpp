@@ -122,6 +122,27 @@ TEST_F(ActorTest, ATaskNoLongerReportsAnActorOrWorkObjectWhoseNodeWent) {
     EXPECT_EQ(work->getActor(), nullptr);
 }
 
+// Only its actor's updates can finish a running task: once that actor is destroyed its running
+// tasks leave the list, or they would pile up for the rest of the level (a street of passers-by
+// leaves one per passer-by). Nothing is cancelled and pending tasks stay for others.
+TEST_F(ActorTest, ADestroyedActorsRunningTasksLeaveTheRunningList) {
+    auto* actor = addSprite<ProbeActor>("{ class = 'ProbeActor', name = 'walker' }");
+    ASSERT_NE(actor, nullptr);
+    auto other = task("other");
+    tasks->running.push_back(other);
+    auto walking = task("walking");
+    auto next = task("next");
+    ASSERT_TRUE(tasks->assignAndStart(walking, actor));
+    actor->addTask(next);
+    EXPECT_EQ(names(tasks->running), "other walking");
+    EXPECT_EQ(names(tasks->pending), "next");
+
+    purge(actor);
+    EXPECT_EQ(names(tasks->running), "other");
+    EXPECT_EQ(names(tasks->pending), "next");
+    EXPECT_FALSE(walking->isRemoved()) << "not cancelled: no hook ran";
+}
+
 TEST_F(ActorTest, SearchesSeeRunningThenPendingTasks) {
     tasks->running.push_back(task("r1"));
     tasks->running.push_back(boost::make_shared<WorkTask>());

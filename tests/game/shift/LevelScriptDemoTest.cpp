@@ -167,10 +167,10 @@ TEST_F(LevelScript, DemoRuns) {
     };
     const Case cases[] = {
         {"a new profile on day 1", 0, "", kDayOne, "lamp", image_demo::kLampFrames, "sign", {75, 200, 300}},
-        {"at the hardest difficulty", 2, "", kDayOne, "lamp", image_demo::kLampFrames, "sign", {75, 150, 250}},
+        {"at the hardest difficulty", 2, "", kDayOne, "lamp", image_demo::kLampFrames, "sign", {75, 150, 250, 300}},
         {"with the wall hanging bought", 0, "hanging", kDayOne, "rug", 1, "sign", {75, 200, 300}},
         {"on another day's file", 0, "", "script/levels/shift2_open.lua", "lamp", image_demo::kLampFrames, "none",
-         {75, 175}},
+         {75, 175, 225}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -243,11 +243,12 @@ TEST_F(ShiftServicesTest, SearchesSkipObsoleteSubtreesAndTheNodeItself) {
     ASSERT_EQ(customers.size(), 3);
     EXPECT_EQ(name(customers[1]) + " " + name(customers[2]), "browsing waiting");
     QV::QVVector<SpriteExt*> sprites;
-    EXPECT_EQ(KavLevel::collectSprites(floor, sprites), 4);
+    // Every level sprite, so also the unnamed mood indicator below each customer.
+    EXPECT_EQ(KavLevel::collectSprites(floor, sprites), 6);
     std::string names;
     for (SpriteExt* sprite : sprites) names += name(sprite) + " ";
-    EXPECT_EQ(names, "browsing plant bench waiting ");
-    EXPECT_EQ(KavLevel::collectSprites(nullptr, sprites), 4);
+    EXPECT_EQ(names, "browsing  plant bench waiting  ");
+    EXPECT_EQ(KavLevel::collectSprites(nullptr, sprites), 6);
     dropShift(shift);
 }
 

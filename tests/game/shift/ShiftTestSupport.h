@@ -25,6 +25,7 @@
 #include "game/shop/CustomerGroup.h"
 #include "game/shop/DiscardedClothQueue.h"
 #include "game/shop/ExitAllCharactersTask.h"
+#include "game/shop/Hero.h"
 #include "game/shop/KavCharacter.h"
 #include "game/shop/StationaryCharacter.h"
 #include "game/shop/Tray.h"
@@ -38,6 +39,7 @@ inline void registerShiftClasses(QV::ObjectFactory& registry) {
     registry.registerFactory("Tray", boost::make_shared<QV::NodeFactory<Tray>>());
     registry.registerFactory("Character", boost::make_shared<QV::NodeFactory<Character>>());
     registry.registerFactory("KavCharacter", boost::make_shared<QV::NodeFactory<KavCharacter>>());
+    registry.registerFactory("Hero", boost::make_shared<QV::NodeFactory<Hero>>());
     registry.registerFactory("StationaryCharacter", boost::make_shared<QV::NodeFactory<StationaryCharacter>>());
     registry.registerFactory("Customer", boost::make_shared<QV::NodeFactory<Customer>>());
     registry.registerFactory("CustomerGroup", boost::make_shared<QV::NodeFactory<CustomerGroup>>());

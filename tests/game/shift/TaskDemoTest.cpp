@@ -37,7 +37,8 @@ std::ostream& operator<<(std::ostream& out, const FrameHooks& row) {
 // one's own after noting the call, so that the run plays as it does without the recorder.
 constexpr const char* kClerkHooks[] = {"acceptsTask",   "onTaskAssigned", "onTaskStart", "onTaskFinishing",
                                        "onTaskFinished", "onTaskCancel",   "onClick"};
-// The scheduler's own hooks: the demo defines none, so each answers nil as it would.
+// The scheduler's own hooks: the demo defines none, so each answers nil as it would. Only the
+// clerk's tasks are noted: the day's customers walk in and think meanwhile.
 constexpr const char* kSchedulerHooks[] = {"onTaskStart", "onTaskFinish", "onTaskCancel"};
 
 // The frame on which the player presses on the clerk: while her first task runs.
@@ -75,7 +76,16 @@ protected:
         }
         QV::LuaVar scheduler = app->getLuaState()->getGlobals().getField("taskSystem");
         ASSERT_TRUE(scheduler.isTable());
-        for (const char* hook : kSchedulerHooks) recorder->install(scheduler, "tasks", hook);
+        QV::LuaVar clerkTasks = own.newTable();
+        app->getLuaState()->getGlobals().setNamedField("clerkTaskHooks", clerkTasks);
+        app->getLuaState()->getGlobals().setNamedField("clerkTable", own);
+        for (const char* hook : kSchedulerHooks) {
+            recorder->install(clerkTasks, "tasks", hook);
+            scheduler.setNamedField(hook, lua(std::string("return function(self, task, ...) "
+                                                          "if type(task) == 'table' and task.actor == clerkTable then "
+                                                          "return clerkTaskHooks.") +
+                                              hook + "(self, task, ...) end end"));
+        }
     }
 
     // One frame; its hooks, when there were any, become a row with the clerk's pose after them.

@@ -142,6 +142,9 @@ TEST_F(KavCharacterTest, AnimationDescsSwitchTheShadowOff) {
     guest->shadowResource = "round_shadow";
     guest->updateShadow();
     ASSERT_NE(guest->shadow, nullptr);
+    // The shadow is a plain level sprite, never a copy of the character (which would tick and
+    // count as one more character of the level).
+    EXPECT_EQ(dynamic_cast<Character*>(guest->shadow.get()), nullptr);
     EXPECT_EQ(guest->shadow->anchor, QV::AnchorValue(QV::AnchorValue::kCenter));
     EXPECT_EQ(guest->shadow->pivot, QV::AnchorValue(QV::AnchorValue::kCenter));
     struct Case {
@@ -179,8 +182,8 @@ TEST_F(KavCharacterTest, FloatersRiseFromAboveAndACopyStartsUndressed) {
     EXPECT_EQ(guest->floaterPosition.y, -130.0f);
     EXPECT_EQ(guest->traits.size(), 2);
     EXPECT_EQ(guest->clothing.size(), 3);
-    QV::SmartPtr<SpriteExt> copy = guest->clone();
-    auto* twin = dynamic_cast<KavCharacter*>(copy.get());
+    QV::SmartPtr<KavCharacter> copy = guest->cloneCharacter();
+    KavCharacter* twin = copy.get();
     ASSERT_NE(twin, nullptr);
     EXPECT_TRUE(twin->traits.empty());
     EXPECT_TRUE(twin->clothing.empty());

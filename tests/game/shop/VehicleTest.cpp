@@ -3,7 +3,9 @@
 // and the parts shown or hidden by name, and the types that name nothing.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/resources/ResourceManager.h"
 #include "game/shop/Vehicle.h"
@@ -72,6 +74,38 @@ TEST_F(VehicleTest, WheelsTurnByTheDistanceMoved) {
     v->setX(v->getX() - 10.0f);
     v->tick(16);
     EXPECT_FLOAT_EQ(v->getWheels()[0]->rotation, 0.0f);
+}
+
+// The flip mirrors the parts about the vehicle's x, turned wheels included, while their own
+// positions and rotations stay as the definition and the tick set them.
+TEST_F(VehicleTest, ThePartsAndTheirTurnsAreMirroredAboutTheVehiclesX) {
+    QV::SmartPtr<Vehicle> v = car("vehicleType = 'car', x = 100, y = 50");
+    ASSERT_NE(v, nullptr);
+    VehicleWheel* front = v->getWheels()[0].get();
+    auto* body = dynamic_cast<QV::Sprite*>(v->findChild("body", true));
+    ASSERT_NE(body, nullptr);
+    v->setX(130.0f);
+    v->tick(16);
+    ASSERT_FLOAT_EQ(front->rotation, 60.0f);
+    EXPECT_EQ(front->getX(), 20.0f);
+
+    struct Probe {
+        QV::Sprite* part;
+        float x, y;
+    };
+    const Probe probes[] = {{body, 0.0f, 0.0f}, {body, 30.0f, 10.0f}, {front, 0.0f, 0.0f}, {front, 15.0f, 3.0f}};
+    std::vector<QV::Point_t<float>> mirrored;
+    for (const Probe& p : probes) mirrored.push_back(p.part->toGlobal(p.x, p.y));
+    v->setFlipHorizontal(false);
+    for (size_t i = 0; i < std::size(probes); ++i) {
+        const QV::Point_t<float> plain = probes[i].part->toGlobal(probes[i].x, probes[i].y);
+        EXPECT_NEAR(mirrored[i].x - 130.0f, 130.0f - plain.x, 1e-3f) << "probe " << i;
+        EXPECT_NEAR(mirrored[i].y, plain.y, 1e-3f) << "probe " << i;
+    }
+    // The body reaches from the vehicle's x to the left while mirrored, to the right without.
+    EXPECT_GT(body->toGlobal(30.0f, 0.0f).x, 130.0f);
+    v->setFlipHorizontal(true);
+    EXPECT_LT(body->toGlobal(30.0f, 0.0f).x, 130.0f);
 }
 
 TEST_F(VehicleTest, DoorsOpenAllOrByNameAndPartsShowByName) {

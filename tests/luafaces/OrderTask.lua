@@ -1,0 +1,8 @@
+-- The Lua class "OrderTask" (base "Task"): no names of its own.
+return {
+    class = "OrderTask",
+    getters = {},
+    setters = {},
+    methods = {},
+    aliases = {},
+}
