@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/game/shop/ShopBenchClasses.h"
 #include "bench/support/AppLuaState.h"
 #include "bench/support/NodeRegistry.h"
 #include "engine/core/SmartPtr.h"
@@ -38,11 +39,7 @@ constexpr int32_t kMoodDropTime = 1600;
 struct Shop : benchsupport::AppLuaState {
     Shop() {
         if (!ready) return;
-        Level::registerLuaClass(&state);
-        SpriteExt::registerLuaClass(&state);
-        Object::registerLuaClass(&state);
-        Character::registerLuaClass(&state);
-        KavCharacter::registerLuaClass(&state);
+        shopbench::registerCharacterClasses(state);
         Customer::registerLuaClass(&state);
         state.runString("levelDesc = { characterTypes = { default = {} } } "
                         "moodAppearances = { 'angry', 'annoyed', 'normal', 'happy', 'ecstatic' }",

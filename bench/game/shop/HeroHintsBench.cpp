@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/game/shop/ShopBenchClasses.h"
 #include "bench/support/AppLuaState.h"
 #include "engine/core/SmartPtr.h"
 #include "engine/scene/Sprite.h"
@@ -65,11 +66,7 @@ public:
 struct Shop : benchsupport::AppLuaState {
     Shop() {
         if (!ready) return;
-        Level::registerLuaClass(&state);
-        SpriteExt::registerLuaClass(&state);
-        Object::registerLuaClass(&state);
-        Character::registerLuaClass(&state);
-        KavCharacter::registerLuaClass(&state);
+        shopbench::registerCharacterClasses(state);
         Hero::registerLuaClass(&state);
         Customer::registerLuaClass(&state);
         IngredientButton::registerLuaClass(&state);

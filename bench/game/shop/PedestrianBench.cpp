@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/game/shop/ShopBenchClasses.h"
 #include "bench/support/AppLuaState.h"
 #include "bench/support/NodeRegistry.h"
 #include "engine/core/SmartPtr.h"
@@ -51,11 +52,7 @@ constexpr int kWarmFrames = 100;  // ten seconds: the first walkers reach the fa
 struct Street : benchsupport::AppLuaState {
     Street() {
         if (!ready) return;
-        Level::registerLuaClass(&state);
-        SpriteExt::registerLuaClass(&state);
-        Object::registerLuaClass(&state);
-        Character::registerLuaClass(&state);
-        KavCharacter::registerLuaClass(&state);
+        shopbench::registerCharacterClasses(state);
         Task::registerLuaClass(&state);
         TaskSystem::registerLuaClass(&state);
         CallTask::registerLuaClass(&state);
