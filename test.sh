@@ -45,8 +45,10 @@ export QV_MESSAGE_BOX=log
 
 ctest_cmd=(ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@")
 if command -v xvfb-run >/dev/null 2>&1; then
-  # -a picks a free display number, so parallel runs on one machine do not collide.
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "${ctest_cmd[@]}"
+  # -a picks a free display number, so parallel runs on one machine do not collide. -noreset:
+  # the server would reset whenever its last client left, and a test connecting in that moment
+  # had its connection cut under it (killed by SIGPIPE in its first request).
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "${ctest_cmd[@]}"
 else
   echo "test.sh: xvfb-run not found; display tests will fail" >&2
   "${ctest_cmd[@]}"
