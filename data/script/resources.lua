@@ -94,6 +94,11 @@ resourceList = {
                              sections = "shop_icons" },
     productribbon = { class = "Image", id = "productribbon", file = "images/product_ribbon.png", sections = "shop_icons" },
     productgown = { class = "Image", id = "productgown", file = "images/product_gown.png", sections = "shop_icons" },
+    -- The open shop's ingredient buttons, one per product its customers order.
+    ingredient_scarf = { class = "Image", id = "ingredient_scarf", file = "images/ingredient_scarf.png", sections = "level" },
+    ingredient_hat = { class = "Image", id = "ingredient_hat", file = "images/ingredient_hat.png", sections = "level" },
+    ingredient_belt = { class = "Image", id = "ingredient_belt", file = "images/ingredient_belt.png", sections = "level" },
+    ingredient_bag = { class = "Image", id = "ingredient_bag", file = "images/ingredient_bag.png", sections = "level" },
     -- The order balloon's frame, pointer, truncation marker and attention meter; product icons
     -- for the rack's order (looked up as "icon" + the stored name); the regular male customer's
     -- ordering strip and the pictures of his traits and clothing drawn over it.

@@ -8,7 +8,7 @@
 // the head-up bar in HudImages.h, the hero's walk strips in HeroImages.h, the order balloon's
 // pictures and the ordering customer's strip with its layers in BalloonImages.h, the street's
 // scenery, car and design mask in StreetImages.h, the customers' icons, mood indicators and looks
-// in CustomerImages.h. The level's copies of
+// in CustomerImages.h, the open shop's ingredient buttons in IngredientImages.h. The level's copies of
 // the showcase's pictures are written twice as large ("store_" files) for the level's design size.
 #include <cmath>
 #include <filesystem>
@@ -24,6 +24,7 @@
 #include "tools/images/DemoImages.h"
 #include "tools/images/HeroImages.h"
 #include "tools/images/HudImages.h"
+#include "tools/images/IngredientImages.h"
 #include "tools/images/PainterImages.h"
 #include "tools/images/ProductImages.h"
 #include "tools/images/StockImages.h"
@@ -342,6 +343,11 @@ int main(int argc, char** argv) {
         const Bytes bytes = flatSheet(1, product_demo::kIconSize, product_demo::kIconSize, &icon.colour,
                                       product_demo::kIconBorder, product_demo::kIconBorderColour);
         if (!demo_files::writeInPlace(argv[0], folder / icon.file, bytes.data(), bytes.size())) return 1;
+    }
+    for (const ingredient_demo::Button& button : ingredient_demo::kButtons) {
+        const Bytes bytes = flatSheet(1, ingredient_demo::kButtonSize, ingredient_demo::kButtonSize, &button.colour,
+                                      ingredient_demo::kButtonBorder, ingredient_demo::kButtonBorderColour);
+        if (!demo_files::writeInPlace(argv[0], folder / button.file, bytes.data(), bytes.size())) return 1;
     }
     for (const balloon_demo::Sheet& sheet : balloon_demo::kSheets) {
         // Every frame of a strip in the sheet's colour.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/TextFiles.h"
 #include "engine/app/Application.h"
 #include "engine/lua/LuaState.h"
 #include "engine/lua/LuaVar.h"
@@ -40,17 +41,8 @@ public:
     std::string folder;
 };
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeAll(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using benchsupport::readAll;
+using benchsupport::writeAll;
 
 // The application with ten profiles in its store, made once for all benchmarks.
 class Rig {

@@ -152,12 +152,15 @@ end
 -- after every 3 to 6 seconds of standing, and stands still after. Silently: the demo's sound
 -- tests hear every sound of the shop.
 -- She works through the tasks the task system hands her, one after the other: the timetable's
--- "clerkTask" queues two, and a click on her one more. While she works she sways at twice her
--- pace without a pause, and silently too (her waves would chime); done, she stands still again.
--- A task's own duration (ms) is all it does.
+-- "clerkTask" sends her to the rack and queues two chores there, and a click on her one more.
+-- While she does a chore she sways at twice her pace without a pause, and silently too (her waves
+-- would chime); done, she stands still again. A chore's own duration (ms) is all it does.
 local function clerkTask(name, duration, actor)
-    return { class = "Task", name = name, duration = duration, actor = actor }
+    return { class = "Task", name = name, duration = duration, actor = actor, chore = true }
 end
+-- Where she restocks: behind the counter, beside the rack, facing it, in front of the ingredient
+-- buttons (see below).
+local clerkRackSpot = { x = 432, y = 1216 }
 table.insert(levelDesc.objects, clerk("clerk", 848, { { "mood", "happy", 8 }, { "outfit", "apron", 4 } },
                                       { "idle", 4, 150 },
                                       { defaultAnimation = "idle", defaultCycles = 0,
@@ -170,10 +173,17 @@ table.insert(levelDesc.objects, clerk("clerk", 848, { { "mood", "happy", 8 }, { 
                                             taskSystem:addTask(clerkTask("tidy", 1200, self))
                                             return true
                                         end,
+                                        -- Each task she starts or ends starts her idle time
+                                        -- ("backToSpotDuration", 4 s) again: her chores are no
+                                        -- work at an object, which would hold it by itself.
                                         onTaskStart = function(self, task)
-                                            self:playAnimation({ "idle", -1, 75 })
+                                            self:resetStationaryTimer()
+                                            if task.chore then
+                                                self:playAnimation({ "idle", -1, 75 })
+                                            end
                                         end,
                                         onTaskFinished = function(self, task)
+                                            self:resetStationaryTimer()
                                             self:playDefaultAnimation()
                                         end,
                                         -- She is the shop's staff: her spot is where she stands,
@@ -539,7 +549,12 @@ levelDesc.fireTrigger = function(self, name, entry)
         -- A piece taken by an order: the item and the name it matched.
         self:createScoreFloater({ id = "scoreFloater", x = 240, y = 880, floater = { bonusScore = 10 } })
     elseif name == "clerkTask" then
-        -- The stock to restock, then the folding; she earns no points for either.
+        -- Off to the rack, the stock to restock there, then the folding; she earns no points for
+        -- them. Idle there after, she walks back to her spot.
+        if getClass("WalkToTask") then
+            taskSystem:addTask({ class = "WalkToTask", name = "toRack", actor = "clerk", target = clerkRackSpot,
+                                 directionOnFinish = "left" })
+        end
         taskSystem:addTask(clerkTask("restock", 2000, "clerk"))
         taskSystem:addTask(clerkTask("fold", 1500, "clerk"))
     end
@@ -567,53 +582,235 @@ levelDesc.onStoryAnimationFinished = function(self, name)
     end
 end
 
+-- ---- Ingredient buttons
+-- A button on the back wall behind the counter, beside the rack, for each product the day's
+-- customers order (the orders' "#" + name): the hero's hints lead to the button named like each
+-- missing product. The scarves are out: their button keeps a stock (its tag shows it), empty on
+-- this day, whose refill comes from the rack ("notifyObjectId"): a scarf asked for also points at
+-- the rack, to restock.
+local ingredientShelf = { x = 392, y = 936, step = 128 }
+for index, product in ipairs({ "scarf", "hat", "belt", "bag" }) do
+    local column, row = (index - 1) % 2, math.floor((index - 1) / 2)
+    local button = { class = "IngredientButton", name = product, ingredientName = product,
+                     image = "ingredient_" .. product, section = "level",
+                     x = ingredientShelf.x + column * ingredientShelf.step,
+                     y = ingredientShelf.y + row * ingredientShelf.step }
+    if product == "scarf" then
+        button.maxStock = 9
+        button.stock = 0
+        button.stockPos = { 28, 28 }
+        button.notifyObjectId = "rack"
+    end
+    table.insert(levelDesc.objects, button)
+end
+
 -- ---- Customers
--- A group of two comes in by the door a second after the last piece has popped in: each walks to
--- its spot beside the bell, thinks a while under the think icon ("firstCustomerThinkTime"
--- before the day's first order, "thinkTime" after), orders two of the balloon's demo products and
--- waits; while it waits its mood falls a step every "moodDropTime" (the heart pulses beside its
--- head at the top mood, the thunder shakes at the bottom one, its look takes the mood's tint), and
--- when its patience is gone it leaves: the first through an exit the shop draws, the second by the
--- street corner (its "exit"). A customer whose order is delivered leaves at once, content; one
--- still waiting at closing time leaves then.
--- The shop has no stations yet: the script's tasks lead the customers where the ordering queue
--- will (walk, think, order), and the think icon is the script's overhead where the queue will set
--- the thinking state. The group names no "place" and its "onInitialized" is not called while no
--- station could take it.
+-- Two groups of two come in by the door: the first a second after the last piece has popped in,
+-- the second about 20 s after the clerk's errand. Each customer walks to its spot, thinks a while
+-- under the think icon ("firstCustomerThinkTime" before the day's first order, "thinkTime" after),
+-- may ask for attention, orders two of the balloon's demo products and waits for them; while it
+-- waits its mood falls a step every "moodDropTime" (the heart pulses beside its head at the top
+-- mood, the thunder shakes at the bottom one, its look takes the mood's tint), and when its
+-- patience is gone it leaves: through an exit the shop draws, or by the street corner when it has
+-- its own "exit". One customer, the first, asks for attention before it orders: a yellow balloon
+-- with a meter wants the bag (on this first day its time stops at half until it is answered).
+-- A click on a customer who waits for something sends the hero to stand in front of it and work
+-- there; when the work is done the customer has what it waited for. Served its order, the customer
+-- pays at once (the amount rises over it) and leaves content. One still waiting at closing time
+-- leaves then.
+--
+-- The shop has no stations, dispensers or till yet; until they come, this script stands in for
+-- them:
+-- * its tasks lead each customer where the ordering queue will (walk, think, ask for attention,
+--   order, pay), and the think icon is the script's overhead where the queue will set the thinking
+--   state;
+-- * nothing puts products on the hero's tray yet, so the level's "onWorkFinish" hands a served
+--   customer what it waits for when the hero's work there ends ("scriptedDelivery"; a level made
+--   with it false leaves the delivery to what the hero carries on the tray, as the shop will);
+-- * the customer pays as soon as it asks to ("onOrderWantsToPay" calls its "handleCustomerPay")
+--   and leaves through its "queueLeaveRoomTask" once it has paid ("onOrderPaid").
+-- The groups name no "place" and their "onInitialized" is not called while no station could take
+-- them; a customer at no station asks for attention by the place "" of "attentionSettings".
 levelDesc.values.moodDropTime = { 5000, 4000, 3000 }
 levelDesc.values.thinkTime = 2500
 levelDesc.values.thinkIconFrameTime = 250
 levelDesc.firstCustomerThinkTime = 1500
+levelDesc.scriptedDelivery = true
 
--- Orders take the products the balloons have icons for, in turn: no random draw.
-local demoProducts = { "scarf", "hat", "belt", "bag" }
+-- What a customer pays: "checkoutBonus", the points of what it was handed (a fancy fabric adds
+-- "checkoutBonusFancyFabric") and the bonus of its mood. A whole order handed over in one work and
+-- customers served one after the other earn more (with the tray's delivery).
+levelDesc.values.checkoutBonus = 5
+levelDesc.values.checkoutBonusMoodAngry = -5
+levelDesc.values.checkoutBonusMoodAnnoyed = -2
+levelDesc.values.checkoutBonusMoodNormal = 0
+levelDesc.values.checkoutBonusMoodHappy = 5
+levelDesc.values.checkoutBonusMoodEcstatic = 10
+levelDesc.values.checkoutBonusFancyFabric = 10
+levelDesc.values.moneyFullOrderAtOncePerProduct = 5
+levelDesc.values.moneyCustomerChain2 = 10
+levelDesc.values.moneyCustomerChain3 = 20
+levelDesc.values.moneyCustomerChain4 = 30
+levelDesc.values.inspirationCustomerChain2 = 5
+levelDesc.values.inspirationCustomerChain3 = 10
+
+-- The demo products: each one's points at the till, the hero's work handing it over (ms) and its
+-- animation meanwhile (the hero steps on the spot), and its group. The bag is what a customer
+-- asking for attention wants; no order asks for it.
+local function demoProduct(points, duration, extra)
+    local settings = { productGroup = "accessories", points = points, deliverDuration = duration,
+                       deliverAnimation = "walk", deliverAnimationSpeed = 80 }
+    for key, value in pairs(extra or {}) do
+        settings[key] = value
+    end
+    return settings
+end
+levelDesc.productSettings.scarf = demoProduct(12, 1200)
+levelDesc.productSettings.hat = demoProduct(10, 1000)
+levelDesc.productSettings.belt = demoProduct(8, 800)
+levelDesc.productSettings.bag = demoProduct(15, 600, { attentionProduct = true })
+
+-- Every customer at no station asks for attention unless its own "attentionPlaces" says no.
+levelDesc.attentionSettings = { [""] = { defaultChance = 100 } }
+
+-- Orders take the balloons' demo products in turn (no random draw); attention asks for the bag,
+-- answered within 12 s for 30 points.
+local orderProducts = { "scarf", "hat", "belt" }
 local lastProduct = 0
+local attentionPoints = 30
 levelDesc.generateOrderDescription = function(self, count, size, customer, attention)
+    if attention then
+        return { class = "Order", items = { "bag" }, timeMS = 12000, attentionPoints = attentionPoints }
+    end
     local items = {}
     for _ = 1, math.max(size or 0, 1) do
-        lastProduct = lastProduct % #demoProducts + 1
-        items[#items + 1] = demoProducts[lastProduct]
+        lastProduct = lastProduct % #orderProducts + 1
+        items[#items + 1] = orderProducts[lastProduct]
     end
     return { class = "Order", items = items }
 end
 
--- Set by the day's first order: the thinking after it takes "thinkTime".
-local firstOrderPlaced = false
-levelDesc.onOrderPlaced = function(self, customer, order)
-    firstOrderPlaced = true
-    customer:playAnimation({ "order", -1, 400 })
-end
-
+-- A leaving customer waits for nothing more: a work the hero has yet to do there is called off.
 local function leave(customer)
+    customer.awaited = nil
+    if hero and customer.heroComing then
+        taskSystem:abortWorkTasksFor(hero, customer)
+    end
     customer:queueLeaveRoomTask(0, customer.exit or 0)
 end
 
--- A customer of the day: it walks in from the door to its spot; its balloons stand over its head,
--- a column wide, so that the two of them fit side by side.
+-- An amount rising over a customer's head.
+local function riseOver(self, customer, amount)
+    if amount and amount ~= 0 then
+        self:createScoreFloater({ id = "scoreFloater", x = customer.x, y = customer.y - 260,
+                                  floater = { bonusScore = amount } })
+    end
+end
+
+-- Set by the day's first order: the thinking after it takes "thinkTime".
+local firstOrderPlaced = false
+-- What each customer waits for ("awaited"): the attention's order while it asks, else its own.
+levelDesc.onAttentionRequested = function(self, customer, order)
+    customer.awaited = order
+end
+levelDesc.onAttentionGiven = function(self, customer, order)
+    riseOver(self, customer, attentionPoints)
+end
+levelDesc.onOrderPlaced = function(self, customer, order)
+    firstOrderPlaced = true
+    customer.awaited = order
+    customer:playAnimation({ "order", -1, 400 })
+end
+levelDesc.onOrderDelivered = function(self, customer, order)
+    customer.awaited = nil
+end
+levelDesc.onOrderWantsToPay = function(self, customer, order)
+    riseOver(self, customer, customer:handleCustomerPay())
+end
+levelDesc.onOrderPaid = function(self, customer, order)
+    leave(customer)
+end
+
+-- The settings of the products an order still waits for, the longest hand-over's.
+local function handOverOf(order)
+    local step = order and order.currentStep
+    local chosen = nil
+    for _, name in ipairs(step and step.productNames or {}) do
+        local settings = levelDesc.productSettings[(string.gsub(name, "^#", ""))]
+        if settings and (not chosen or (settings.deliverDuration or 0) > (chosen.deliverDuration or 0)) then
+            chosen = settings
+        end
+    end
+    return chosen or {}
+end
+
+-- A click on a customer who waits sends the hero there once (its next click waits for that work).
+local function serve(customer)
+    if customer.heroComing or not hero or not getClass("WorkTask") then
+        return
+    end
+    customer.heroComing = true
+    taskSystem:addTask({ class = "WorkTask", name = "serve", actor = hero, target = customer,
+                         duration = handOverOf(customer.awaited).deliverDuration or 1000 })
+end
+
+-- The customer's own start of the hero's work looks for the products on the hero's tray, which
+-- nothing fills yet: with the scripted delivery the work starts without it, the hero handing over.
+local objectsWorkStart = levelDesc.onWorkStart
+levelDesc.onWorkStart = function(self, task)
+    local target = task.workObject
+    if target and target.visitor then
+        target.handingOver = true
+    end
+    if self.scriptedDelivery and target and target.visitor then
+        local settings = handOverOf(target.awaited)
+        if hero and settings.deliverAnimation then
+            hero:playAnimation({ settings.deliverAnimation, -1, settings.deliverAnimationSpeed or -1 })
+        end
+        return true
+    end
+    return objectsWorkStart(self, task)
+end
+-- The level's part comes before the customer's own (which hands over what the tray carries and
+-- sets the hero back to its default animation).
+levelDesc.onWorkFinish = function(self, task)
+    local target = task.workObject
+    if not (target and target.visitor) then
+        return
+    end
+    target.heroComing = nil
+    target.handingOver = nil
+    local step = self.scriptedDelivery and target.awaited and target.awaited.currentStep
+    if step and step.numProductsLeft > 0 then
+        step:deliverAll()
+    end
+end
+
+-- A customer of the day: it walks in from the door to its spot, where the hero serves it from in
+-- front; its balloons stand over its head, a column wide, so that two of them fit side by side.
 local function customer(name, spot, extra)
     local desc = {
         class = "Customer", name = name, traits = "customer", x = 2000, y = 1400, orderSize = 2, spot = spot,
-        orderOffsetY = -150, orderMaxHorizontalSlotCount = 1,
+        orderOffsetY = -150, orderMaxHorizontalSlotCount = 1, visitor = true,
+        workPos = { x = spot.x, y = spot.y + 100 },
+        onClick = function(self)
+            if not self:cpp_onClick() then
+                serve(self)
+            end
+            return true
+        end,
+        -- A work called off while the hero handed over: the hero stands as usual again.
+        onWorkCancel = function(self, task)
+            if self.handingOver and hero then
+                hero:playDefaultAnimation()
+            end
+            self.heroComing = nil
+            self.handingOver = nil
+        end,
+        -- The hero had nothing it wanted: it bounces, put out.
+        doWrongAnimation = function(self, task)
+            self:pop()
+        end,
         onTaskStart = function(self, task)
             if task.name == "think" then
                 self.overheadFrameTime = level:calcValueI("thinkIconFrameTime")
@@ -623,7 +820,7 @@ local function customer(name, spot, extra)
         onTaskFinished = function(self, task)
             if task.name == "toSpot" then
                 self:playAnimation("idle")
-            elseif task.name == "order" then
+            elseif task.name == "order" and not getClass("PayTask") then
                 leave(self)
             elseif task.name == "think" and not getClass("OrderTask") then
                 -- Without the order task there is nothing to wait for.
@@ -638,11 +835,30 @@ local function customer(name, spot, extra)
     return desc
 end
 
-local function bringCustomers(self)
-    local group = self.gameLayer:newChild({ class = "CustomerGroup", name = "firstCustomers", customers = {
-        customer("firstCustomer", { x = 1200, y = 1300 }),
-        customer("secondCustomer", { x = 1360, y = 1300 }, { startMood = 3, exit = { x = 2200, y = 1440 } }),
-    } })
+-- The day's groups: the first by the bell (its second member nearer the door, leaving by the
+-- street corner), the second later, further right. Only the first customer asks for attention.
+local streetCorner = { x = 2200, y = 1440 }
+local groups = {
+    { name = "firstCustomers", members = {
+        { "firstCustomer", { x = 1200, y = 1300 } },
+        { "secondCustomer", { x = 1360, y = 1300 }, { startMood = 3, exit = streetCorner, attentionPlaces = {} } },
+    } },
+    { name = "secondCustomers", members = {
+        { "thirdCustomer", { x = 1520, y = 1180 }, { attentionPlaces = {} } },
+        { "fourthCustomer", { x = 1680, y = 1180 }, { startMood = 3, exit = streetCorner, attentionPlaces = {} } },
+    } },
+}
+
+local function bringCustomers(self, number)
+    local entry = groups[number]
+    if not entry then
+        return
+    end
+    local members = {}
+    for _, member in ipairs(entry.members) do
+        members[#members + 1] = customer(member[1], member[2], member[3])
+    end
+    local group = self.gameLayer:newChild({ class = "CustomerGroup", name = entry.name, customers = members })
     if not group or not group.customers then
         return
     end
@@ -652,21 +868,35 @@ local function bringCustomers(self)
                              directionOnFinish = "down" })
         local think = firstOrderPlaced and member:calcValue("thinkTime") or self.firstCustomerThinkTime
         taskSystem:addTask({ class = "Task", name = "think", actor = member, duration = think })
-        if getClass("OrderTask") then
-            taskSystem:addTask({ class = "OrderTask", name = "order", actor = member })
+        -- Each visit task the program knows (a bare test program may know none of them).
+        for _, visit in ipairs({ { "RequestAttentionTask", "attention" }, { "OrderTask", "order" },
+                                 { "PayTask", "pay" } }) do
+            if getClass(visit[1]) then
+                taskSystem:addTask({ class = visit[1], name = visit[2], actor = member })
+            end
         end
     end
+end
+
+-- The second group comes 20 s after the clerk's errand; the day's close comes as much sooner
+-- after it, so the day keeps its length.
+local secondGroupDelay = 20000
+table.insert(levelDesc.triggers, { trigger = "customers", group = 2, delay = secondGroupDelay })
+if type(levelDesc.values.closeDelay) == "number" then
+    levelDesc.values.closeDelay = levelDesc.values.closeDelay - secondGroupDelay
 end
 
 -- At closing time the moods stop falling: a customer still waiting then leaves at once.
 local dayClose = levelDesc.onShiftClose
 levelDesc.onShiftClose = function(self)
     dayClose(self)
-    for _, name in ipairs({ "firstCustomer", "secondCustomer" }) do
-        local member = self.gameLayer:getChild({ name, false })
-        if member and not member.obsolete then
-            taskSystem:cancelAllTasksFor(member)
-            leave(member)
+    for _, entry in ipairs(groups) do
+        for _, visitor in ipairs(entry.members) do
+            local member = self.gameLayer:getChild({ visitor[1], false })
+            if member and not member.obsolete then
+                taskSystem:cancelAllTasksFor(member)
+                leave(member)
+            end
         end
     end
 end
@@ -674,7 +904,7 @@ end
 local dayTrigger = levelDesc.fireTrigger
 levelDesc.fireTrigger = function(self, name, entry)
     if name == "customers" then
-        bringCustomers(self)
+        bringCustomers(self, entry.group or 1)
     else
         return dayTrigger(self, name, entry)
     end

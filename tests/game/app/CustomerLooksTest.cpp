@@ -2,7 +2,8 @@
 // icon over its head, its order balloon, the pay icon's frame following its mood, the heart
 // pulsing over it at the top mood and the thunder cloud flashing at the bottom one. The customer
 // is made from the day's own customer type; its mood never drops by itself here (its own
-// "moodDropTime" is ten minutes), so that only the test moves it.
+// "moodDropTime" is ten minutes), so that only the test moves it. The day's own customers are
+// served by clicks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "engine/scene/GameNode.h"
 #include "game/app/GameScene.h"
 #include "game/level/LevelLayer.h"
+#include "game/level/Object.h"
 #include "game/shift/KavLevel.h"
 #include "game/shop/Customer.h"
 #include "game/shop/Order.h"
@@ -178,6 +180,63 @@ TEST_F(CustomerLooks, StatesAndMood) {
     }
 
     customer->setObsolete(true);
+    EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
+}
+
+// The day's own customers served as a player serves them: the first asks for attention, a click
+// on it through the window sends the hero there, and the hero's work answers it; the second,
+// clicked while it waits for its order, is served, pays at once and leaves.
+TEST_F(CustomerLooks, TheDaysCustomersServedByClicks) {
+    startDemo();
+    if (HasFatalFailure()) return;
+    platform::sys::ScopedLogCapture log;
+    reachOpenShop("Cy");
+    if (HasFatalFailure()) return;
+    KavLevel* shop = level();
+    ASSERT_NE(shop, nullptr);
+    app->lua("visits = '' "
+             "for _, name in ipairs({ 'onAttentionRequested', 'onAttentionGiven', 'onOrderPlaced', "
+             "                        'onOrderWantsToPay', 'onOrderPaid' }) do "
+             "  local event = level[name] "
+             "  level[name] = function(self, customer, order) "
+             "    visits = visits .. name .. ':' .. customer.name .. ' ' "
+             "    return event(self, customer, order) "
+             "  end "
+             "end");
+    const auto visited = [this](const std::string& entry) {
+        return app->lua("return visits").toString().str().find(entry) != std::string::npos;
+    };
+    const auto named = [shop](const char* name) {
+        return dynamic_cast<Customer*>(shop->getGameLayer()->findChild(name, false));
+    };
+    auto* hero = dynamic_cast<Object*>(shop->getSpriteExt("hero"));
+    ASSERT_NE(hero, nullptr);
+    // A click in the middle of the customer as drawn.
+    const auto clickOn = [this](Customer* who) {
+        const QV::NodeBounds box = screenBox(who);
+        click(clientPixel((box.left + box.right) / 2, (box.top + box.bottom) / 2));
+    };
+
+    ASSERT_TRUE(framesUntil([&] { return visited("onAttentionRequested:firstCustomer"); }, 1500))
+        << app->lua("return visits").toString().str() << log.text();
+    QV::SmartPtr<Customer> first = named("firstCustomer");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->overhead, nullptr) << "the attention balloon";
+    framesThenGrab(30, 16, "customer-serving-attention");
+    clickOn(first.get());
+    ASSERT_TRUE(framesUntil([&] { return visited("onAttentionGiven:firstCustomer"); }, 600)) << "answered by the hero";
+    EXPECT_NEAR(hero->getActorPosition().x, first->workPos.x, 2.0f) << "in front of it";
+    EXPECT_NEAR(hero->getActorPosition().y, first->workPos.y, 2.0f);
+
+    QV::SmartPtr<Customer> second = named("secondCustomer");
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->getState(), static_cast<int32_t>(CustomerState::Waiting));
+    clickOn(second.get());
+    ASSERT_TRUE(framesUntil([&] { return visited("onOrderPaid:secondCustomer"); }, 600)) << "served, it pays";
+    framesThenGrab(20, 16, "customer-serving-paid");
+    EXPECT_TRUE(second->order && second->order->paid);
+    EXPECT_TRUE(visited("onOrderWantsToPay:secondCustomer"));
+    ASSERT_TRUE(framesUntil([&] { return second->isObsolete() || !second->getParent(); }, 800)) << "then it leaves";
     EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
 }
 

@@ -22,6 +22,8 @@
 #include "platform/system/Log.h"
 #include "tests/game/app/OpenShopFixture.h"
 #include "tools/images/DemoImages.h"
+#include "tools/images/IngredientImages.h"
+#include "tools/images/StockImages.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ TEST_F(LevelDemo, RunsOnRealLevel) {
     // The ten layers, named, the scenery in the game layer in the order it stands on the floor:
     // the description lists the counter before the rack, but the rack's bottom edge is higher;
     // the pieces on the wall and in the window, and the mouse hidden above them, stand highest of
-    // all. A character's shadow takes its anchor, the feet, and its floor counts from the top of
+    // all, then the ingredient buttons on the back wall, two rows of two. A character's shadow takes its anchor, the feet, and its floor counts from the top of
     // the body's frame, 192 units above the feet, whatever the shadow's size: the shadows stand
     // behind the bell and the rest of the scenery, and their characters in front of them. The
     // tray is the head-up bar's.
@@ -62,8 +64,8 @@ TEST_F(LevelDemo, RunsOnRealLevel) {
                      "[Balloon layer][Top layer][Fade layer]");
     std::string order;
     for (QV::GameNode::SiblingIterator it(shop->getGameLayer()); *it; it.next()) order += it->getName().str() + " ";
-    EXPECT_EQ(order, "mouse windowSign decor display bellNote hero - Shadow helper - Shadow clerk - Shadow bell hero "
-                     "rack clerk helper counter plant ");
+    EXPECT_EQ(order, "mouse windowSign decor display scarf hat bellNote belt bag hero - Shadow helper - Shadow "
+                     "clerk - Shadow bell hero rack clerk helper counter plant ");
     ASSERT_EQ(shop->trays.size(), 1);
     EXPECT_EQ(shop->trays[0]->getParent(), shop->secondGuiBar.get());
 
@@ -79,6 +81,20 @@ TEST_F(LevelDemo, RunsOnRealLevel) {
     EXPECT_TRUE(testsupport::nearRgb(pixelAt(120, 520), image_demo::kRackColour, 4))
         << "the rack above it: " << testsupport::hex(pixelAt(120, 520));
     EXPECT_TRUE(testsupport::nearRgb(pixelAt(940, 640), image_demo::kPlantColour, 4));
+    // The ingredient buttons behind the counter, each in its product's colour (probed in its
+    // lower right quarter), and the scarves' empty stock on its tag at the top left.
+    const struct {
+        float x, y;
+        uint32_t colour;
+    } buttons[] = {{238, 510, ingredient_demo::kButtons[0].colour},
+                   {302, 510, ingredient_demo::kButtons[1].colour},
+                   {238, 574, ingredient_demo::kButtons[2].colour},
+                   {302, 574, ingredient_demo::kButtons[3].colour},
+                   {210, 482, stock_demo::kCountColours[0]}};
+    for (const auto& probe : buttons) {
+        EXPECT_TRUE(testsupport::nearRgb(pixelAt(probe.x, probe.y), probe.colour, 4))
+            << probe.x << "," << probe.y << ": " << testsupport::hex(pixelAt(probe.x, probe.y));
+    }
     EXPECT_GT(demoapp::countNearRgb(before, image_demo::kBellColour, 4), 1000) << "the bell";
     EXPECT_EQ(demoapp::countNearRgb(before, image_demo::kNoteColour, 4), 0) << "no note yet";
 

@@ -34,14 +34,16 @@ protected:
     }
 
     // A demo day's level as the game makes it, from a new start: the previous level dropped, frames
-    // counted from 0 on a reseeded generator, a counting profile made current when asked for.
-    void startDemoDay(const char* script, bool countingProfile) {
+    // counted from 0 on a reseeded generator, a counting profile made current when asked for;
+    // beforeMake (Lua) runs on the loaded "levelDesc" before the level is made from it.
+    void startDemoDay(const char* script, bool countingProfile, const std::string& beforeMake = {}) {
         if (level) dropShift(level);
         trace.clear();
         frameNumber = 0;
         reseed();
         if (countingProfile) addCountingProfile();
         ASSERT_TRUE(Level::loadScript(script));
+        if (!beforeMake.empty()) lua(beforeMake);
         level = make<KavLevel>("levelDesc");
         ASSERT_NE(level, nullptr);
     }

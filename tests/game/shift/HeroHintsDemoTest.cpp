@@ -1,9 +1,9 @@
 // The hero's order guidance in the demo's day 1, run headless on the frame driver with a hint
 // presenter that records what is shown and hidden: the day's customers order, each order asks for
 // "DeliverToCustomer" on its customer; once the display picks it, a chain per missing product
-// leads to the dispensers (buttons named like the day's products, which the harness adds), the
-// tray the harness fills and empties retires and renews them, and by the end of the day every
-// request has been revoked and every record released.
+// leads to the day's dispensers (buttons named like its products; the scarves' is empty and points
+// at the rack to restock), the tray the harness fills and empties retires and renews them, and by
+// the end of the day every request has been revoked and every record released.
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
@@ -53,7 +53,6 @@ protected:
         registry.registerSharedFactory(Order::kClassName, boost::make_shared<QV::ScriptableFactory<Order>>());
         Order::registerLuaClass(app->getLuaState());
         ExitTask::registerLuaClass(app->getLuaState());
-        registry.registerFactory("IngredientButton", boost::make_shared<QV::NodeFactory<IngredientButton>>());
         OrderTask::registerLuaClass(app->getLuaState());
         LeaveQueueTask::registerLuaClass(app->getLuaState());
         WalkToTask::installWalkMaker();
@@ -65,16 +64,14 @@ protected:
         EXPECT_EQ(Hero::liveHintRecords(), baseline) << "every record went with its request";
     }
 
-    // Day 1 from a new start, with a dispenser for each of the day's products.
+    // Day 1 from a new start; it has a dispenser for each of its products.
     void loadDay() {
         startDemoDay("script/levels/shift1_open.lua", true);
         if (HasFatalFailure()) return;
         hero = dynamic_cast<Hero*>(level->getSpriteExt("hero"));
         ASSERT_NE(hero, nullptr) << "the day's hero is a Hero";
         for (const char* product : {"scarf", "hat", "belt", "bag"}) {
-            SpriteExt* made = level->add(lua(std::string("return { class = 'IngredientButton', name = '") + product +
-                                             "', initialVisible = false }"));
-            ASSERT_NE(dynamic_cast<IngredientButton*>(made), nullptr) << product;
+            ASSERT_NE(dynamic_cast<IngredientButton*>(level->getSpriteExt(product)), nullptr) << product;
         }
         hints = KavPlayer::current()->hintManager.get();
         ASSERT_NE(hints, nullptr);
@@ -126,32 +123,33 @@ TEST_F(HeroHints, OrderChains) {
     EXPECT_EQ(ordered, "secondCustomer:#scarf#hat ");
     EXPECT_EQ(tree(), "DeliverToCustomer@secondCustomer") << "no chain before the delivery hint is shown";
     ASSERT_TRUE(runUntil([&] { return hints->getRoots().size() == 2; }, 500));
-    EXPECT_EQ(orders(), "firstCustomer:#belt#bag secondCustomer:#scarf#hat ");
+    EXPECT_EQ(orders(), "firstCustomer:#belt#scarf secondCustomer:#scarf#hat ");
     EXPECT_EQ(tree(), "DeliverToCustomer@secondCustomer DeliverToCustomer@firstCustomer");
 
-    // The display picks the second customer's hint: a chain for each of her products. The tray
-    // as the harness fills and empties it retires and renews them.
+    // The display picks the second customer's hint: a chain for each of her products, the scarf's
+    // empty button asking for a restock at the rack. The tray as the harness fills and empties it
+    // retires and renews them.
     presenter.log.clear();
     hints->showHint(hints->takeNextHint());
-    EXPECT_EQ(tree(), "DeliverToCustomer*@secondCustomer[MakeIngredient@scarf MakeIngredient@hat] "
+    EXPECT_EQ(tree(), "DeliverToCustomer*@secondCustomer[MakeIngredient@scarf[Restock@rack] MakeIngredient@hat] "
                       "DeliverToCustomer@firstCustomer");
     putOnTray("#scarf");
     EXPECT_EQ(tree(), "DeliverToCustomer*@secondCustomer[MakeIngredient@hat] DeliverToCustomer@firstCustomer");
-    // Then the first customer's.
+    // Then the first customer's: the scarf on the tray is hers too.
     hints->showHint(hints->takeNextHint());
     EXPECT_EQ(tree(), "DeliverToCustomer*@secondCustomer[MakeIngredient@hat] "
-                      "DeliverToCustomer*@firstCustomer[MakeIngredient@belt MakeIngredient@bag]");
-    putOnTray("#bag");
-    EXPECT_EQ(tree(), "DeliverToCustomer*@secondCustomer[MakeIngredient@hat] "
                       "DeliverToCustomer*@firstCustomer[MakeIngredient@belt]");
+    putOnTray("#belt");
+    EXPECT_EQ(tree(), "DeliverToCustomer*@secondCustomer[MakeIngredient@hat] DeliverToCustomer*@firstCustomer");
     const int32_t live = Hero::liveHintRecords();
     takeFromTray();  // the scarf
-    EXPECT_EQ(tree(), "DeliverToCustomer*@secondCustomer[MakeIngredient@hat MakeIngredient@scarf] "
-                      "DeliverToCustomer*@firstCustomer[MakeIngredient@belt]");
-    takeFromTray();  // the bag
-    EXPECT_EQ(tree(), "DeliverToCustomer*@secondCustomer[MakeIngredient@hat MakeIngredient@scarf] "
-                      "DeliverToCustomer*@firstCustomer[MakeIngredient@belt MakeIngredient@bag]");
-    EXPECT_EQ(Hero::liveHintRecords(), live + 2) << "a record per new chain";
+    EXPECT_EQ(tree(), "DeliverToCustomer*@secondCustomer[MakeIngredient@hat MakeIngredient@scarf[Restock@rack]] "
+                      "DeliverToCustomer*@firstCustomer[MakeIngredient@scarf[Restock@rack]]");
+    takeFromTray();  // the belt
+    EXPECT_EQ(tree(), "DeliverToCustomer*@secondCustomer[MakeIngredient@hat MakeIngredient@scarf[Restock@rack]] "
+                      "DeliverToCustomer*@firstCustomer[MakeIngredient@scarf[Restock@rack] MakeIngredient@belt]");
+    // A record per new chain; a scarf's also has its restock watch and its restock request.
+    EXPECT_EQ(Hero::liveHintRecords(), live + 3 + 3 + 1);
     EXPECT_EQ(presenter.log, "show:DeliverToCustomer show:DeliverToCustomer");
 
     // The customers' patience runs out and they leave: each takes its requests with it.

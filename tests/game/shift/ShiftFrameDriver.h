@@ -27,6 +27,7 @@
 #include "game/shift/KavLevel.h"
 #include "tests/game/level/LevelContentSupport.h"
 #include "tests/game/shift/ShiftTestSupport.h"
+#include "tests/support/SeededRandom.h"
 
 namespace shifttest {
 
@@ -70,6 +71,11 @@ protected:
     // The application's generator (the "Random" component, seeded with kSeed) from its start.
     static void reseed() {
         if (QV::Random* random = QV::Application::getRandom()) *random = QV::Random(kSeed);
+    }
+    // The draws taken from the application's generator since the driver seeded it.
+    static int32_t drawsSoFar() {
+        const QV::Random* random = QV::Application::getRandom();
+        return random ? testsupport::SeededRandom(kSeed).drawsSince(*random) : -1;
     }
     // A sound manager (SDL's dummy driver), the analytics tracker whose queue keeps every event
     // for an hour, and the seeded generator.

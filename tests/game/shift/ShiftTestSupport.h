@@ -2,8 +2,8 @@
 // The shop shift's tests run in the level tests' applications (tests/game/level), with the
 // factories of "KavLevel" and of the shop floor's and the head-up bar's classes the shift finds
 // or makes ("Tray", the characters and customers, "CustomerGroup", "DiscardedClothQueue",
-// "Conscience"): WithShift<Fixture> registers them after the fixture's own set-up, and makes and
-// drops shifts.
+// "Conscience", "IngredientButton"): WithShift<Fixture> registers them after the fixture's own
+// set-up, and makes and drops shifts.
 #include <boost/make_shared.hpp>
 
 #include <filesystem>
@@ -26,6 +26,7 @@
 #include "game/shop/DiscardedClothQueue.h"
 #include "game/shop/ExitAllCharactersTask.h"
 #include "game/shop/Hero.h"
+#include "game/shop/IngredientButton.h"
 #include "game/shop/KavCharacter.h"
 #include "game/shop/StationaryCharacter.h"
 #include "game/shop/Tray.h"
@@ -41,6 +42,7 @@ inline void registerShiftClasses(QV::ObjectFactory& registry) {
     registry.registerFactory("KavCharacter", boost::make_shared<QV::NodeFactory<KavCharacter>>());
     registry.registerFactory("Hero", boost::make_shared<QV::NodeFactory<Hero>>());
     registry.registerFactory("StationaryCharacter", boost::make_shared<QV::NodeFactory<StationaryCharacter>>());
+    registry.registerFactory("IngredientButton", boost::make_shared<QV::NodeFactory<IngredientButton>>());
     registry.registerFactory("Customer", boost::make_shared<QV::NodeFactory<Customer>>());
     registry.registerFactory("CustomerGroup", boost::make_shared<QV::NodeFactory<CustomerGroup>>());
     registry.registerFactory("DiscardedClothQueue", boost::make_shared<QV::NodeFactory<DiscardedClothQueue>>());

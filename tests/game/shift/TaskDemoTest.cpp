@@ -1,12 +1,15 @@
 // The demo's day 1 open shop, loaded from a copy of the demo data mounted as a folder and run with
-// the shift's frame driver: the timetable queues two tasks for the clerk and a player's click on
-// her a third; she works through them one after the other, each started in the frame after the
-// one before it ended, and her task hooks put her working pose on and take it off. The hooks the
+// the shift's frame driver: the timetable sends the clerk to the rack and queues two tasks for her
+// there, and a player's click on her a third; she works through them one after the other, each
+// started in the frame after the one before it ended, and her task hooks put her working pose on
+// and take it off. Idle at the rack for her idle time, she walks back to her spot. The hooks the
 // scheduler and the clerk are asked are recorded frame by frame, and a second run from the same
 // seed records the same trace.
 #include <gtest/gtest.h>
 
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -41,9 +44,9 @@ constexpr const char* kClerkHooks[] = {"acceptsTask",   "onTaskAssigned", "onTas
 // clerk's tasks are noted: the day's customers walk in and think meanwhile.
 constexpr const char* kSchedulerHooks[] = {"onTaskStart", "onTaskFinish", "onTaskCancel"};
 
-// The frame on which the player presses on the clerk: while her first task runs.
+// The frame on which the player presses on the clerk: while her first task at the rack runs.
 constexpr int32_t kClickFrame = 420;
-constexpr int32_t kLastFrame = 700;
+constexpr int32_t kLastFrame = 900;
 
 class TaskDemo : public shifttest::DemoShiftDriver {
 protected:
@@ -88,7 +91,8 @@ protected:
         }
     }
 
-    // One frame; its hooks, when there were any, become a row with the clerk's pose after them.
+    // One frame; its hooks, when there were any, become a row with the clerk's pose and place
+    // (rounded) after them.
     void recordedStep() {
         step();
         std::vector<std::string> lines = recorder->take();
@@ -97,6 +101,7 @@ protected:
         for (const std::string& line : lines) text += line + " ";
         const Animation& pose = clerk->currentRecord;
         text += "| " + pose.animation.str() + " " + std::to_string(pose.cycles) + " " + std::to_string(pose.frameTime);
+        text += " @" + std::to_string(std::lround(clerk->getX())) + "," + std::to_string(std::lround(clerk->getY()));
         rows.push_back({frameNumber, text});
     }
 
@@ -104,43 +109,61 @@ protected:
     // press, release, one message a frame, as the window posts them) and the frames after.
     std::vector<FrameHooks> run() {
         rows.clear();
-        // The middle of her box, in the tree's coordinates.
-        const QV::Point_t<float> at = clerk->toGlobal(0.5f * clerk->getWidth(), 0.5f * clerk->getHeight());
-        input = clickInput(at, kClickFrame - 1);
+        home = clerk->getPosition();
+        // The middle of her box where she is when the pointer moves, in the tree's coordinates.
+        std::function<void(int32_t)> click;
+        input = [this, &click](int32_t frame) {
+            if (frame == kClickFrame - 1) {
+                click = clickInput(clerk->toGlobal(0.5f * clerk->getWidth(), 0.5f * clerk->getHeight()), frame);
+            }
+            if (click) click(frame);
+        };
         while (frameNumber < kLastFrame) recordedStep();
         input = nullptr;
         return rows;
     }
 
     Object* clerk = nullptr;
+    QV::Point_t<float> home;  // her spot: where the day put her
     std::unique_ptr<testsupport::HookRecorder> recorder;
     std::vector<FrameHooks> rows;
 };
 
 TEST_F(TaskDemo, ClerkTasks) {
     // At 20 ms a frame the timetable's "clerkTask" comes on frame 326 here (the day's sign is not
-    // made for this profile, so its entry is dropped) and queues restock (2 s) and fold (1.5 s);
-    // the click's release on frame 421, while restock runs, queues tidy (1.2 s) behind them. Each
-    // task starts in the frame after the one before it ended and runs its duration. Working, she
-    // loops her sway at 75 ms a frame; done, she stands on her default.
+    // made for this profile, so its entry is dropped): it sends her from her spot to the rack
+    // (toRack) and queues restock (2 s) and fold (1.5 s) behind the walk; the click's release on
+    // frame 421, while restock runs, queues tidy (1.2 s) behind them. Each task starts in the
+    // frame after the one before it ended and runs its duration. Working, she loops her sway at
+    // 75 ms a frame; done, she stands on her default. Her idle time (4 s, 200 frames) counts from
+    // the end of tidy; then she walks back to her spot (backToSpot), and stays there.
     const std::string picked = "clerk.acceptsTask(%) clerk.onTaskAssigned(%) tasks.onTaskStart(%) clerk.onTaskStart(%)";
     const std::string ended = "clerk.onTaskFinishing(%) tasks.onTaskFinish(%) clerk.onTaskFinished(%)";
+    const std::string walking = " | walk -1 -1";
     const std::string working = " | idle -1 75";
     const std::string standing = " | idle 0 100";
+    const std::string atHome = " @848,1400";
+    const std::string atRack = " @432,1216";
     auto named = [](std::string pattern, const std::string& task) {
         for (size_t at = pattern.find('%'); at != std::string::npos; at = pattern.find('%', at)) {
             pattern.replace(at, 1, task);
         }
         return pattern;
     };
+    constexpr int32_t kTidyEnd = 613;
+    constexpr int32_t kIdleFrames = 4000 / 20;
     const std::vector<FrameHooks> expected = {
-        {326, named(picked, "restock") + working},
-        {421, "clerk.onClick(-)" + working},
-        {426, named(ended, "restock") + standing},
-        {427, named(picked, "fold") + working},
-        {502, named(ended, "fold") + standing},
-        {503, named(picked, "tidy") + working},
-        {563, named(ended, "tidy") + standing},
+        {326, named(picked, "toRack") + walking + atHome},
+        {375, named(ended, "toRack") + standing + atRack},
+        {376, named(picked, "restock") + working + atRack},
+        {421, "clerk.onClick(-)" + working + atRack},
+        {476, named(ended, "restock") + standing + atRack},
+        {477, named(picked, "fold") + working + atRack},
+        {552, named(ended, "fold") + standing + atRack},
+        {553, named(picked, "tidy") + working + atRack},
+        {kTidyEnd, named(ended, "tidy") + standing + atRack},
+        {kTidyEnd + kIdleFrames, named(picked, "backToSpot") + walking + atRack},
+        {862, named(ended, "backToSpot") + standing + atHome},
     };
 
     std::vector<std::vector<FrameHooks>> runs;
@@ -156,6 +179,7 @@ TEST_F(TaskDemo, ClerkTasks) {
         EXPECT_TRUE(tasks->getPending().empty());
         EXPECT_TRUE(tasks->getRunning().empty());
         EXPECT_TRUE(clerk->isIdle());
+        EXPECT_EQ(clerk->getPosition(), home) << "back on her spot";
         EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
     }
     EXPECT_EQ(runs[0], runs[1]) << "the same seed and frames, the same trace";

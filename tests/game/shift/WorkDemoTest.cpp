@@ -1,7 +1,7 @@
 // Work and ways out in the shift. The demo's day 1, run on the frame driver from a fixed seed: a
 // click on the counter while a sale waits there sends the hero round to serve it; the counter's own work hooks run in
 // order, a click during the work reaching the counter's "onWorkClick"; the clerk turns to the hero,
-// waits for the work to be done and turns back; at closing time the helper leaves by the exit its
+// waits for the work to be done, then sets off on her errand; at closing time the helper leaves by the exit its
 // index names, without a draw however often the scheduler asks for the place, and the day's end
 // goes on once she is gone. Two runs give the same trace. The exit-all request: asked once or twice
 // before the shift reads it, it sends everyone out exactly one more round; its skip asks as well.
@@ -32,7 +32,6 @@
 #include "platform/system/Log.h"
 #include "tests/game/shift/DemoShiftDriver.h"
 #include "tests/game/shift/ShiftFrameDriver.h"
-#include "tests/support/SeededRandom.h"
 
 namespace {
 
@@ -85,12 +84,6 @@ protected:
     void TearDown() override {
         TaskSystem::setWalkMaker({});
         DemoShiftDriver::TearDown();
-    }
-
-    // The draws taken from the application's generator since the driver seeded it.
-    static int32_t drawsSoFar() {
-        const QV::Random* random = QV::Application::getRandom();
-        return random ? testsupport::SeededRandom(kSeed).drawsSince(*random) : -1;
     }
 
     // Day 1 from a new start; the leaver's draws between taking her exit task and being given the
@@ -201,11 +194,12 @@ TEST_F(WorkDemo, CounterAndExits) {
         // The work's hooks in order: the start once the hero stood behind the counter, the click
         // during the work, the finish; no cancel.
         EXPECT_EQ(r.workLog, "start click finish") << r.workFrames;
-        // The clerk faced left in the frame the work started, and down again once it was done
-        // (her wait ends at its first update after the finish).
+        // The clerk faced left in the frame the work started; once it was done (her wait ends at
+        // its first update after the finish) she faced the shop and set off on her errand to the
+        // rack in the same frame, facing up.
         const std::vector<int32_t> work = numbers(r.workFrames);
         ASSERT_EQ(work.size(), 3u) << r.workFrames;
-        EXPECT_EQ(r.clerkFacings.rfind(std::to_string(work[0]) + ":2 " + std::to_string(work[2] + 1) + ":1 ", 0), 0u)
+        EXPECT_EQ(r.clerkFacings.rfind(std::to_string(work[0]) + ":2 " + std::to_string(work[2] + 1) + ":0 ", 0), 0u)
             << r.clerkFacings;
         // The exit its index names, asked for twice (before the walk and at the exit) without a
         // draw.
