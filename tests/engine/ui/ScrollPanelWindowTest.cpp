@@ -67,13 +67,15 @@ protected:
     }
 
     // Handles what the system queued on its own (exposure, focus, the pointer's entry) and drops
-    // it, pumping until nothing has come for a little while: on a loaded machine the server's own
-    // events can come late, and a late pointer move in the middle of a drag would move it.
+    // it, pumping until nothing has come for a little while (three quiet rounds in a row): on a
+    // loaded machine the server's own events can come late, and a late pointer move in the middle
+    // of a drag would move it.
     void settle() {
-        for (int round = 0; round < 50; ++round) {
+        int quiet = 0;
+        for (int round = 0; round < 50 && quiet < 3; ++round) {
             bool any = false;
             for (int i = 0; i < 1000 && QV::GameWindowWin32::pumpEvent(); ++i) any = true;
-            if (!any && round > 0) break;
+            quiet = any || round == 0 ? 0 : quiet + 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         sender.processQueue();

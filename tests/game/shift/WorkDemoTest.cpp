@@ -83,6 +83,11 @@ protected:
     }
     void TearDown() override {
         TaskSystem::setWalkMaker({});
+        // The pieces go before the application whose Lua state their tables live in.
+        counter = nullptr;
+        clerk = nullptr;
+        helper = nullptr;
+        hero = nullptr;
         DemoShiftDriver::TearDown();
     }
 
