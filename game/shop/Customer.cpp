@@ -47,7 +47,6 @@
 
 namespace {
 
-constexpr const char* kHeartImage = "big_heart:gamescene";
 constexpr const char* kThunderImage = "thunder:gamescene";
 constexpr const char* kPayIconImage = "pay_icon:gamescene";
 constexpr const char* kThinkIcon = "think_icon";

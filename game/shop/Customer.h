@@ -69,6 +69,8 @@ public:
     static constexpr uint32_t kThinkingFlags = 0x2000u;
     // Overheads float this much above the customer's floor.
     static constexpr float kOverheadFloorLift = 50.0f;
+    // The heart of the top mood, which also flies off a customer served before its mood dropped.
+    static constexpr const char* kHeartImage = "big_heart:gamescene";
 
     Customer();
     // KavCharacter's copy; the customer's own fields start afresh (no order, balloon, group or

@@ -31,7 +31,6 @@
 namespace {
 
 constexpr const char* kServeSound = "sound_serve_food_to_counter_customer:sound";
-constexpr const char* kHeartImage = "big_heart:gamescene";
 constexpr const char* kThinkingHint = "ThinkingCustomer";
 constexpr const char* kNothingToDeliverHint = "DeliveredNoProducts";
 // The coin-unlock effects a served product may carry (their index among the effect names).

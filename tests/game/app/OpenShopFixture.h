@@ -24,8 +24,8 @@ protected:
         return scene ? scene->getLevel() : nullptr;
     }
 
-    // From the splash through a new player's name, PLAY and day 1's story into its open shop.
-    void reachOpenShop(const std::string& playerName) {
+    // From the splash through a new player's name and PLAY to the click on day 1 in the day browser.
+    void chooseDayOne(const std::string& playerName) {
         focusWindow();
         ASSERT_TRUE(framesUntil([this] { return present("input_name"); }, 400)) << "the name entry";
         platform::window::WindowEvent typed;
@@ -37,6 +37,12 @@ protected:
         click("startPlay");
         ASSERT_TRUE(framesUntil([this] { return activeIs<MenuScene>() && present("day_button1"); }, 200));
         click("day_button1");
+    }
+
+    // From the splash through a new player's name, PLAY and day 1's story into its open shop.
+    void reachOpenShop(const std::string& playerName) {
+        chooseDayOne(playerName);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(framesUntil(
             [this] { return activeIs<GameScene>() && level() && level()->isGamePlayLevel && present("bell"); }, 400))
             << "day 1's open shop";

@@ -265,17 +265,8 @@ TEST_F(StreetLooks, TheDemoStreetInTheStory) {
     startDemo();
     if (HasFatalFailure()) return;
     platform::sys::ScopedLogCapture log;
-    focusWindow();
-    ASSERT_TRUE(framesUntil([this] { return present("input_name"); }, 400)) << "the name entry";
-    platform::window::WindowEvent typed;
-    typed.kind = platform::window::WindowEvent::Kind::textInput;
-    typed.text = "Ida";
-    deliver(typed);
-    click("BUTTON_OK", 0, 20);
-    ASSERT_TRUE(framesUntil([this] { return activeIs<StartScene>() && present("startPlay"); }, 200));
-    click("startPlay");
-    ASSERT_TRUE(framesUntil([this] { return activeIs<MenuScene>() && present("day_button1"); }, 200));
-    click("day_button1");
+    chooseDayOne("Ida");
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(framesUntil([this] { return activeIs<GameScene>() && level() && !level()->isGamePlayLevel; }, 400))
         << "day 1's story";
     KavLevel* story = level();
