@@ -234,13 +234,14 @@ void Application::init() {
     }
     // The window's GL loads meanwhile: the scripts and the settings below need none of it.
     if (running) platform::window::warmUpGl();
+    // Once for the whole run; without a display the window component fails on its own. Started
+    // right after the warm-up: SDL's start loads a library of its own first, and the loader lets
+    // one thread load at a time, so started later it would wait for the whole GL driver's load
+    // and then run after it instead of alongside it.
+    if (running) platform::window::initVideo();
     // Also without a working folder: the Lua functions and tables exist in every case.
     registerLuaFunctions();
-    if (running) {
-        // Once for the whole run; without a display the window component fails on its own.
-        platform::window::initVideo();
-        runApplicationScript();
-    }
+    if (running) runApplicationScript();
     if (running) startTasks();
     if (running) onInitialized();
 }

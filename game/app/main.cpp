@@ -2,6 +2,9 @@
 // game's application.
 #include <signal.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "game/app/KavApp.h"
 #include "platform/window/SdlMessageBox.h"
 
@@ -31,5 +34,15 @@ void installQuitSignals() {
 int main() {
     installQuitSignals();
     platform::window::installSdlMessageBoxHandler();
-    return runApplication();
+    const int code = runApplication();
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check runs among the exit handlers.
+    return code;
+#else
+    // Everything is saved and released by now. The exit handlers left are the libraries' own
+    // (the GL driver's compiler frees its tables entry by entry), and the system takes all of
+    // that back at once: the window closes without waiting for them.
+    std::fflush(nullptr);
+    std::_Exit(code);
+#endif
 }
