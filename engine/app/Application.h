@@ -247,6 +247,9 @@ private:
     // The "Renderer" entry: the renderer on the window, set up from the entry and started; a
     // failure is shown in a message box and ends the start-up.
     void createRendererComponent(const LuaVar& entry);
+    // Tells the GL layer where linked shader programs are kept between runs (the saved data's
+    // "shaders" folder; nowhere without one).
+    void keepShaderPrograms();
     // The "ResourceManager" entry: the manager, its list files added and loaded, then the window
     // resized for the built-for size a list may have set.
     void createResourceManagerComponent(const LuaVar& entry);

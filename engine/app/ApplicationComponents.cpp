@@ -182,6 +182,7 @@ void Application::initComponent(const LuaVar& entry) {
     } else if (name == "GameWindow") {
         createGameWindowComponent(entry);
     } else if (name == "HardwareCheck") {
+        keepShaderPrograms();
         // On the game window, so that the renderer can take over the tested device. What a
         // failing machine is told is the check's own message box.
         HardwareCheck::Host host;
@@ -193,6 +194,7 @@ void Application::initComponent(const LuaVar& entry) {
             running = false;
         }
     } else if (name == "Renderer") {
+        keepShaderPrograms();
         createRendererComponent(entry);
     } else if (name == "ParticleManager") {
         // Over the renderer as it is now: before "Renderer" no texture can be made (the device
@@ -308,6 +310,12 @@ void Application::createGameWindowComponent(const LuaVar& entry) {
     });
     startCursor->setActive(true);
     bindWindowFunctions();
+}
+
+void Application::keepShaderPrograms() {
+    // Beside the saved data: a later start loads the linked programs instead of compiling them.
+    const utf8string saved = getSavedDataDirectory();
+    platform::gfx::setProgramCacheFolder(saved.empty() ? std::string() : saved.str() + "/shaders");
 }
 
 void Application::createRendererComponent(const LuaVar& entry) {

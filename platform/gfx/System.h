@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/FailurePlan.h"
@@ -77,6 +78,11 @@ enum class OpenError {
 // Starts SDL video when needed, loads GL and makes a hidden probe context for the adapters'
 // capabilities. Null with the reason in error on failure (one log line).
 std::unique_ptr<System> openGlSystem(OpenError& error);
+
+// Where GL devices keep their linked shader programs between runs, so that a later start loads
+// them rather than compiling them; made when first written. Empty, the default: nowhere.
+// Main thread only.
+void setProgramCacheFolder(const std::string& folder);
 
 // True when the primary display has no real driver behind it (SDL's "dummy" video driver) or its
 // current mode cannot be read. Starts SDL video when needed.

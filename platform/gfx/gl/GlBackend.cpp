@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gfx/gl/GlProgramCache.h"
 #include "platform/system/Log.h"
 #include "platform/window/Window.h"
 
@@ -19,6 +20,11 @@ namespace platform::gfx::gl {
 namespace {
 
 void logLine(const std::string& text) { platform::sys::writeLog("gfx: " + text + "\n"); }
+
+std::string glString(Functions& gl, GLenum name) {
+    const GLubyte* value = gl.GetString(name);
+    return value ? reinterpret_cast<const char*>(value) : "";
+}
 
 // Vertex attributes, bound by these numbers before linking.
 enum : GLuint { attribPosition = 0, attribColor = 1, attribTexCoord = 2 };
@@ -278,48 +284,8 @@ void GlBackend::drainErrors() {
     }
 }
 
-bool GlBackend::buildProgram(Program& program, int shaderSlot, const char* fragmentSource) {
-    GLuint fragment = gl.CreateShader(GL_FRAGMENT_SHADER);
-    names++;
-    shaders[shaderSlot] = fragment;
-    gl.ShaderSource(fragment, 1, &fragmentSource, nullptr);
-    gl.CompileShader(fragment);
-    GLint ok = 0;
-    gl.GetShaderiv(fragment, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {};
-        gl.GetShaderInfoLog(fragment, sizeof text - 1, nullptr, text);
-        logLine(std::string("fragment shader: ") + text);
-        return false;
-    }
-    program.program = gl.CreateProgram();
-    names++;
-    gl.AttachShader(program.program, shaders[0]);
-    gl.AttachShader(program.program, fragment);
-    gl.BindAttribLocation(program.program, attribPosition, "position");
-    gl.BindAttribLocation(program.program, attribColor, "color");
-    gl.BindAttribLocation(program.program, attribTexCoord, "texCoord");
-    gl.LinkProgram(program.program);
-    gl.GetProgramiv(program.program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {};
-        gl.GetProgramInfoLog(program.program, sizeof text - 1, nullptr, text);
-        logLine(std::string("shader program: ") + text);
-        return false;
-    }
-    program.toClip = gl.GetUniformLocation(program.program, "toClip");
-    program.targetSize = gl.GetUniformLocation(program.program, "targetSize");
-    program.screenSpace = gl.GetUniformLocation(program.program, "screenSpace");
-    program.yScale = gl.GetUniformLocation(program.program, "yScale");
-    program.weights = gl.GetUniformLocation(program.program, "weights");
-    program.sampler = gl.GetUniformLocation(program.program, "texture0");
-    gl.UseProgram(program.program);
-    applied.program = program.program;
-    if (program.sampler >= 0) gl.Uniform1i(program.sampler, 0);
-    return true;
-}
-
-bool GlBackend::buildPrograms() {
+bool GlBackend::compileVertexShader() {
+    if (shaders[0]) return true;
     shaders[0] = gl.CreateShader(GL_VERTEX_SHADER);
     names++;
     const char* source = vertexSource;
@@ -333,8 +299,102 @@ bool GlBackend::buildPrograms() {
         logLine(std::string("vertex shader: ") + text);
         return false;
     }
-    return buildProgram(modulated, 1, modulatedSource);
+    return true;
 }
+
+bool GlBackend::loadKeptProgram(Program& program, const std::string& file, uint64_t key) {
+    if (!gl.ProgramBinary) return false;
+    uint32_t format = 0;
+    std::vector<uint8_t> binary;
+    if (!readCachedProgram(file, key, format, binary)) return false;
+    drainErrors();
+    program.program = gl.CreateProgram();
+    names++;
+    gl.ProgramBinary(program.program, format, binary.data(), static_cast<GLsizei>(binary.size()));
+    GLint ok = 0;
+    gl.GetProgramiv(program.program, GL_LINK_STATUS, &ok);
+    if (gl.GetError() == GL_NO_ERROR && ok) return true;
+    // Another driver's or version's binary: built from the sources and kept anew.
+    gl.DeleteProgram(program.program);
+    names--;
+    program.program = 0;
+    return false;
+}
+
+void GlBackend::keepProgram(const Program& program, const std::string& file, uint64_t key) {
+    if (!gl.GetProgramBinary) return;
+    GLint length = 0;
+    gl.GetProgramiv(program.program, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0) return;
+    std::vector<uint8_t> binary(static_cast<size_t>(length));
+    GLsizei written = 0;
+    GLenum format = 0;
+    gl.GetProgramBinary(program.program, length, &written, &format, binary.data());
+    if (gl.GetError() != GL_NO_ERROR || written <= 0) return;
+    binary.resize(static_cast<size_t>(std::min(written, length)));
+    writeCachedProgram(file, key, format, binary);
+}
+
+bool GlBackend::buildProgram(Program& program, int shaderSlot, const char* fragmentSource) {
+    // A program kept by an earlier run is loaded as it is; only without one do the shaders
+    // compile (the first compile of a run sets up the driver's whole compiler).
+    const std::string& folder = programCacheFolder();
+    std::string keptFile;
+    uint64_t key = 0;
+    if (!folder.empty() && gl.ProgramBinary && gl.GetProgramBinary) {
+        keptFile = programCacheFile(folder, shaderSlot);
+        key = programKey(vertexSource, fragmentSource,
+                         glString(gl, GL_VENDOR) + "\n" + glString(gl, GL_RENDERER) + "\n" + glString(gl, GL_VERSION));
+    }
+    const bool kept = !keptFile.empty() && loadKeptProgram(program, keptFile, key);
+    if (!kept) {
+        if (!compileVertexShader()) return false;
+        GLuint fragment = gl.CreateShader(GL_FRAGMENT_SHADER);
+        names++;
+        shaders[shaderSlot] = fragment;
+        gl.ShaderSource(fragment, 1, &fragmentSource, nullptr);
+        gl.CompileShader(fragment);
+        GLint ok = 0;
+        gl.GetShaderiv(fragment, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char text[1024] = {};
+            gl.GetShaderInfoLog(fragment, sizeof text - 1, nullptr, text);
+            logLine(std::string("fragment shader: ") + text);
+            return false;
+        }
+        program.program = gl.CreateProgram();
+        names++;
+        gl.AttachShader(program.program, shaders[0]);
+        gl.AttachShader(program.program, fragment);
+        gl.BindAttribLocation(program.program, attribPosition, "position");
+        gl.BindAttribLocation(program.program, attribColor, "color");
+        gl.BindAttribLocation(program.program, attribTexCoord, "texCoord");
+        if (!keptFile.empty() && gl.ProgramParameteri) {
+            gl.ProgramParameteri(program.program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+        }
+        gl.LinkProgram(program.program);
+        gl.GetProgramiv(program.program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char text[1024] = {};
+            gl.GetProgramInfoLog(program.program, sizeof text - 1, nullptr, text);
+            logLine(std::string("shader program: ") + text);
+            return false;
+        }
+        if (!keptFile.empty()) keepProgram(program, keptFile, key);
+    }
+    program.toClip = gl.GetUniformLocation(program.program, "toClip");
+    program.targetSize = gl.GetUniformLocation(program.program, "targetSize");
+    program.screenSpace = gl.GetUniformLocation(program.program, "screenSpace");
+    program.yScale = gl.GetUniformLocation(program.program, "yScale");
+    program.weights = gl.GetUniformLocation(program.program, "weights");
+    program.sampler = gl.GetUniformLocation(program.program, "texture0");
+    gl.UseProgram(program.program);
+    applied.program = program.program;
+    if (program.sampler >= 0) gl.Uniform1i(program.sampler, 0);
+    return true;
+}
+
+bool GlBackend::buildPrograms() { return buildProgram(modulated, 1, modulatedSource); }
 
 const GlBackend::Program* GlBackend::readyProgram(Program& program, int shaderSlot, const char* fragmentSource) {
     if (program.program == 0 && !program.refused) program.refused = !buildProgram(program, shaderSlot, fragmentSource);

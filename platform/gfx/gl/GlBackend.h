@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "platform/gfx/Backend.h"
@@ -22,7 +23,9 @@ namespace platform::gfx::gl {
 // the back buffer is next drawn, filled, read or presented, so that a device released before its
 // first frame leaves the raster nothing to do. Creating one also makes the C library keep
 // freed heap for the process (up to 64 MB), so that what the driver frees every frame is not
-// faulted in afresh the next. Main thread only.
+// faulted in afresh the next. Programs are loaded from the kept binaries of an earlier run when
+// a folder for them is set (see GlProgramCache.h), and written there after a fresh link. Main
+// thread only.
 class GlBackend : public Backend {
 public:
     // Null with the reason in result when the window is unknown or GL cannot make a context.
@@ -112,6 +115,13 @@ private:
     // that cannot build them gives no device.
     bool buildPrograms();
     bool buildProgram(Program& program, int shaderSlot, const char* fragmentSource);
+    // The vertex stage the programs share, compiled when the first program is built from its
+    // sources (a program loaded from a kept binary needs none).
+    bool compileVertexShader();
+    // The program kept in file for key, when the driver takes it; false otherwise (nothing made).
+    bool loadKeptProgram(Program& program, const std::string& file, uint64_t key);
+    // Writes the freshly linked program's binary to file.
+    void keepProgram(const Program& program, const std::string& file, uint64_t key);
     // A program built on the first draw that needs it (compiling costs much on a software
     // driver at start-up); null when it would not build.
     const Program* readyProgram(Program& program, int shaderSlot, const char* fragmentSource);

@@ -23,8 +23,11 @@ namespace platform::gfx::gl {
     X(DeleteRenderbuffers) X(BindRenderbuffer) X(RenderbufferStorage) X(FramebufferRenderbuffer)   \
     X(BlitFramebuffer) X(Flush)
 
-// Used when present: separate alpha factors, and a vertex-array object for core-style drivers.
-#define QV_GL_OPTIONAL(X) X(BlendFuncSeparate) X(GenVertexArrays) X(DeleteVertexArrays) X(BindVertexArray)
+// Used when present: separate alpha factors, a vertex-array object for core-style drivers, and
+// program binaries for the programs kept between runs.
+#define QV_GL_OPTIONAL(X)                                                                        \
+    X(BlendFuncSeparate) X(GenVertexArrays) X(DeleteVertexArrays) X(BindVertexArray)             \
+    X(GetProgramBinary) X(ProgramBinary) X(ProgramParameteri)
 
 struct Functions {
 #define QV_GL_MEMBER(name) decltype(&::gl##name) name = nullptr;

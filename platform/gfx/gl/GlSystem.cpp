@@ -8,6 +8,7 @@
 
 #include "platform/gfx/gl/GlBackend.h"
 #include "platform/gfx/gl/GlFunctions.h"
+#include "platform/gfx/gl/GlProgramCache.h"
 #include "platform/system/Log.h"
 #include "platform/window/Video.h"
 
@@ -101,6 +102,8 @@ std::unique_ptr<System> openGlSystem(OpenError& error) {
     // The context outlives its window: the first device takes it rather than making its own.
     return std::make_unique<gl::GlSystem>(probe, context);
 }
+
+void setProgramCacheFolder(const std::string& folder) { gl::setProgramCacheFolder(folder); }
 
 bool isGenericFrameBuffer() {
     if (!platform::window::initVideo()) return true;
