@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "game/level/SpriteExt.h"
@@ -27,6 +28,15 @@ bool standsAt(const SpriteExt& clerk, float x, float y) {
     return std::abs(clerk.getX() - x) < 0.5f && std::abs(clerk.getY() - y) < 0.5f;
 }
 
+// Her standing pictures: the sway's frames and those of the wave her idle animation plays now and
+// then (when it does depends on the shared generator's draws so far, which the frames the start
+// took decide).
+std::vector<uint32_t> standingColours() {
+    std::vector<uint32_t> colours(std::begin(clerk_demo::kIdleColours), std::end(clerk_demo::kIdleColours));
+    colours.insert(colours.end(), std::begin(clerk_demo::kWaveColours), std::end(clerk_demo::kWaveColours));
+    return colours;
+}
+
 TEST_F(ClerkErrand, ToTheRackAndBackToHerSpot) {
     startDemo();
     if (HasFatalFailure()) return;
@@ -44,9 +54,8 @@ TEST_F(ClerkErrand, ToTheRackAndBackToHerSpot) {
     const float arrived = shop->elapsedTime;
     std::vector<uint32_t> frame = framesThenGrab(2, 16, "clerk-errand-rack");
     ASSERT_TRUE(standsAt(*clerk, kRackX, kRackY));
-    EXPECT_TRUE(shows(frame, kRackX / 2 - 19, kRackY / 2 - 80, clerk_demo::kIdleColours[clerk->getFrame()]))
-        << "her frame " << clerk->getFrame();
-    for (const uint32_t colour : clerk_demo::kIdleColours) {
+    EXPECT_TRUE(showsOneOf(frame, kRackX / 2 - 19, kRackY / 2 - 80, standingColours())) << "her frame " << clerk->getFrame();
+    for (const uint32_t colour : standingColours()) {
         EXPECT_FALSE(shows(frame, kHomeX / 2 - 19, kHomeY / 2 - 80, colour)) << "not on her spot";
     }
 
@@ -57,8 +66,7 @@ TEST_F(ClerkErrand, ToTheRackAndBackToHerSpot) {
     EXPECT_LE(shop->elapsedTime - arrived, kStayMs + 6 * 16);
     ASSERT_TRUE(framesUntil([clerk] { return standsAt(*clerk, kHomeX, kHomeY); }, 300)) << "back on her spot";
     frame = framesThenGrab(2, 16, "clerk-errand-home");
-    EXPECT_TRUE(shows(frame, kHomeX / 2 - 19, kHomeY / 2 - 80, clerk_demo::kIdleColours[clerk->getFrame()]))
-        << "her frame " << clerk->getFrame();
+    EXPECT_TRUE(showsOneOf(frame, kHomeX / 2 - 19, kHomeY / 2 - 80, standingColours())) << "her frame " << clerk->getFrame();
     EXPECT_EQ(log.text().find("LuaState error"), std::string::npos) << log.text();
 }
 

@@ -69,6 +69,17 @@ protected:
         return testing::AssertionFailure() << "at (" << x << ", " << y << "): " << testsupport::hex(seen)
                                            << ", expected " << testsupport::hex(colour);
     }
+
+    // Whether the pixel at (x, y) is one of the colours, within 4 per channel.
+    testing::AssertionResult showsOneOf(const std::vector<uint32_t>& frame, float x, float y,
+                                        const std::vector<uint32_t>& colours) {
+        const uint32_t seen = pixelAt(frame, x, y);
+        for (const uint32_t colour : colours) {
+            if (testsupport::nearRgb(seen, colour, 4)) return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "at (" << x << ", " << y << "): " << testsupport::hex(seen)
+                                           << ", none of the " << colours.size() << " colours";
+    }
 };
 
 }  // namespace gamedemo
