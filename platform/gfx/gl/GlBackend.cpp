@@ -21,11 +21,6 @@ namespace {
 
 void logLine(const std::string& text) { platform::sys::writeLog("gfx: " + text + "\n"); }
 
-std::string glString(Functions& gl, GLenum name) {
-    const GLubyte* value = gl.GetString(name);
-    return value ? reinterpret_cast<const char*>(value) : "";
-}
-
 // Vertex attributes, bound by these numbers before linking.
 enum : GLuint { attribPosition = 0, attribColor = 1, attribTexCoord = 2 };
 

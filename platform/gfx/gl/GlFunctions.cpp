@@ -24,6 +24,11 @@ bool Functions::load() {
     return true;
 }
 
+std::string glString(Functions& gl, GLenum name) {
+    const GLubyte* value = gl.GetString ? gl.GetString(name) : nullptr;
+    return value ? reinterpret_cast<const char*>(value) : "";
+}
+
 bool makeCurrent(SDL_Window* window, SDL_GLContext context) {
     if (!window || !context) return false;
     if (SDL_GL_GetCurrentContext() == context && SDL_GL_GetCurrentWindow() == window) return true;

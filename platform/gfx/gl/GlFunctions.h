@@ -5,6 +5,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 
+#include <string>
+
 namespace platform::gfx::gl {
 
 // Every call the backend makes; the prototypes only give the types (nothing links libGL).
@@ -39,6 +41,9 @@ struct Functions {
     // the first missing one) when a required entry point is missing.
     bool load();
 };
+
+// A GL string (GL_VENDOR, GL_VERSION...); empty when GL has none.
+std::string glString(Functions& gl, GLenum name);
 
 // Makes the context current on the window unless it is already.
 bool makeCurrent(SDL_Window* window, SDL_GLContext context);

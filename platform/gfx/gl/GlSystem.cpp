@@ -46,11 +46,6 @@ bool targetWorks(gl::Functions& gl, GLenum internalFormat) {
     return complete;
 }
 
-std::string text(gl::Functions& gl, GLenum name) {
-    const GLubyte* value = gl.GetString ? gl.GetString(name) : nullptr;
-    return value ? reinterpret_cast<const char*>(value) : "";
-}
-
 }  // namespace
 
 std::unique_ptr<System> openGlSystem(OpenError& error) {
@@ -84,9 +79,9 @@ std::unique_ptr<System> openGlSystem(OpenError& error) {
     gl::GlSystem::Probe probe;
     gl::Functions functions;
     const bool complete = gl::makeCurrent(window, context) && functions.load();
-    probe.vendor = text(functions, GL_VENDOR);
-    probe.renderer = text(functions, GL_RENDERER);
-    const std::string version = text(functions, GL_VERSION);
+    probe.vendor = gl::glString(functions, GL_VENDOR);
+    probe.renderer = gl::glString(functions, GL_RENDERER);
+    const std::string version = gl::glString(functions, GL_VERSION);
     if (complete) {
         GLint size = 0;
         functions.GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
